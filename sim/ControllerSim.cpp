@@ -1,0 +1,273 @@
+#include "ControllerSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace orbiqa::sim {
+
+namespace {
+
+Personality Named(const std::string& name) {
+    Personality p;
+    if (!FindPersonality(name, p)) FindPersonality("korvexia", p);
+    return p;
+}
+
+}  // namespace
+
+ControllerSim::ControllerSim(const Personality& personality) : Model(personality) {}
+ControllerSim::ControllerSim(const std::string& personalityName) : Model(Named(personalityName)) {}
+
+ControllerSim::~ControllerSim() { Stop(); }
+
+int64_t ControllerSim::NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ControllerSim::Start(std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        CloseDevice();
+        return false;
+    };
+    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Master < 0) return fail("posix_openpt");
+    if (grantpt(Master) != 0 || unlockpt(Master) != 0) return fail("unlockpt");
+    char name[128];
+    if (ptsname_r(Master, name, sizeof name) != 0) return fail("ptsname");
+    Device = name;
+    HeldSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (HeldSlave < 0) return fail("open pty");
+    // Raw from the start: the line discipline must neither echo our answers back to us nor
+    // rewrite control bytes before the host has configured the port itself.
+    termios tio{};
+    tcgetattr(HeldSlave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(HeldSlave, TCSANOW, &tio);
+    fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (WakeFd < 0) return fail("eventfd");
+    Running = true;
+    Thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void ControllerSim::Stop() {
+    if (Running.exchange(false)) {
+        Wake();
+        Thread.join();
+    }
+    std::lock_guard<std::mutex> lock(Mutex);
+    CloseDevice();
+    if (WakeFd >= 0) close(WakeFd);
+    WakeFd = -1;
+}
+
+void ControllerSim::CloseDevice() {
+    if (Master >= 0) close(Master);
+    if (HeldSlave >= 0) close(HeldSlave);
+    Master = HeldSlave = -1;
+    Output.clear();
+}
+
+void ControllerSim::Wake() {
+    if (WakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(WakeFd, &one, sizeof one);
+    }
+}
+
+void ControllerSim::SetLineRate(int baud) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    LineRate = baud > 0 ? baud : 0;
+}
+
+void ControllerSim::SetEcho(bool on) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Model.SetEcho(on);
+}
+
+void ControllerSim::SetPromptName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Model.SetPromptName(name);
+}
+
+void ControllerSim::SetSilent(bool silent) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Silent = silent;
+}
+
+void ControllerSim::SetReplyDelay(int ms) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    ReplyDelayMs = ms > 0 ? ms : 0;
+}
+
+void ControllerSim::SetChunks(int pieces, int gapMs) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    ChunkCount = pieces > 0 ? pieces : 1;
+    ChunkGapMs = gapMs > 0 ? gapMs : 0;
+}
+
+void ControllerSim::SetGarbage(double probability) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    GarbageRate = probability;
+}
+
+void ControllerSim::SetDisconnectAfter(int commands) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    DisconnectAfter = commands;
+}
+
+void ControllerSim::Send(const std::string& bytes, int afterMs) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Enqueue(bytes, NowUs() + int64_t(afterMs) * 1000);
+    }
+    Wake();
+}
+
+void ControllerSim::Disconnect() {
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        DisconnectRequested = true;
+    }
+    Wake();
+}
+
+std::string ControllerSim::Received() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return ReceivedBytes;
+}
+
+void ControllerSim::ClearReceived() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    ReceivedBytes.clear();
+}
+
+bool ControllerSim::WaitReceived(const std::string& needle, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(Mutex);
+    return ReceivedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return ReceivedBytes.find(needle) != std::string::npos;
+    });
+}
+
+void ControllerSim::Enqueue(std::string bytes, int64_t dueUs) {
+    if (bytes.empty()) return;
+    // Keep the queue in time order so a delayed piece never overtakes an earlier one.
+    if (!Output.empty() && Output.back().DueUs > dueUs) dueUs = Output.back().DueUs;
+    Output.push_back({std::move(bytes), dueUs});
+}
+
+void ControllerSim::HandleInput(const char* data, size_t n) {
+    ReceivedBytes.append(data, n);
+    ReceivedChanged.notify_all();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c == '\r') {
+            const std::string line = LineBuffer;
+            LineBuffer.clear();
+            HandleLine(line);
+        } else if (c != '\n') {
+            LineBuffer += c;
+        }
+    }
+}
+
+void ControllerSim::HandleLine(const std::string& line) {
+    const int count = ++CommandCount;
+    if (DisconnectAfter > 0 && count >= DisconnectAfter) {
+        DisconnectRequested = true;
+        return;
+    }
+    if (Silent) return;
+    const int64_t now = NowUs();
+    std::string answer = Model.Answer(line);
+    if (Model.Who().Echo) {
+        // The echo ends with the command's CR; the answer's own CR is then not repeated.
+        Enqueue(line + "\r", now);
+        if (!answer.empty() && answer[0] == '\r') answer.erase(0, 1);
+    }
+    if (GarbageRate > 0) {
+        std::uniform_real_distribution<double> chance(0, 1);
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (char& c : answer)
+            if (chance(Random) < GarbageRate) c = char(byte(Random));
+    }
+    const size_t pieces = std::min<size_t>(size_t(ChunkCount), answer.size());
+    const int64_t start = now + int64_t(ReplyDelayMs) * 1000;
+    size_t at = 0;
+    for (size_t k = 0; k < pieces; ++k) {
+        const size_t len = (answer.size() - at) / (pieces - k);
+        Output.push_back({answer.substr(at, len), start + int64_t(k) * ChunkGapMs * 1000});
+        at += len;
+    }
+}
+
+int ControllerSim::FlushDue(int64_t now) {
+    while (!Output.empty() && Master >= 0) {
+        Pending& front = Output.front();
+        if (front.DueUs > now) return int((front.DueUs - now + 999) / 1000);
+        size_t n = front.Bytes.size();
+        double perByteUs = 0;
+        if (LineRate > 0) {
+            perByteUs = 1e7 / LineRate;
+            if (NextByteUs < front.DueUs) NextByteUs = front.DueUs;  // the line was idle
+            if (NextByteUs > now) return int((NextByteUs - now + 999) / 1000);
+            n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
+        }
+        const ssize_t w = write(Master, front.Bytes.data(), n);
+        if (w < 0) {
+            if (errno == EAGAIN || errno == EINTR) return 1;
+            CloseDevice();
+            return -1;
+        }
+        LastOutput = NowUs();
+        NextByteUs += int64_t(double(w) * perByteUs);
+        front.Bytes.erase(0, size_t(w));
+        if (front.Bytes.empty()) Output.pop_front();
+    }
+    return -1;
+}
+
+void ControllerSim::Run() {
+    char buffer[4096];
+    while (Running) {
+        int waitMs;
+        int master;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            if (DisconnectRequested) {
+                CloseDevice();
+                DisconnectRequested = false;
+            }
+            waitMs = FlushDue(NowUs());
+            master = Master;
+        }
+        pollfd fds[2] = {{WakeFd, POLLIN, 0}, {master, POLLIN, 0}};
+        const int r = poll(fds, master >= 0 ? 2 : 1, waitMs);
+        if (r <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = read(WakeFd, &value, sizeof value);
+        }
+        if (master >= 0 && (fds[1].revents & POLLIN)) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(Mutex);
+                HandleInput(buffer, size_t(n));
+            }
+        }
+    }
+}
+
+}  // namespace orbiqa::sim

@@ -1,0 +1,186 @@
+#include "Firmware.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orbiqa::sim {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+Personality Make(std::string name, FirmwareKind kind, int variant, int robotType, bool echo,
+                 std::string version, std::string summary) {
+    Personality p;
+    p.Name = std::move(name);
+    p.Kind = kind;
+    p.Variant = variant;
+    p.RobotType = robotType;
+    p.Echo = echo;
+    p.Version = std::move(version);
+    p.Summary = std::move(summary);
+    return p;
+}
+
+}  // namespace
+
+const std::vector<Personality>& Personalities() {
+    static const std::vector<Personality> all = [] {
+        std::vector<Personality> v;
+        v.push_back(Make("korvexia", FirmwareKind::Korvexia, 2, 1, false, "4.10.2",
+                         "KORVEXIA standard robot (T, R, Z)"));
+        v.push_back(Make("korvexia-dual", FirmwareKind::Korvexia, 2, 2, false, "4.10.2",
+                         "KORVEXIA dual-arm robot (R1, R2)"));
+        v.push_back(Make("korvexia-yaw", FirmwareKind::Korvexia, 2, 3, false, "4.10.2",
+                         "KORVEXIA robot with yaw (Y)"));
+        Personality track = Make("korvexia-track", FirmwareKind::Korvexia, 2, 1, false, "4.10.2",
+                                 "KORVEXIA standard robot on a track (K)");
+        track.Track = true;
+        v.push_back(track);
+        Personality full = Make("korvexia-full", FirmwareKind::Korvexia, 2, 2, true, "4.11.0",
+                                "KORVEXIA dual-arm robot with track, 1-axis prealigner and "
+                                "elevator (K, C, V1), echoing");
+        full.Track = full.PrealignerAxis = full.Elevator = true;
+        v.push_back(full);
+        v.push_back(Make("korvexia-prealigner", FirmwareKind::Korvexia, 3, 0, false, "2.3.7",
+                         "KORVEXIA prealigner"));
+        v.push_back(Make("framework-legacy", FirmwareKind::Framework, 1, 1, true, "2.7.1",
+                         "FRAMEWORK legacy robot (answers RFV), echoing"));
+        v.push_back(Make("framework-current", FirmwareKind::Framework, 2, 3, false, "3.1.4",
+                         "FRAMEWORK current robot with yaw (answers VER_)"));
+        v.push_back(Make("qrx", FirmwareKind::CommandLine, 0, 0, true, "2.31",
+                         "Command-line QRX controller, echoing"));
+        v.push_back(Make("pql", FirmwareKind::LegacyPql, 0, 0, false, "3.2",
+                         "Legacy PQL controller (banner on a bare CR)"));
+        v.push_back(Make("unknown", FirmwareKind::Unknown, 0, 0, false, "1.0",
+                         "A controller that matches no known firmware"));
+        return v;
+    }();
+    return all;
+}
+
+bool FindPersonality(const std::string& name, Personality& out) {
+    for (const Personality& p : Personalities()) {
+        if (p.Name == name) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+Firmware::Firmware(Personality personality) : Me(std::move(personality)) {
+    int value = 1000;
+    for (const std::string& axis : AxisNames()) {
+        Positions[Upper(axis)] = value;
+        value += 2500;
+    }
+}
+
+std::vector<std::string> Firmware::AxisNames() const {
+    if (Me.Kind == FirmwareKind::Korvexia && Me.Variant == 3) return {"C", "R", "Z"};
+    std::vector<std::string> names{"T"};
+    if (Me.RobotType == 2) {
+        names.insert(names.end(), {"R1", "R2"});
+    } else {
+        names.push_back("R");
+    }
+    names.push_back("Z");
+    if (Me.RobotType == 3) names.push_back("Y");
+    names.push_back(Me.Track ? "K" : "k");
+    names.push_back(Me.PrealignerAxis ? "C" : "c");
+    names.push_back(Me.Elevator ? "V1" : "v1");
+    return names;
+}
+
+std::string Firmware::Ok(const std::string& text) const {
+    return (text.empty() ? std::string() : "\r\n" + text) + PromptText();
+}
+
+std::string Firmware::Error(const std::string& text) const {
+    return (text.empty() ? std::string() : "\r\n" + text) + ErrorPromptText();
+}
+
+std::string Firmware::PositionReply() const {
+    std::string out;
+    for (const std::string& axis : AxisNames()) {
+        const bool available = axis == Upper(axis) && Positions.count(axis);
+        std::string value = "_NA";
+        if (available) {
+            const int v = Positions.at(axis);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", unsigned(v));
+            value = InfoMode == 2 ? std::string(hex) : std::to_string(v);
+        }
+        if (!out.empty()) out += InfoMode == 3 ? "\r\n" : " ";
+        out += InfoMode == 3 ? axis + "=" + value : value;
+    }
+    return out;
+}
+
+bool Firmware::SetInfoWord(const std::string& word) {
+    static const char* const words[] = {"NONE", "DECIMAL", "HEX", "TEXT"};
+    const std::string w = Upper(word);
+    for (int mode = 0; mode < 4; ++mode) {
+        // Both dialects: the first letter ("N", "D", "H", "T") or the whole word.
+        if (w == std::string(1, words[mode][0]) || w == words[mode]) {
+            InfoMode = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Firmware::Answer(const std::string& rawLine) {
+    std::string line = rawLine;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const size_t blank = line.find(' ');
+    const std::string word = Upper(line.substr(0, blank));
+    std::string argument = blank == std::string::npos ? "" : line.substr(blank + 1);
+    argument.erase(0, argument.find_first_not_of(' '));
+    const FirmwareKind kind = Me.Kind;
+    const bool korvexia = kind == FirmwareKind::Korvexia;
+    const bool framework = kind == FirmwareKind::Framework;
+
+    if (line.empty()) {
+        if (kind == FirmwareKind::LegacyPql) return Ok("PQL MOTION AUTOMATION V" + Me.Version);
+        return Ok("");
+    }
+    if (kind == FirmwareKind::CommandLine) {
+        if (word == "VER" && argument.empty())
+            return Ok("QRX Command Line Version " + Me.Version + " [Mar 14 2019]");
+        return Error("BAD COMMAND");
+    }
+    if (word == ".VER" && (korvexia || framework)) {
+        if (korvexia)
+            return Ok(std::string("KORVEXIA QRX ") +
+                      (Me.Variant == 3 ? "Prealigner" : "Robot") + " Controller");
+        return Ok("FRAMEWORK Motion Controller");
+    }
+    if (korvexia && word == "VER_")
+        return Ok((Me.Variant == 3 ? "QRX-LPA " : "QRX-RBT ") + Me.Version);
+    if (framework && word == "RFV") return Me.Variant == 1 ? Ok(Me.Version) : Error("");
+    if (framework && word == "VER_")
+        return Me.Variant == 2 ? Ok(Me.Version) : Error("ERROR 4: unknown command");
+    if ((korvexia || framework) && word == ".INFO") {
+        if (argument.empty()) {
+            static const char* const names[] = {"None", "Decimal", "Hex", "Text"};
+            return Ok(names[InfoMode]);
+        }
+        return SetInfoWord(argument) ? Ok("") : Error("");
+    }
+    const bool infoNumberWord = (korvexia && word == "INF_") || (framework && (word == "RIN" || word == "INF"));
+    if (infoNumberWord) {
+        if (argument.empty()) return Ok((korvexia ? "INF_=" : "RIN=") + std::to_string(InfoNumber));
+        InfoNumber = std::atoi(argument.c_str());
+        return Ok("");
+    }
+    if ((korvexia || framework) && word == ".POS") return Ok(PositionReply());
+    return Error("");
+}
+
+}  // namespace orbiqa::sim

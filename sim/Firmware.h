@@ -1,0 +1,60 @@
+// The simulated controller firmware: a personality (which firmware, which robot) and the
+// command interpreter that answers one command line at a time. No I/O here.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orbiqa::sim {
+
+enum class FirmwareKind { Unknown = 0, LegacyPql = 1, Korvexia = 3, CommandLine = 4, Framework = 5 };
+
+struct Personality {
+    std::string Name;
+    FirmwareKind Kind = FirmwareKind::Korvexia;
+    int Variant = 2;    // Korvexia: 2 robot, 3 prealigner; Framework: 1 legacy, 2 current
+    int RobotType = 1;  // 1 standard, 2 dual-arm, 3 with yaw
+    bool Track = false;
+    bool PrealignerAxis = false;
+    bool Elevator = false;
+    bool Echo = false;
+    std::string PromptName;  // the prompt is "\r\n" + name + ">"
+    std::string Version;
+    std::string Summary;
+};
+
+// The named personalities, in the order `orbiqa-sim --list` shows them.
+const std::vector<Personality>& Personalities();
+bool FindPersonality(const std::string& name, Personality& out);
+
+class Firmware {
+public:
+    explicit Firmware(Personality personality);
+
+    const Personality& Who() const { return Me; }
+    void SetEcho(bool on) { Me.Echo = on; }
+    void SetPromptName(const std::string& name) { Me.PromptName = name; }
+    std::string PromptText() const { return "\r\n" + Me.PromptName + ">"; }
+    std::string ErrorPromptText() const { return "\r\n?"; }
+
+    // The complete answer to one command line (without its CR): "\r\n" + text + prompt.
+    std::string Answer(const std::string& line);
+
+    // Axis names of the robot in reply order; absent optional axes are listed in lower case.
+    std::vector<std::string> AxisNames() const;
+
+    int InfoMode = 3;  // 0 none, 1 decimal, 2 hex, 3 text
+    int InfoNumber = 0;
+    std::map<std::string, int> Positions;
+
+private:
+    std::string Ok(const std::string& text) const;
+    std::string Error(const std::string& text) const;
+    std::string PositionReply() const;
+    bool SetInfoWord(const std::string& word);
+
+    Personality Me;
+};
+
+}  // namespace orbiqa::sim

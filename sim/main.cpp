@@ -1,0 +1,173 @@
+// orbiqa-sim: a simulated controller on a pseudo-terminal, for the demo, tests and benchmarks.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "ControllerSim.h"
+#include "connections/SettingsStore.h"
+#include "connections/Utils.h"
+
+using namespace orbiqa;
+using namespace orbiqa::sim;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: orbiqa-sim [options]\n"
+                 "  --personality NAME     which controller to be (default korvexia; see --list)\n"
+                 "  --list                 list the personalities and exit\n"
+                 "  --echo on|off          echo command lines (default: the personality's)\n"
+                 "  --prompt-name NAME     answer with the prompt CR LF NAME '>'\n"
+                 "  --track --elevator --preal-axis   add optional robot axes\n"
+                 "  --baud N               pace output at N bit/s (ten bits a byte)\n"
+                 "  --silent               never answer\n"
+                 "  --reply-delay MS       wait before each answer\n"
+                 "  --chunks N [--chunk-gap MS]  send each answer in N pieces\n"
+                 "  --garbage P            replace answer bytes by random ones with probability P\n"
+                 "  --disconnect-after N   close the device on the N-th command line\n"
+                 "  --register COMn        map COMn to the device in the settings store\n"
+                 "  --link PATH            also make PATH a symbolic link to the device\n");
+}
+
+bool NeedValue(int i, int argc, const char* option) {
+    if (i + 1 < argc) return true;
+    std::fprintf(stderr, "orbiqa-sim: %s needs a value\n", option);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Personality who;
+    FindPersonality("korvexia", who);
+    int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
+    bool silent = false, track = false, elevator = false, prealAxis = false;
+    double garbage = 0;
+    std::string promptName, registerPort, linkPath;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (!NeedValue(i, argc, a.c_str())) std::exit(2);
+            return argv[++i];
+        };
+        auto number = [&]() {
+            const std::string v = value();
+            int n = 0;
+            if (!TryStrToInt(v, n) || n < 0) {
+                std::fprintf(stderr, "orbiqa-sim: %s needs a whole number, not '%s'\n", a.c_str(), v.c_str());
+                std::exit(2);
+            }
+            return n;
+        };
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--list") {
+            for (const Personality& p : Personalities())
+                std::printf("%-22s %s\n", p.Name.c_str(), p.Summary.c_str());
+            return 0;
+        } else if (a == "--personality") {
+            const std::string name = value();
+            if (!FindPersonality(name, who)) {
+                std::fprintf(stderr, "orbiqa-sim: no personality '%s' (see --list)\n", name.c_str());
+                return 2;
+            }
+        } else if (a == "--echo") {
+            const std::string v = value();
+            if (v != "on" && v != "off") {
+                std::fprintf(stderr, "orbiqa-sim: --echo takes on or off\n");
+                return 2;
+            }
+            echo = v == "on";
+        } else if (a == "--prompt-name") {
+            promptName = value();
+        } else if (a == "--track") {
+            track = true;
+        } else if (a == "--elevator") {
+            elevator = true;
+        } else if (a == "--preal-axis") {
+            prealAxis = true;
+        } else if (a == "--baud") {
+            baud = number();
+        } else if (a == "--silent") {
+            silent = true;
+        } else if (a == "--reply-delay") {
+            delay = number();
+        } else if (a == "--chunks") {
+            chunks = number();
+        } else if (a == "--chunk-gap") {
+            gap = number();
+        } else if (a == "--garbage") {
+            garbage = std::atof(value().c_str());
+        } else if (a == "--disconnect-after") {
+            disconnectAfter = number();
+        } else if (a == "--register") {
+            registerPort = value();
+            int n = 0;
+            if (registerPort.rfind("COM", 0) != 0 || !TryStrToInt(registerPort.substr(3), n) || n < 1) {
+                std::fprintf(stderr, "orbiqa-sim: --register takes COMn, not '%s'\n", registerPort.c_str());
+                return 2;
+            }
+        } else if (a == "--link") {
+            linkPath = value();
+        } else {
+            std::fprintf(stderr, "orbiqa-sim: unknown option '%s'\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (echo >= 0) who.Echo = echo == 1;
+    who.Track = who.Track || track;
+    who.Elevator = who.Elevator || elevator;
+    who.PrealignerAxis = who.PrealignerAxis || prealAxis;
+    if (!promptName.empty()) who.PromptName = promptName;
+
+    ControllerSim sim(who);
+    sim.SetLineRate(baud);
+    sim.SetSilent(silent);
+    sim.SetReplyDelay(delay);
+    sim.SetChunks(chunks, gap);
+    sim.SetGarbage(garbage);
+    sim.SetDisconnectAfter(disconnectAfter);
+    std::string error;
+    if (!sim.Start(&error)) {
+        std::fprintf(stderr, "orbiqa-sim: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string device = sim.DevicePath();
+    if (!linkPath.empty()) {
+        unlink(linkPath.c_str());
+        if (symlink(device.c_str(), linkPath.c_str()) != 0)
+            std::fprintf(stderr, "orbiqa-sim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+    }
+    if (!registerPort.empty()) {
+        OpenSettings("Software\\Tarvex, Inc\\ZPR");
+        Settings()->RegisterPort(std::atoi(registerPort.c_str() + 3), device);
+    }
+    std::printf("%s\n", device.c_str());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
+    while (!g_stop) pause();
+
+    sim.Stop();
+    if (!registerPort.empty() && Settings()) {
+        // Leave the store as it was unless another simulator took the port over meanwhile.
+        Settings()->Reload();
+        if (Settings()->ReadString("Ports", registerPort, "") == device) Settings()->DeleteKey("Ports", registerPort);
+        CloseSettings();
+    }
+    if (!linkPath.empty()) unlink(linkPath.c_str());
+    return 0;
+}

@@ -1,0 +1,232 @@
+#include "connections/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+QString KeyPath(const std::string& section, const std::string& key) { return Q(section + "/" + key); }
+
+std::unique_ptr<SettingsStore> g_store;
+std::vector<std::string> g_connectionNames;
+
+std::string WithSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const QString& filePath) : Store(filePath, QSettings::IniFormat) {}
+
+QString SettingsStore::FilePathFor(const std::string& storePath) {
+    // "Software\\Tarvex, Inc\\ZPR": the last two words name the folder and the file.
+    QStringList words = Q(storePath).split('\\', Qt::SkipEmptyParts);
+    while (words.size() < 2) words.prepend("Orbiqa");
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + "/.config";
+    return base + "/" + words[words.size() - 2] + "/" + words.last() + ".ini";
+}
+
+std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& fallback) const {
+    const QVariant v = Store.value(KeyPath(section, key));
+    return v.isValid() ? S(v.toString()) : fallback;
+}
+
+int SettingsStore::ReadInteger(const std::string& section, const std::string& key,
+                               int fallback) const {
+    const QVariant v = Store.value(KeyPath(section, key));
+    int value = 0;
+    if (v.isValid() && TryStrToInt(S(v.toString().trimmed()), value)) return value;
+    return fallback;
+}
+
+double SettingsStore::ReadDateTime(const std::string& section, const std::string& key,
+                                   double fallback) const {
+    const QVariant v = Store.value(KeyPath(section, key));
+    bool ok = false;
+    const double days = v.toString().toDouble(&ok);
+    return v.isValid() && ok ? days : fallback;
+}
+
+void SettingsStore::WriteString(const std::string& section, const std::string& key,
+                                const std::string& value) {
+    Store.setValue(KeyPath(section, key), Q(value));
+    Store.sync();
+}
+
+void SettingsStore::WriteInteger(const std::string& section, const std::string& key, int value) {
+    Store.setValue(KeyPath(section, key), QString::number(value));
+    Store.sync();
+}
+
+double SettingsStore::ToDays(const QDateTime& when) {
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), when.timeSpec());
+    return double(epoch.msecsTo(when)) / 86400000.0;
+}
+
+void SettingsStore::WriteDateTime(const std::string& section, const std::string& key,
+                                  const QDateTime& value) {
+    Store.setValue(KeyPath(section, key), QString::number(ToDays(value), 'f', 10));
+    Store.sync();
+}
+
+bool SettingsStore::ValueExists(const std::string& section, const std::string& key) const {
+    return Store.contains(KeyPath(section, key));
+}
+
+std::vector<std::string> SettingsStore::SectionKeys(const std::string& section) const {
+    Store.beginGroup(Q(section));
+    const QStringList keys = Store.childKeys();
+    Store.endGroup();
+    std::vector<std::string> result;
+    for (const QString& k : keys) result.push_back(S(k));
+    return result;
+}
+
+std::vector<std::string> SettingsStore::Sections() const {
+    std::vector<std::string> result;
+    for (const QString& g : Store.childGroups()) result.push_back(S(g));
+    return result;
+}
+
+void SettingsStore::EraseSection(const std::string& section) {
+    Store.remove(Q(section));
+    Store.sync();
+}
+
+void SettingsStore::DeleteKey(const std::string& section, const std::string& key) {
+    Store.remove(KeyPath(section, key));
+    Store.sync();
+}
+
+std::string SettingsStore::PortDevice(int n) const {
+    const std::string device = ReadString("Ports", "COM" + std::to_string(n), "");
+    return device.empty() ? "/dev/ttyS" + std::to_string(n - 1) : device;
+}
+
+void SettingsStore::RegisterPort(int n, const std::string& devicePath) {
+    WriteString("Ports", "COM" + std::to_string(n), devicePath);
+}
+
+// --- The one store of the program -------------------------------------------------
+
+void OpenSettings(const std::string& storePath) { OpenSettingsFile(SettingsStore::FilePathFor(storePath)); }
+
+void OpenSettingsFile(const QString& filePath) {
+    g_store = std::make_unique<SettingsStore>(filePath);
+    g_connectionNames.clear();
+}
+
+void CloseSettings() {
+    g_connectionNames.clear();
+    g_store.reset();
+}
+
+SettingsStore* Settings() { return g_store.get(); }
+
+std::vector<std::string>& ConnectionNames() { return g_connectionNames; }
+
+void SortNames(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+}
+
+void LoadSectionKeys(const std::string& section) {
+    g_connectionNames = g_store ? g_store->SectionKeys(section) : std::vector<std::string>{};
+    SortNames(g_connectionNames);
+}
+
+void EraseSettings() {
+    if (!g_store) return;
+    for (const std::string& section : g_store->Sections()) g_store->EraseSection(section);
+}
+
+void WriteDefaults() {
+    if (!g_store) return;
+    SettingsStore& s = *g_store;
+    std::string version = ReadVersionInfo().Version;
+    NextToken(version);  // drop the word "Version"
+    s.WriteString("System", "Version", version);
+    s.WriteDateTime("System", "DateCreation", QDateTime::currentDateTime());
+    s.WriteInteger("ConnectionTypes", "RS-232", 1);
+    s.WriteString("Connections", "[none]", "");
+    s.WriteString("Connections", "RS232-COM1", "RS-232,COM1,9600,8,,");
+    s.WriteString("Connections", "RS232-COM1-115200", "RS-232,COM1,115200,8,,");
+    s.WriteString("Connections", "RS232-COM2", "RS-232,COM2,9600,8,,");
+    s.WriteString("Connections", "RS232-COM2-115200", "RS-232,COM2,115200,8,,");
+    s.WriteString("Preferences", "DefaultConnection", "[none]");
+    s.WriteString("Preferences", "StatusCommand", "STA");
+    s.WriteString("Preferences", "StatusMask", "0002");
+    s.WriteInteger("Preferences", "SequencerDelay", 100);
+    s.WriteString("Preferences", "WorkDirectory", DocumentsDir());
+    s.WriteInteger("Preferences", "Enable-SMT-SBT", 0);
+}
+
+bool IsFirstRun(const std::string& firstArgument) {
+    if (firstArgument == "/i") return true;
+    return !g_store || g_store->ReadInteger("ConnectionTypes", "RS-232", -1) == -1;
+}
+
+bool CheckFirstRun(const std::string& firstArgument) {
+    if (!IsFirstRun(firstArgument)) return false;
+    EraseSettings();
+    WriteDefaults();
+    return true;
+}
+
+// --- Folders -------------------------------------------------------------------
+
+std::string AppDir() {
+    if (QCoreApplication::instance()) return WithSlash(S(QCoreApplication::applicationDirPath()));
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string exe(buf, size_t(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string DocumentsDir() {
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty() || !QDir(docs).exists()) docs = QDir::homePath();
+    if (docs.isEmpty()) return AppDir();
+    return WithSlash(S(docs));
+}
+
+std::string TempDir() {
+    std::string base = qEnvironmentVariable("TEMP").toStdString();
+    if (base.empty()) base = S(QDir::tempPath());
+    const std::string dir = WithSlash(base) + "orbiqa-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    // Only a real folder of ours, closed to others, is trusted: never a planted symbolic link.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
+        if ((st.st_mode & 077) != 0) chmod(dir.c_str(), 0700);
+        return dir + "/";
+    }
+    static std::string fallback;
+    if (fallback.empty()) {
+        std::string pattern = WithSlash(base) + "orbiqa-XXXXXX";
+        if (mkdtemp(pattern.data())) fallback = pattern + "/";
+    }
+    return fallback;
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,85 @@
+// The per-user settings store: sections of typed keys in an INI file, the shared list of
+// key names, the first-run defaults and the folders the rest of the system uses.
+#pragma once
+
+#include <QSettings>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDateTime;
+
+namespace orbiqa {
+
+class SettingsStore {
+public:
+    // Opens (creating when missing) the INI file at filePath.
+    explicit SettingsStore(const QString& filePath);
+
+    // Where the store named by a path such as "Software\\Tarvex, Inc\\ZPR" lives for this
+    // user: $XDG_CONFIG_HOME (or ~/.config) / organisation / application + ".ini".
+    static QString FilePathFor(const std::string& storePath);
+
+    QString FilePath() const { return Store.fileName(); }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    // A key holding a decimal text reads as its number; anything else yields fallback.
+    int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
+    // Days since 1899-12-30, the time of day as fraction.
+    double ReadDateTime(const std::string& section, const std::string& key, double fallback) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+    void WriteDateTime(const std::string& section, const std::string& key, const QDateTime& value);
+
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    std::vector<std::string> SectionKeys(const std::string& section) const;
+    std::vector<std::string> Sections() const;
+    void EraseSection(const std::string& section);
+    void DeleteKey(const std::string& section, const std::string& key);
+
+    // Picks up changes another process made (the simulator registering a port).
+    void Reload() { Store.sync(); }
+
+    // The device of serial port COMn: "Ports"/"COMn" when set, else /dev/ttyS(n-1).
+    std::string PortDevice(int n) const;
+    void RegisterPort(int n, const std::string& devicePath);
+
+    static double ToDays(const QDateTime& when);
+
+private:
+    mutable QSettings Store;
+};
+
+// --- The one store of the program -------------------------------------------------
+
+void OpenSettings(const std::string& storePath);
+// Opens the store in a given file (tests and tools that keep their own store).
+void OpenSettingsFile(const QString& filePath);
+void CloseSettings();
+// The open store; nullptr before OpenSettings and after CloseSettings.
+SettingsStore* Settings();
+
+// Key names of one section, sorted (see CompareNames); replaced by each LoadSectionKeys.
+std::vector<std::string>& ConnectionNames();
+void LoadSectionKeys(const std::string& section);
+void SortNames(std::vector<std::string>& names);
+
+void EraseSettings();
+void WriteDefaults();
+// True when firstArgument is exactly "/i" or the store lacks "ConnectionTypes"/"RS-232".
+bool IsFirstRun(const std::string& firstArgument);
+// The start-up check: on a first run erase the store and write the defaults.
+bool CheckFirstRun(const std::string& firstArgument);
+
+// --- Folders (each ends with "/") --------------------------------------------
+
+std::string AppDir();
+std::string DocumentsDir();
+// A private per-user folder (mode 0700) under $TEMP, or under the system temporary
+// folder when TEMP is unset, for the fixed temporary copies of target files.
+std::string TempDir();
+
+}  // namespace orbiqa

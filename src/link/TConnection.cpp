@@ -1,0 +1,180 @@
+#include "link/TConnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+bool TConnection::Open(const std::string&) {
+    TargetKind = 0;
+    EchoOn = false;
+    return false;
+}
+
+bool TConnection::WriteString(const std::string&) { return false; }
+std::string TConnection::ReadString(bool) { return {}; }
+bool TConnection::WriteBuffer(const uint8_t*, int) { return false; }
+int TConnection::ReadBuffer(uint8_t*, int) { return -1; }
+void TConnection::ChangeTargetDir(const std::string&, bool) {}
+
+void TConnection::WaitForInput(int timeoutMs) {
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+}
+
+void TConnection::LoadLinkDefaults() {
+    MsPerChar = 1.0;
+    CharTimeout = 50;
+    BlockTimeout = 150;
+    ReplyTimeout = 1000;
+    Retries = 50;
+    RecomputeSettleTicks();
+}
+
+void TConnection::RecomputeSettleTicks() { SettleTicks = RoundHalfEven(CharTimeout * MsPerChar); }
+
+void TConnection::SetTimeouts(int charTimeout, int blockTimeout, int replyTimeout, int retries) {
+    if (charTimeout > 0) CharTimeout = charTimeout;
+    if (blockTimeout > 0) BlockTimeout = blockTimeout;
+    if (replyTimeout > 0) ReplyTimeout = replyTimeout;
+    if (retries > 0) Retries = retries;
+    RecomputeSettleTicks();
+}
+
+int TConnection::ReplyTimeoutFor(int charCount) const {
+    const int timeout = RoundHalfEven(5.0 * MsPerChar * charCount);
+    return timeout > 0 ? timeout : ReplyTimeout;
+}
+
+// The wait loop shared by ReadReply (expected == nullptr) and ReadReplyUntil.
+std::string TConnection::CollectReply(const std::string* expected, int charCount,
+                                      bool pumpMessages, bool& complete) {
+    const int timeout = ReplyTimeoutFor(charCount);
+    const int start = ElapsedMs(0);
+    std::string collected;
+    bool done = false;
+    bool timedOut = false;
+    do {
+        const std::string chunk = ReadString(false);
+        if (!chunk.empty()) {
+            collected += chunk;
+            if (!expected) {
+                done = chunk.back() == '>' || chunk.back() == '?';
+            } else if (chunk.find('\r') != std::string::npos) {
+                done = collected.find(*expected) != std::string::npos;
+            }
+        } else {
+            if (OnIdle) OnIdle(*this);
+            done = false;
+        }
+        if (pumpMessages) PumpMessages();
+        if (!done) {
+            done = (!Prompt.empty() && collected.find(Prompt) != std::string::npos) ||
+                   (!ErrorPrompt.empty() && collected.find(ErrorPrompt) != std::string::npos);
+        }
+        const int elapsed = ElapsedMs(start);
+        timedOut = elapsed > timeout;
+        if (!done && !timedOut && chunk.empty()) {
+            if (!IsOpen()) break;  // a closed or vanished link delivers nothing more
+            // Sleep in the kernel until bytes arrive; short slices keep the window alive.
+            WaitForInput(pumpMessages ? 1 : std::min(20, timeout - elapsed + 1));
+        }
+    } while (!done && !timedOut);
+
+    if (TargetKind != 0 && EchoOn && LastCommand.size() < collected.size() &&
+        collected.compare(0, LastCommand.size(), LastCommand) == 0) {
+        collected.erase(0, LastCommand.size());
+    }
+    complete = done && !timedOut && !collected.empty();
+    return collected;
+}
+
+std::string TConnection::ReadReply(int charCount, bool pumpMessages) {
+    bool complete = false;
+    std::string reply = CollectReply(nullptr, charCount, pumpMessages, complete);
+    return complete ? reply : std::string();
+}
+
+std::string TConnection::ReadReplyUntil(const std::string& expected, int charCount,
+                                        bool pumpMessages) {
+    bool complete = false;
+    return CollectReply(&expected, charCount, pumpMessages, complete);
+}
+
+int TConnection::ReadChar(int timeoutMs) {
+    const int start = ElapsedMs(0);
+    int result = -1;
+    for (;;) {
+        const std::string c = ReadString(true);
+        if (!c.empty()) {
+            result = uint8_t(c[0]);
+            break;
+        }
+        if (OnIdle) OnIdle(*this);
+        const int elapsed = ElapsedMs(start);
+        if (elapsed > timeoutMs || !IsOpen()) break;
+        WaitForInput(std::min(timeoutMs - elapsed + 1, 20));
+    }
+    PumpMessages();
+    return result;
+}
+
+int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
+    if (timeoutMs <= 0) timeoutMs = ReplyTimeout;
+    const int start = ElapsedMs(0);
+    int collected = 0;
+    uint8_t scratch[256];
+    for (int elapsed = 0; collected < count && elapsed < timeoutMs; elapsed = ElapsedMs(start)) {
+        const int n = ReadBuffer(scratch, std::min(count - collected, 256));
+        if (n > 0) {
+            std::copy(scratch, scratch + n, buffer + collected);
+            collected += n;
+        } else {
+            if (!IsOpen()) break;
+            WaitForInput(std::min(timeoutMs - elapsed, 20));
+        }
+    }
+    return collected;
+}
+
+std::string TConnection::Probe(const std::string& text, int silenceMs, bool pumpMessages) {
+    WriteString(text);
+    const int start = ElapsedMs(0);
+    const int bound = ProbeBoundFactor * silenceMs;
+    int lastArrival = start;
+    std::string collected;
+    for (;;) {
+        const std::string chunk = ReadString(false);
+        if (!chunk.empty()) {
+            collected += chunk;
+            lastArrival = ElapsedMs(0);
+        } else if (OnIdle) {
+            OnIdle(*this);
+        }
+        if (pumpMessages) PumpMessages();
+        const int silent = ElapsedMs(lastArrival);
+        if (silent > silenceMs || ElapsedMs(start) > bound || !IsOpen()) break;
+        if (chunk.empty()) WaitForInput(pumpMessages ? 1 : std::min(20, silenceMs - silent + 1));
+    }
+    return collected;
+}
+
+bool TConnection::DetectPrompts(int silenceMs, bool pumpMessages) {
+    if (silenceMs == 0) silenceMs = ReplyTimeout;
+    const std::string cr1 = Probe("\r", silenceMs, pumpMessages);
+    const std::string cr2 = Probe("\r", silenceMs, pumpMessages);
+    Prompt = cr1 == cr2 ? cr1 : "\r\n>";
+    const std::string bad1 = Probe("aaaaa\r", silenceMs, pumpMessages);
+    const std::string bad2 = Probe("aaaaa\r", silenceMs, pumpMessages);
+    if (bad1.compare(0, 6, "aaaaa\r") == 0) {
+        Prompt = "\r\n>";
+        ErrorPrompt = "\r\n?";
+    } else {
+        ErrorPrompt = bad1 == bad2 ? bad1 : "\r\n?";
+    }
+    return true;
+}
+
+}  // namespace orbiqa

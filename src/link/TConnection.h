@@ -1,0 +1,84 @@
+// The byte link to one controller: the reply protocol (when a reply is complete, echo
+// removal, time-outs scaled by the line rate), the prompts learned from the target, and the
+// byte primitives block transfer is built on. TRS232Connection is the concrete link.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orbiqa {
+
+class TConnection {
+public:
+    TConnection() = default;
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+    virtual ~TConnection() = default;
+
+    // --- State read and written by the command layer and the windows -------------------
+    uint8_t TargetKind = 0;  // firmware kind found by identification; 0 = not identified
+    bool EchoOn = false;     // the target echoes each command line before its answer
+    std::string LastCommand;  // the text of the last WriteString less its last character
+    std::string Prompt;       // ends an accepted reply
+    std::string ErrorPrompt;  // ends a rejected reply
+    bool CancelRequested = false;
+    std::string TransferResult;
+    std::string TransferMessage;
+    int32_t BlockCount = 0;
+    bool TransferActive = false;
+    std::function<void(TConnection&)> OnIdle;  // raised when a wait polls and gets nothing
+    double MsPerChar = 0;                        // time of one character on the line
+    int32_t CharTimeout = 0;
+    int32_t BlockTimeout = 0;
+    int32_t ReplyTimeout = 0;
+    int32_t Retries = 0;
+    int32_t SettleTicks = 0;  // CharTimeout x MsPerChar, rounded
+    // Set when the device went away while open (unplugged adapter, closed pseudo-terminal);
+    // the link has closed itself and LastError says why.
+    bool DeviceLost = false;
+    std::string LastError;
+
+    // --- Virtual operations ----------------------------------------------------------
+    virtual bool Open(const std::string& spec);
+    virtual void Close() {}
+    virtual bool HasInput() { return false; }
+    virtual void Purge() {}
+    virtual bool WriteString(const std::string& text);
+    virtual int ReadBlock(uint8_t* buffer, int count, int timeoutMs);
+    // What has arrived so far, without waiting: up to 256 bytes, or one when singleChar.
+    virtual std::string ReadString(bool singleChar);
+    // Collects a reply up to its prompt; empty when none came in time.
+    virtual std::string ReadReply(int charCount, bool pumpMessages);
+    virtual bool WriteBuffer(const uint8_t* buffer, int count);
+    virtual int ReadBuffer(uint8_t* buffer, int maxCount);
+    virtual void ChangeTargetDir(const std::string& path, bool plainCd);
+
+    virtual bool IsOpen() const { return false; }
+    // Blocks until input may be waiting or timeoutMs passes; never spins.
+    virtual void WaitForInput(int timeoutMs);
+
+    // --- Operations of the link --------------------------------------------------------
+    void SetTimeouts(int charTimeout, int blockTimeout, int replyTimeout, int retries);
+    std::string ReadReplyUntil(const std::string& expected, int charCount, bool pumpMessages);
+    int ReadChar(int timeoutMs);
+    bool DetectPrompts(int silenceMs, bool pumpMessages);
+
+    // The wait of a reply of charCount characters: five times their time on the line.
+    int ReplyTimeoutFor(int charCount) const;
+    void RecomputeSettleTicks();
+
+    // A probe of DetectPrompts ends at the latest this many times its silence after it began,
+    // so a target that never stops talking cannot hold the program.
+    static constexpr int ProbeBoundFactor = 5;
+
+protected:
+    void LoadLinkDefaults();
+
+private:
+    std::string CollectReply(const std::string* expected, int charCount, bool pumpMessages,
+                             bool& complete);
+    std::string Probe(const std::string& text, int silenceMs, bool pumpMessages);
+};
+
+}  // namespace orbiqa

@@ -1,0 +1,57 @@
+// The serial-port link: parses "COMn,rate,..." (or a device path), opens the port
+// exclusively in raw 8N1, and reads whatever the port has queued without waiting.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "link/TConnection.h"
+
+namespace orbiqa {
+
+// A port or rate field that is not a whole number.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TRS232Connection : public TConnection {
+public:
+    TRS232Connection() = default;
+    ~TRS232Connection() override;
+
+    int PortHandle = -1;  // file descriptor of the open port
+    int PortNumber = 1;
+    int BaudRate = -1;
+    int PreviousBaudRate = -1;
+    bool ReadBusy = false;
+    std::string DevicePath;  // the device the port resolved to
+
+    bool Open(const std::string& spec) override;
+    void Close() override;
+    bool HasInput() override { return InputCount() > 0; }
+    void Purge() override;
+    bool WriteString(const std::string& text) override;
+    std::string ReadString(bool singleChar) override;
+    bool WriteBuffer(const uint8_t* buffer, int count) override;
+    int ReadBuffer(uint8_t* buffer, int maxCount) override;
+    void ChangeTargetDir(const std::string& path, bool plainCd) override;
+    bool IsOpen() const override { return PortHandle >= 0; }
+    void WaitForInput(int timeoutMs) override;
+
+    // Throws EConvertError when the port or rate field is not a whole number.
+    bool OpenPort(const std::string& spec);
+    bool SetBaudRate(int baud);
+    int InputCount();
+
+    // The device of COMn: the settings store's "Ports" section, else /dev/ttyS(n-1).
+    static std::string ResolvePort(int n);
+    // The ten line rates of the automatic search, in ascending order.
+    static const int SearchRates[10];
+
+private:
+    bool WriteAll(const uint8_t* data, size_t count);
+    void DeviceVanished(const std::string& why);
+};
+
+}  // namespace orbiqa

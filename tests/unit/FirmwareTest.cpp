@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "Firmware.h"
+
+using namespace orbiqa::sim;
+
+namespace {
+
+Firmware Make(const char* name) {
+    Personality p;
+    EXPECT_TRUE(FindPersonality(name, p)) << name;
+    return Firmware(p);
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Firmware, IdentificationRepliesOfEachPersonality) {
+    struct Case {
+        const char* personality;
+        const char* command;
+        const char* contains;
+        bool accepted;
+    } cases[] = {
+        {"korvexia", ".ver", "KORVEXIA", true},
+        {"korvexia", "ver_", "QRX-RBT", true},
+        {"korvexia-prealigner", "ver_", "LP", true},
+        {"framework-legacy", ".ver", "FRAMEWORK", true},
+        {"framework-legacy", "RFV", "2.7.1", true},
+        {"framework-legacy", "VER_", "ERROR", false},
+        {"framework-current", "RFV", "", false},
+        {"framework-current", "VER_", "3.1.4", true},
+        {"qrx", ".ver", "BAD COMMAND", false},
+        {"qrx", "VER", "Version 2.31 [", true},
+        {"pql", "", "PQL", true},
+        {"unknown", ".ver", "", false},
+    };
+    for (const Case& c : cases) {
+        Firmware fw = Make(c.personality);
+        const std::string answer = fw.Answer(c.command);
+        EXPECT_TRUE(Has(answer, c.contains)) << c.personality << " " << c.command << ": " << answer;
+        EXPECT_EQ(answer.back(), c.accepted ? '>' : '?') << c.personality << " " << c.command;
+        EXPECT_EQ(answer.rfind("\r\n", 0), 0u);
+    }
+    // A robot's ver_ reply never looks like a prealigner's.
+    const std::string robot = Make("korvexia").Answer("ver_");
+    EXPECT_FALSE(Has(robot, "LP") || Has(robot, "lp") || Has(robot, "PA"));
+}
+
+TEST(Firmware, PositionRepliesShowTheRobotsAxes) {
+    struct Case {
+        const char* personality;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"korvexia", {"T=", "R=", "Z=", "k=_NA", "c=_NA", "v1=_NA"}, {"R1=", "Y=", "K="}},
+        {"korvexia-dual", {"R1=", "R2="}, {"Y="}},
+        {"korvexia-yaw", {"Y="}, {"R1="}},
+        {"korvexia-track", {"K="}, {"k=_NA"}},
+        {"korvexia-full", {"R1=", "K=", "C=", "V1="}, {"_NA"}},
+    };
+    for (const Case& c : cases) {
+        Firmware fw = Make(c.personality);
+        const std::string pos = fw.Answer(".pos");
+        for (const char* p : c.present) EXPECT_TRUE(Has(pos, p)) << c.personality << " lacks " << p;
+        for (const char* a : c.absent) EXPECT_FALSE(Has(pos, a)) << c.personality << " has " << a;
+    }
+}
+
+TEST(Firmware, InfoModesChangeTheReplyFormat) {
+    Firmware fw = Make("korvexia");
+    EXPECT_TRUE(Has(fw.Answer(".info"), "Text"));
+    EXPECT_EQ(fw.Answer(".info H").back(), '>');
+    EXPECT_TRUE(Has(fw.Answer(".info"), "Hex"));
+    EXPECT_TRUE(Has(fw.Answer(".pos"), "000003E8"));  // T = 1000 in hexadecimal
+    EXPECT_EQ(fw.Answer(".info Bogus").back(), '?');
+    fw.Answer("INF_ 7");
+    EXPECT_TRUE(Has(fw.Answer("INF_"), "INF_=7"));
+
+    Firmware current = Make("framework-current");
+    current.Answer(".info Decimal");
+    EXPECT_TRUE(Has(current.Answer(".info"), "Decimal"));
+    current.Answer("INF 3");
+    EXPECT_TRUE(Has(current.Answer("RIN"), "RIN=3"));
+}
+
+TEST(Firmware, NamedPrompt) {
+    Personality p;
+    FindPersonality("korvexia", p);
+    p.PromptName = "KVX1";
+    Firmware fw(p);
+    EXPECT_EQ(fw.Answer(""), "\r\nKVX1>");
+    EXPECT_EQ(fw.Answer("nonsense"), "\r\n?");
+}

@@ -1,0 +1,166 @@
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "connections/PreferenceFlags.h"
+#include "connections/SettingsStore.h"
+
+using namespace orbiqa;
+
+namespace {
+
+const char* const StorePath = "Software\\Tarvex, Inc\\ZPR";
+
+// Each test gets its own configuration folder, as a user's home would hold it.
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        setenv("XDG_CONFIG_HOME", Home.path().toLocal8Bit().constData(), 1);
+        OpenSettings(StorePath);
+    }
+    void TearDown() override { CloseSettings(); }
+
+    void Populate() {
+        CheckFirstRun("");
+        Settings()->WriteString("Connections", "Lab robot", "RS-232,COM4,19200,8,,");
+        Settings()->WriteInteger("Preferences", "CheckPrompts", 1);
+        Settings()->WriteString("Custom", "Key", "value");
+    }
+
+    QTemporaryDir Home;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, LivesInTheUsersConfigFolder) {
+    EXPECT_EQ(Settings()->FilePath(), Home.path() + "/Tarvex, Inc/ZPR.ini");
+    Settings()->WriteString("System", "Version", "1");
+    EXPECT_TRUE(QFile::exists(Settings()->FilePath()));
+}
+
+TEST_F(SettingsStoreTest, FirstRunWritesTheDefaults) {
+    EXPECT_TRUE(IsFirstRun(""));
+    ASSERT_TRUE(CheckFirstRun(""));
+    SettingsStore& s = *Settings();
+    EXPECT_EQ(s.ReadInteger("ConnectionTypes", "RS-232", -1), 1);
+    EXPECT_EQ(s.ReadString("Connections", "RS232-COM2-115200", ""), "RS-232,COM2,115200,8,,");
+    EXPECT_EQ(s.ReadString("Preferences", "DefaultConnection", ""), "[none]");
+    EXPECT_EQ(s.ReadInteger("Preferences", "SequencerDelay", 0), 100);
+    EXPECT_EQ(s.ReadString("Preferences", "WorkDirectory", ""), DocumentsDir());
+    EXPECT_FALSE(s.ReadString("System", "Version", "").empty());
+    EXPECT_NEAR(s.ReadDateTime("System", "DateCreation", 0),
+                SettingsStore::ToDays(QDateTime::currentDateTime()), 0.01);
+
+    LoadSectionKeys("Connections");
+    const std::vector<std::string> expected{"[none]", "RS232-COM1", "RS232-COM1-115200", "RS232-COM2",
+                                            "RS232-COM2-115200"};
+    EXPECT_EQ(ConnectionNames(), expected);
+    LoadSectionKeys("Preferences");
+    EXPECT_EQ(ConnectionNames().size(), 6u);
+    EXPECT_FALSE(IsFirstRun(""));
+}
+
+TEST_F(SettingsStoreTest, FirstRunDetection) {
+    Populate();
+    struct Case {
+        const char* argument;
+        int rs232;  // value stored in ConnectionTypes/RS-232; 99 = leave as written
+        bool firstRun;
+    } cases[] = {{"/i", 99, true}, {"/I", 99, false}, {"", 0, false}, {"", -1, true}, {"-i", 99, false}};
+    for (const Case& c : cases) {
+        if (c.rs232 != 99) Settings()->WriteInteger("ConnectionTypes", "RS-232", c.rs232);
+        EXPECT_EQ(IsFirstRun(c.argument), c.firstRun) << c.argument << " " << c.rs232;
+        Settings()->WriteInteger("ConnectionTypes", "RS-232", 1);
+    }
+    Settings()->DeleteKey("ConnectionTypes", "RS-232");
+    EXPECT_TRUE(IsFirstRun(""));
+}
+
+TEST_F(SettingsStoreTest, SlashIErasesEverythingElse) {
+    Populate();
+    ASSERT_TRUE(CheckFirstRun("/i"));
+    EXPECT_EQ(Settings()->ReadString("Connections", "Lab robot", "gone"), "gone");
+    EXPECT_EQ(Settings()->ReadInteger("Preferences", "CheckPrompts", -7), -7);
+    const std::vector<std::string> sections = Settings()->Sections();
+    EXPECT_EQ(std::count(sections.begin(), sections.end(), "Custom"), 0);
+    LoadSectionKeys("Connections");
+    EXPECT_EQ(ConnectionNames().size(), 5u);
+}
+
+TEST_F(SettingsStoreTest, TypedReadsUseTheCallersDefault) {
+    SettingsStore& s = *Settings();
+    s.WriteString("Preferences", "TerminalTimeOut", "2500");
+    s.WriteString("Preferences", "Broken", "25x");
+    EXPECT_EQ(s.ReadInteger("Preferences", "TerminalTimeOut", 0), 2500);
+    EXPECT_EQ(s.ReadInteger("Preferences", "Broken", 77), 77);
+    EXPECT_EQ(s.ReadInteger("Preferences", "Missing", 1000), 1000);
+    EXPECT_EQ(s.ReadString("Preferences", "Missing", "dflt"), "dflt");
+    s.WriteInteger("Preferences", "SeqMode", 2);
+    EXPECT_EQ(s.ReadString("Preferences", "SeqMode", ""), "2");
+
+    // The values survive a reopen from the file.
+    CloseSettings();
+    OpenSettings(StorePath);
+    EXPECT_EQ(Settings()->ReadInteger("Preferences", "SeqMode", 0), 2);
+}
+
+TEST_F(SettingsStoreTest, PortsMapComNamesToDevices) {
+    EXPECT_EQ(Settings()->PortDevice(1), "/dev/ttyS0");
+    EXPECT_EQ(Settings()->PortDevice(12), "/dev/ttyS11");
+    Settings()->RegisterPort(3, "/dev/serial/by-id/usb-FTDI-port0");
+    EXPECT_EQ(Settings()->PortDevice(3), "/dev/serial/by-id/usb-FTDI-port0");
+
+    // Another process (the simulator) registering a port is seen after a reload.
+    SettingsStore other(Settings()->FilePath());
+    other.RegisterPort(5, "/dev/pts/9");
+    Settings()->Reload();
+    EXPECT_EQ(Settings()->PortDevice(5), "/dev/pts/9");
+}
+
+TEST_F(SettingsStoreTest, PreferenceFlags) {
+    LoadPreferenceFlags(*Settings());
+    EXPECT_TRUE(GlobalFlags().DeleteConfirm);
+    EXPECT_TRUE(GlobalFlags().OverwriteConfirm);
+    EXPECT_FALSE(GlobalFlags().CheckPrompts);
+    EXPECT_FALSE(GlobalFlags().SaveFormsStates);
+    Settings()->WriteInteger("Preferences", "DeleteConfirm", 0);
+    Settings()->WriteInteger("Preferences", "CheckPrompts", 1);
+    Settings()->WriteInteger("Preferences", "SaveFormsStates", 2);  // only 1 means on
+    LoadPreferenceFlags(*Settings());
+    EXPECT_FALSE(GlobalFlags().DeleteConfirm);
+    EXPECT_TRUE(GlobalFlags().CheckPrompts);
+    EXPECT_FALSE(GlobalFlags().SaveFormsStates);
+    GlobalFlags() = PreferenceFlags{};
+}
+
+TEST_F(SettingsStoreTest, PrivateTemporaryFolder) {
+    QTemporaryDir temp;
+    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    const std::string dir = TempDir();
+    EXPECT_EQ(dir, temp.path().toStdString() + "/orbiqa-" + std::to_string(getuid()) + "/");
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A symbolic link planted where the folder belongs is not followed.
+    QTemporaryDir other;
+    QTemporaryDir temp2;
+    setenv("TEMP", temp2.path().toLocal8Bit().constData(), 1);
+    const std::string planted = temp2.path().toStdString() + "/orbiqa-" + std::to_string(getuid());
+    ASSERT_EQ(symlink(other.path().toLocal8Bit().constData(), planted.c_str()), 0);
+    const std::string safe = TempDir();
+    EXPECT_NE(safe, planted + "/");
+    EXPECT_FALSE(safe.empty());
+    unsetenv("TEMP");
+    EXPECT_EQ(DocumentsDir().back(), '/');
+    EXPECT_EQ(AppDir().back(), '/');
+}

@@ -1,0 +1,207 @@
+#include <QBuffer>
+#include <QDateTime>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "connections/TIntStack.h"
+#include "connections/Utils.h"
+
+using namespace orbiqa;
+
+TEST(GetField, Cases) {
+    struct Case {
+        const char* text;
+        const char* sep;
+        int n;
+        const char* expected;
+    } cases[] = {
+        {"RS-232,COM1,9600,8,,", ",", 1, "RS-232"},
+        {"RS-232,COM1,9600,8,,", ",", 2, "COM1"},
+        {"RS-232,COM1,9600,8,,", ",", -2, "COM1,9600,8,,"},
+        {"RS-232,COM1,9600,8,,", ",", 4, "8"},
+        {"RS-232,COM1,9600,8,,", ",", 5, ""},
+        {"RS-232,COM1,9600,8,,", ",", 0, ""},
+        {",,a,,b", ",", 1, "a"},  // leading separators and empty fields do not count
+        {",,a,,b", ",", 2, "b"},
+        {"A\r\n\r\nB", "\r\n", 1, "A"},
+        {"A\r\n\r\nB", "\r\n", 2, "B"},
+        {"A\r\n\r\nB", "\r\n", 3, ""},
+        {"last", ",", 1, "last"},
+        {"", ",", 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetField(c.text, c.sep, c.n), c.expected) << c.text << " / " << c.n;
+}
+
+TEST(NextToken, Cases) {
+    struct Case {
+        const char* text;
+        const char* token;
+        const char* rest;
+    } cases[] = {
+        {" ABC DEF", "ABC", "DEF"},
+        {",X", "", ",X"},
+        {"A,B", "A", "B"},
+        {"ABC", "ABC", ""},
+        {"A B,C", "A", "B,C"},  // a blank wins over a comma
+        {"   ", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(NextToken(text), c.token) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+    std::string text = "R=12 T";
+    EXPECT_EQ(NextTokenAt(text, '='), "R");
+    EXPECT_EQ(text, "12 T");
+}
+
+TEST(Numbers, HexDigitsAndCounts) {
+    struct Hex {
+        const char* text;
+        int64_t value;
+    } hexes[] = {{"1F", 31}, {"x1f", 31}, {"10", 16}, {"00A2", 162}, {"", 0}, {"-1", 1},
+                 {"FFFFFFFF", 4294967295LL}};
+    for (const Hex& h : hexes) EXPECT_EQ(HexToInt(h.text), h.value) << h.text;
+
+    struct Digits {
+        const char* text;
+        int value;
+    } digits[] = {{"abc", -1}, {"a1b2", 12}, {"007", 7}, {"99999999999", NoValue}};
+    for (const Digits& d : digits) EXPECT_EQ(DigitsToInt(d.text), d.value) << d.text;
+
+    EXPECT_EQ(NthCharPos(',', "a,b,c", 2), 4);
+    EXPECT_EQ(NthCharPos(',', "a,b,c", 3), NoValue);
+    EXPECT_EQ(CountChar(',', "a,b,c"), 2);
+    EXPECT_EQ(BlankCrLfEq("STA=00A2\r\n"), "STA 00A2  ");
+    EXPECT_EQ(FormatValue(NoValue), "N/A");
+    EXPECT_EQ(FormatValue(-5), "-5");
+
+    int v = 0;
+    EXPECT_TRUE(TryStrToInt("19200", v));
+    EXPECT_EQ(v, 19200);
+    for (const char* bad : {"", "12a", "9600 ", "x", "99999999999", "-"})
+        EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
+}
+
+TEST(Sizes, ByteSizeAndKbMb) {
+    struct Case {
+        int64_t n;
+        const char* text;
+    } sizes[] = {{-1, ""},          {0, "0 Byte"},         {1, "1 Byte"},
+                 {2, "2 Bytes"},    {1023, "1023 Bytes"},  {1024, "1 KByte"},
+                 {1536, "1.5 KByte"}, {1048575, "1.02E3 KByte"}, {1048576, "1 MByte"},
+                 {1572864, "1.5 MByte"}, {5000000, "4.77 MByte"}};
+    for (const Case& c : sizes) EXPECT_EQ(FormatByteSize(c.n), c.text) << c.n;
+
+    struct KbMb {
+        bool folder;
+        int64_t n;
+        const char* text;
+    } kbmb[] = {{false, 0, "1 KB"},
+                {false, 1500, "1 KB"},
+                {false, 2048, "2 KB"},
+                {true, 5000, ""},
+                {false, -1, ""},
+                {false, int64_t(524288) * 1024, "512 MB"},
+                {false, int64_t(524287) * 1024, "524287 KB"}};
+    for (const KbMb& c : kbmb) EXPECT_EQ(FormatKBMB(c.folder, c.n), c.text) << c.n;
+}
+
+TEST(Time, ElapsedAcrossTheHour) {
+    int fake = MsPerHour - 100;  // 100 ms before the change of the hour
+    SetTickSource([&] { return fake; });
+    const int tick = ElapsedMs(0);
+    fake = 100;
+    EXPECT_EQ(ElapsedMs(tick), 200);
+    fake = tick;
+    EXPECT_EQ(ElapsedMs(tick), 0);
+    SetTickSource({});
+    const int now = ElapsedMs(0);
+    EXPECT_GE(now, 0);
+    EXPECT_LT(now, MsPerHour);
+}
+
+TEST(Time, FormatDateTimeParts) {
+    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(FormatDateTime(t, 0, false), "2026-03-04 05:06:07");
+    EXPECT_EQ(FormatDateTime(t, 0, true), "20260304 050607");
+    EXPECT_EQ(FormatDateTime(t, 1, false), "2026-03-04");
+    EXPECT_EQ(FormatDateTime(t, 2, true), "050607");
+    EXPECT_EQ(FormatDateTime(t, 3, false), "Invalid request");
+    EXPECT_EQ(FileTimeText(t).find(":07"), std::string::npos);  // no seconds
+}
+
+TEST(Time, DelayLetsEventsRun) {
+    bool fired = false;
+    QTimer::singleShot(5, [&] { fired = true; });
+    const int tick = ElapsedMs(0);
+    Delay(30);
+    EXPECT_GE(ElapsedMs(tick), 30);
+    EXPECT_TRUE(fired);
+}
+
+TEST(TIntStack, Bounds) {
+    TIntStack stack(0);
+    EXPECT_EQ(stack.Capacity, 100);
+    EXPECT_TRUE(stack.IsEmpty());
+    for (int i = 1; i <= 102; ++i) stack.Push(i);
+    EXPECT_EQ(stack.Pop(), 101);  // the 102nd push was dropped
+    int count = 1;
+    while (!stack.IsEmpty()) {
+        stack.Pop();
+        ++count;
+    }
+    EXPECT_EQ(count, 101);
+    EXPECT_EQ(stack.Pop(), 0);
+    stack.Push(7);
+    stack.Clear();
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
+TEST(LayoutRecords, ShortStringsAndPlacements) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(WriteShortString(buffer, "VER 1.0.0.1"));
+    ASSERT_TRUE(WriteShortString(buffer, std::string(300, 'x')));  // cut to 255
+    WindowPlacement out{-10, 20, 300, 400, 2};
+    ASSERT_TRUE(WriteWindowPlacement(buffer, out));
+    const QByteArray bytes = buffer.data();
+    ASSERT_EQ(bytes.size(), 12 + 256 + WindowPlacementSize);
+    EXPECT_EQ(uint8_t(bytes[0]), 11);
+    EXPECT_EQ(bytes.mid(12 + 256, 4), QByteArray("\xF6\xFF\xFF\xFF", 4));  // little-endian -10
+
+    buffer.seek(0);
+    std::string s;
+    ASSERT_TRUE(ReadShortString(buffer, s));
+    EXPECT_EQ(s, "VER 1.0.0.1");
+    ASSERT_TRUE(ReadShortString(buffer, s));
+    EXPECT_EQ(s.size(), 255u);
+    WindowPlacement in;
+    ASSERT_TRUE(ReadWindowPlacement(buffer, in));
+    EXPECT_EQ(in.Top, -10);
+    EXPECT_EQ(in.Width, 400);
+    EXPECT_EQ(in.State, 2);
+    EXPECT_FALSE(ReadWindowPlacement(buffer, in));  // the stream has ended
+
+    QBuffer cut;
+    cut.setData(QByteArray("\x05" "ab", 3));
+    cut.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(ReadShortString(cut, s));
+}
+
+TEST(VersionInfo, FromTheBuild) {
+    const VersionInfo info = ReadVersionInfo();
+    EXPECT_EQ(info.ProductName, "Tarvex Orbiqa");
+    EXPECT_EQ(info.Version.rfind("Version ", 0), 0u);
+    EXPECT_FALSE(info.Copyright.empty());
+}
+
+TEST(Names, SortNoneFirst) {
+    EXPECT_LT(CompareNames("[none]", "0abc"), 0);
+    EXPECT_LT(CompareNames("[none]", "Alpha"), 0);
+    EXPECT_LT(CompareNames("alpha", "Beta"), 0);
+    EXPECT_LT(CompareNames("RS232-COM1", "RS232-COM1-115200"), 0);
+    EXPECT_LT(CompareNames("9lives", "alpha"), 0);
+}
