@@ -25,11 +25,6 @@ namespace {
 std::mutex g_tickMutex;
 TickSource g_tickSource;
 
-bool HaveEventLoopHere() {
-    auto* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 int CharClass(char c) {
@@ -63,6 +58,11 @@ int ElapsedMs(int since) {
         now = g_tickSource ? g_tickSource() : LocalTickNow();
     }
     return int(((int64_t(now) - since) % MsPerHour + MsPerHour) % MsPerHour);
+}
+
+bool HaveEventLoopHere() {
+    auto* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
 }
 
 void PumpMessages() {

@@ -33,6 +33,8 @@ void Delay(int ms);
 
 // Lets the event loop of this thread process pending events once (no-op without one).
 void PumpMessages();
+// True when this thread runs the application's event loop, so waits may let events run.
+bool HaveEventLoopHere();
 
 // part 0: date + " " + time, 1: date, 2: time; compact drops the separators.
 std::string FormatNow(int part, bool compact);

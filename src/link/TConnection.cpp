@@ -20,8 +20,9 @@ bool TConnection::WriteBuffer(const uint8_t*, int) { return false; }
 int TConnection::ReadBuffer(uint8_t*, int) { return -1; }
 void TConnection::ChangeTargetDir(const std::string&, bool) {}
 
-void TConnection::WaitForInput(int timeoutMs) {
-    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+void TConnection::WaitForInput(int timeoutMs, bool pumpMessages) {
+    if (pumpMessages) Delay(timeoutMs);
+    else if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
 }
 
 void TConnection::LoadLinkDefaults() {
@@ -78,8 +79,7 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         timedOut = elapsed > timeout;
         if (!done && !timedOut && chunk.empty()) {
             if (!IsOpen()) break;  // a closed or vanished link delivers nothing more
-            // Sleep in the kernel until bytes arrive; short slices keep the window alive.
-            WaitForInput(pumpMessages ? 1 : std::min(20, timeout - elapsed + 1));
+            WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1), pumpMessages);
         }
     } while (!done && !timedOut);
 
@@ -115,7 +115,7 @@ int TConnection::ReadChar(int timeoutMs) {
         if (OnIdle) OnIdle(*this);
         const int elapsed = ElapsedMs(start);
         if (elapsed > timeoutMs || !IsOpen()) break;
-        WaitForInput(std::min(timeoutMs - elapsed + 1, 20));
+        WaitForInput(std::min(timeoutMs - elapsed + 1, WaitSliceMs));
     }
     PumpMessages();
     return result;
@@ -133,7 +133,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             collected += n;
         } else {
             if (!IsOpen()) break;
-            WaitForInput(std::min(timeoutMs - elapsed, 20));
+            WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));
         }
     }
     return collected;
@@ -156,7 +156,7 @@ std::string TConnection::Probe(const std::string& text, int silenceMs, bool pump
         if (pumpMessages) PumpMessages();
         const int silent = ElapsedMs(lastArrival);
         if (silent > silenceMs || ElapsedMs(start) > bound || !IsOpen()) break;
-        if (chunk.empty()) WaitForInput(pumpMessages ? 1 : std::min(20, silenceMs - silent + 1));
+        if (chunk.empty()) WaitForInput(std::min(WaitSliceMs, silenceMs - silent + 1), pumpMessages);
     }
     return collected;
 }

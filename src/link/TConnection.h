@@ -55,8 +55,9 @@ public:
     virtual void ChangeTargetDir(const std::string& path, bool plainCd);
 
     virtual bool IsOpen() const { return false; }
-    // Blocks until input may be waiting or timeoutMs passes; never spins.
-    virtual void WaitForInput(int timeoutMs);
+    // Blocks until input may be waiting or timeoutMs passes; never spins. With
+    // pumpMessages the application's events run meanwhile.
+    virtual void WaitForInput(int timeoutMs, bool pumpMessages = false);
 
     // --- Operations of the link --------------------------------------------------------
     void SetTimeouts(int charTimeout, int blockTimeout, int replyTimeout, int retries);
@@ -71,6 +72,8 @@ public:
     // A probe of DetectPrompts ends at the latest this many times its silence after it began,
     // so a target that never stops talking cannot hold the program.
     static constexpr int ProbeBoundFactor = 5;
+    // Longest single sleep of a wait loop, so every loop re-reads the tick often.
+    static constexpr int WaitSliceMs = 50;
 
 protected:
     void LoadLinkDefaults();

@@ -1,5 +1,9 @@
 #include "link/TRS232Connection.h"
 
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -275,8 +279,19 @@ void TRS232Connection::ChangeTargetDir(const std::string& path, bool plainCd) {
     ReadReply(500, true);
 }
 
-void TRS232Connection::WaitForInput(int timeoutMs) {
+void TRS232Connection::WaitForInput(int timeoutMs, bool pumpMessages) {
     if (PortHandle < 0) return;
+    if (pumpMessages && timeoutMs > 0 && HaveEventLoopHere()) {
+        // One sleep in the event loop's own poll covers both the port and the window
+        // system: events run as they come and the first byte ends the wait at once.
+        QEventLoop loop;
+        QSocketNotifier notifier(qintptr(PortHandle), QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (PortHandle < 0) return;  // an event handler closed the link meanwhile
+        timeoutMs = 0;               // what is left: a look for a hang-up
+    }
     pollfd p{PortHandle, POLLIN, 0};
     const int r = poll(&p, 1, std::max(timeoutMs, 0));
     // After a hang-up poll keeps reporting at once; with nothing left to read the device is gone.

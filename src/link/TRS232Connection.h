@@ -37,7 +37,7 @@ public:
     int ReadBuffer(uint8_t* buffer, int maxCount) override;
     void ChangeTargetDir(const std::string& path, bool plainCd) override;
     bool IsOpen() const override { return PortHandle >= 0; }
-    void WaitForInput(int timeoutMs) override;
+    void WaitForInput(int timeoutMs, bool pumpMessages = false) override;
 
     // Throws EConvertError when the port or rate field is not a whole number.
     bool OpenPort(const std::string& spec);

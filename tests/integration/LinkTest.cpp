@@ -1,5 +1,6 @@
 // The serial link and its reply protocol against the simulated controller on a real pty.
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,18 @@ TEST_F(LinkTest, ReplyInThreePiecesCompletesOnTheThird) {
     Sim.Send("3\r", 40);
     Sim.Send("\n>", 80);
     EXPECT_EQ(Link.ReadReply(5000, false), "\r\n123\r\n>");
+}
+
+TEST_F(LinkTest, EventsRunWhileAPumpedWaitSleeps) {
+    OpenLink();
+    bool fired = false;
+    // A timer of the application fires inside the wait; what it makes the target send ends it.
+    QTimer::singleShot(30, [&] {
+        fired = true;
+        Sim.Send("\r\nfrom a timer\r\n>");
+    });
+    EXPECT_EQ(Link.ReadReply(100000, true), "\r\nfrom a timer\r\n>");
+    EXPECT_TRUE(fired);
 }
 
 TEST_F(LinkTest, ChunkEndingInQuestionMarkEndsTheReplyEarly) {
