@@ -92,6 +92,33 @@ void ControllerSim::SetLineRate(int baud) {
     LineRate = baud > 0 ? baud : 0;
 }
 
+int ControllerSim::LineRateNow() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return LineRate;
+}
+
+bool ControllerSim::RatesDiffer() const {
+    if (LineRate <= 0 || HeldSlave < 0) return false;
+    termios tio{};
+    if (tcgetattr(HeldSlave, &tio) != 0) return false;
+    static const struct {
+        speed_t speed;
+        int baud;
+    } table[] = {{B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},   {B4800, 4800},
+                 {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    const speed_t speed = cfgetospeed(&tio);
+    for (const auto& e : table)
+        if (e.speed == speed) return e.baud != LineRate;
+    return true;
+}
+
+void ControllerSim::Scramble(char* data, size_t n) {
+    // What a receiver set to the wrong rate makes of a byte: framing noise, never a clean
+    // character of the protocol.
+    std::uniform_int_distribution<int> byte(0x80, 0xFF);
+    for (size_t i = 0; i < n; ++i) data[i] = char(byte(Random));
+}
+
 void ControllerSim::SetEcho(bool on) {
     std::lock_guard<std::mutex> lock(Mutex);
     Model.SetEcho(on);
@@ -136,6 +163,11 @@ void ControllerSim::Send(const std::string& bytes, int afterMs) {
     Wake();
 }
 
+void ControllerSim::SetAnswer(const std::string& line, const std::string& answer) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Model.Canned[line] = answer;
+}
+
 void ControllerSim::Disconnect() {
     {
         std::lock_guard<std::mutex> lock(Mutex);
@@ -168,9 +200,12 @@ void ControllerSim::Enqueue(std::string bytes, int64_t dueUs) {
     Output.push_back({std::move(bytes), dueUs});
 }
 
-void ControllerSim::HandleInput(const char* data, size_t n) {
-    ReceivedBytes.append(data, n);
+void ControllerSim::HandleInput(const char* raw, size_t n) {
+    ReceivedBytes.append(raw, n);
     ReceivedChanged.notify_all();
+    std::string bytes(raw, n);
+    if (RatesDiffer()) Scramble(bytes.data(), n);
+    const char* data = bytes.data();
     for (size_t i = 0; i < n; ++i) {
         const char c = data[i];
         if (c == '\r') {
@@ -203,6 +238,8 @@ void ControllerSim::HandleLine(const std::string& line) {
         for (char& c : answer)
             if (chance(Random) < GarbageRate) c = char(byte(Random));
     }
+    const int newRate = Model.RequestedRate;
+    Model.RequestedRate = 0;
     const size_t pieces = std::min<size_t>(size_t(ChunkCount), answer.size());
     const int64_t start = now + int64_t(ReplyDelayMs) * 1000;
     size_t at = 0;
@@ -211,12 +248,24 @@ void ControllerSim::HandleLine(const std::string& line) {
         Output.push_back({answer.substr(at, len), start + int64_t(k) * ChunkGapMs * 1000});
         at += len;
     }
+    if (newRate > 0) {
+        // The answer goes out at the old rate; then the controller switches and, a moment
+        // later, greets the host with a prompt at the new one.
+        Output.push_back({std::string(), start, newRate});
+        Output.push_back({"\r\n" + Model.Who().PromptName + ">", start + 300000});
+    }
 }
 
 int ControllerSim::FlushDue(int64_t now) {
     while (!Output.empty() && Master >= 0) {
         Pending& front = Output.front();
         if (front.DueUs > now) return int((front.DueUs - now + 999) / 1000);
+        if (front.NewRate > 0) {
+            LineRate = front.NewRate;
+            NextByteUs = now;
+            Output.pop_front();
+            continue;
+        }
         size_t n = front.Bytes.size();
         double perByteUs = 0;
         if (LineRate > 0) {
@@ -225,7 +274,9 @@ int ControllerSim::FlushDue(int64_t now) {
             if (NextByteUs > now) return int((NextByteUs - now + 999) / 1000);
             n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
         }
-        const ssize_t w = write(Master, front.Bytes.data(), n);
+        std::string piece = front.Bytes.substr(0, n);
+        if (RatesDiffer()) Scramble(piece.data(), n);
+        const ssize_t w = write(Master, piece.data(), n);
         if (w < 0) {
             if (errno == EAGAIN || errno == EINTR) return 1;
             CloseDevice();

@@ -31,8 +31,11 @@ public:
     std::string DevicePath() const { return Device; }
 
     // --- Behaviour ---------------------------------------------------------------------
-    // Paces output at this line rate (ten bits a byte); 0 sends as fast as the pty takes it.
+    // The controller's line rate: output is paced at it (ten bits a byte), and while the
+    // host's port is set to another rate both directions turn to garbage, as on a real line.
+    // 0 sends as fast as the pty takes it and understands the host at any rate.
     void SetLineRate(int baud);
+    int LineRateNow() const;
     void SetEcho(bool on);
     void SetPromptName(const std::string& name);
     // Reads and forgets every command: a controller that does not answer.
@@ -45,6 +48,9 @@ public:
     void SetGarbage(double probability);
     // Closes the pseudo-terminal after this many command lines (0 = never).
     void SetDisconnectAfter(int commands);
+
+    // Answers the exact command line with this text (prompt included) from now on.
+    void SetAnswer(const std::string& line, const std::string& answer);
 
     // Queues raw bytes for the host, after the given delay.
     void Send(const std::string& bytes, int afterMs = 0);
@@ -73,6 +79,7 @@ private:
     struct Pending {
         std::string Bytes;
         int64_t DueUs;
+        int NewRate = 0;  // a line rate change that takes effect here, after what went before
     };
 
     void Run();
@@ -82,6 +89,8 @@ private:
     void Enqueue(std::string bytes, int64_t dueUs);
     int FlushDue(int64_t now);  // returns ms until more output is due, -1 when none
     void CloseDevice();
+    bool RatesDiffer() const;
+    void Scramble(char* data, size_t n);
 
     Firmware Model;
     std::string Device;

@@ -1,5 +1,7 @@
 #include "Firmware.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -135,7 +137,22 @@ bool Firmware::SetInfoWord(const std::string& word) {
     return false;
 }
 
+std::string Firmware::ClockText(bool compact) const {
+    const QDateTime now = QDateTime::currentDateTime().addSecs(ClockOffsetSeconds);
+    return now.toString(compact ? "yyyyMMdd hhmmss" : "yyyy-MM-dd hh:mm:ss").toStdString();
+}
+
+bool Firmware::SetClock(const std::string& date, const std::string& time) {
+    const bool compact = date.find('-') == std::string::npos;
+    const QString text = QString::fromStdString(date + " " + time);
+    const QDateTime when = QDateTime::fromString(text, compact ? "yyyyMMdd hhmmss" : "yyyy-MM-dd hh:mm:ss");
+    if (!when.isValid()) return false;
+    ClockOffsetSeconds = QDateTime::currentDateTime().secsTo(when);
+    return true;
+}
+
 std::string Firmware::Answer(const std::string& rawLine) {
+    if (const auto canned = Canned.find(rawLine); canned != Canned.end()) return canned->second;
     std::string line = rawLine;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     const size_t blank = line.find(' ');
@@ -146,6 +163,48 @@ std::string Firmware::Answer(const std::string& rawLine) {
     const bool korvexia = kind == FirmwareKind::Korvexia;
     const bool framework = kind == FirmwareKind::Framework;
 
+    // Commands every firmware knows: stop, line rate, status.
+    if (word == ".STO" || word == "STP_") {
+        ++Stops;
+        return Ok("");
+    }
+    if (Upper(line).rfind("PCONFIG HOST:", 0) == 0) {
+        const int rate = std::atoi(line.c_str() + 13);
+        static const int rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+        if (std::find(std::begin(rates), std::end(rates), rate) == std::end(rates)) return Error("");
+        RequestedRate = rate;
+        return Ok("");
+    }
+    if (word == "STA_") {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", unsigned(StatusWord & 0xFFFF));
+        return Ok(hex);
+    }
+    if (word == "STA") {
+        std::string out;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", unsigned(AxisStatus & 0xFFFF));
+        for (const std::string& axis : AxisNames()) {
+            if (axis != Upper(axis)) continue;
+            if (!out.empty()) out += "\r\n";
+            out += axis + "=" + hex;
+        }
+        return Ok(out);
+    }
+    if (word == "DATE" && kind == FirmwareKind::CommandLine) {
+        if (argument.empty()) return Ok(ClockText(false));
+        const size_t blank2 = argument.find(' ');
+        if (blank2 == std::string::npos || !SetClock(argument.substr(0, blank2), argument.substr(blank2 + 1)))
+            return Error("BAD COMMAND");
+        return Ok("");
+    }
+    if (word == "_DT_" && korvexia) {
+        if (argument.empty()) return Ok(ClockText(true));
+        const size_t blank2 = argument.find(' ');
+        if (blank2 == std::string::npos || !SetClock(argument.substr(0, blank2), argument.substr(blank2 + 1)))
+            return Error("");
+        return Ok("");
+    }
     if (line.empty()) {
         if (kind == FirmwareKind::LegacyPql) return Ok("PQL MOTION AUTOMATION V" + Me.Version);
         return Ok("");

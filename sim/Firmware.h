@@ -2,6 +2,7 @@
 // command interpreter that answers one command line at a time. No I/O here.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,9 +45,21 @@ public:
     // Axis names of the robot in reply order; absent optional axes are listed in lower case.
     std::vector<std::string> AxisNames() const;
 
+    // The controller's own clock, kept as an offset from the host's.
+    std::string ClockText(bool compact) const;
+    bool SetClock(const std::string& date, const std::string& time);
+
     int InfoMode = 3;  // 0 none, 1 decimal, 2 hex, 3 text
     int InfoNumber = 0;
     std::map<std::string, int> Positions;
+    // Fixed answers (prompt included) for exact command lines, ahead of everything else.
+    std::map<std::string, std::string> Canned;
+    int64_t ClockOffsetSeconds = 0;
+    int StatusWord = 0x0002;    // "STA_": the controller's 16-bit status word
+    int AxisStatus = 0x0500;    // "STA": per axis, bits 8 and 10 set = motion complete
+    int Stops = 0;              // stop commands received
+    // A "pconfig HOST:rate" asks the line to change to this rate after the answer (0 = none).
+    int RequestedRate = 0;
 
 private:
     std::string Ok(const std::string& text) const;

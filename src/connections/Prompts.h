@@ -1,0 +1,45 @@
+// How the core asks the user something without knowing any window: the GUI installs message
+// boxes, the command-line tool fixed answers, the tests scripted ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+enum class MsgKind { Information, Confirmation, Warning, Error };
+enum class Answer { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+class IPrompts {
+public:
+    virtual ~IPrompts() = default;
+    virtual void Message(MsgKind kind, const std::string& text) = 0;
+    // Asks a question offering the given buttons; returns the one chosen.
+    virtual Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) = 0;
+    // A long operation starts or ends (the GUI shows the hourglass cursor meanwhile).
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
+};
+
+// Messages to standard error; every question takes its first button.
+class ConsolePrompts : public IPrompts {
+public:
+    void Message(MsgKind kind, const std::string& text) override;
+    Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override;
+};
+
+// The program's prompts; a ConsolePrompts until SetPrompts installs others.
+IPrompts& Prompts();
+// Installs prompts (not owned); nullptr goes back to the console.
+void SetPrompts(IPrompts* prompts);
+
+// Keeps the wait indication up for one scope.
+class WaitScope {
+public:
+    WaitScope() { Prompts().BeginWait(); }
+    ~WaitScope() { Prompts().EndWait(); }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+};
+
+}  // namespace orbiqa

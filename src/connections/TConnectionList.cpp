@@ -1,0 +1,133 @@
+#include "connections/TConnectionList.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "connections/ConnectionWindow.h"
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+namespace {
+
+std::unique_ptr<TConnectionList> g_list;
+std::vector<IConnectionWindow*> g_windows;
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::unique_ptr<TConnectionObject> TConnectionList::MakeObject(const std::string& name) {
+    if (name == "[none]") return nullptr;
+    return std::make_unique<TConnectionObject>(name);
+}
+
+void TConnectionList::Sort() {
+    std::stable_sort(Entries.begin(), Entries.end(),
+                     [](const Entry& a, const Entry& b) { return CompareNames(a.Name, b.Name) < 0; });
+}
+
+int TConnectionList::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (SameName(Entries[i].Name, name)) return int(i);
+    return -1;
+}
+
+void TConnectionList::AddConnections() {
+    LoadSectionKeys("Connections");
+    for (const std::string& name : ConnectionNames()) Entries.push_back({name, MakeObject(name)});
+}
+
+bool TConnectionList::RefreshConnections() {
+    SettingsStore* store = Settings();
+    if (!store) return false;
+    LoadSectionKeys("Connections");
+    const std::vector<std::string> names = ConnectionNames();
+    for (const std::string& name : names) {
+        const std::string value = store->ReadString("Connections", name, "");
+        const int index = IndexOf(name);
+        if (index < 0) {
+            Entries.push_back({name, MakeObject(name)});
+            Sort();
+            return true;
+        }
+        TConnectionObject* object = Object(index);
+        if (object && object->ConnectionString != value) {
+            object->Close();
+            object->ConnectionString = value;
+            object->Open();
+            return true;
+        }
+    }
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        const bool present = std::any_of(names.begin(), names.end(),
+                                         [&](const std::string& n) { return SameName(n, Entries[i].Name); });
+        if (!present) {
+            Entries.erase(Entries.begin() + long(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TConnectionList::RemoveConnections() {
+    // Each object closes its link as it goes.
+    while (!Entries.empty()) Entries.erase(Entries.begin());
+}
+
+void TConnectionList::StopAll() {
+    for (const Entry& entry : Entries) {
+        TConnectionObject* object = entry.Object.get();
+        if (!object || !object->Link || !object->Link->IsOpen()) continue;
+        object->Stop();
+    }
+}
+
+TConnectionList* ConnectionList() { return g_list.get(); }
+void CreateConnectionList() {
+    g_list = std::make_unique<TConnectionList>();
+    g_list->AddConnections();
+}
+void FreeConnectionList() { g_list.reset(); }
+
+// --- Windows --------------------------------------------------------------------------------
+
+void RegisterConnectionWindow(IConnectionWindow* window) {
+    if (std::find(g_windows.begin(), g_windows.end(), window) == g_windows.end()) g_windows.push_back(window);
+}
+
+void UnregisterConnectionWindow(IConnectionWindow* window) {
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window), g_windows.end());
+}
+
+bool ConnectionInUseElsewhere(const IConnectionWindow* window, const TConnectionObject* connection) {
+    return std::any_of(g_windows.begin(), g_windows.end(), [&](const IConnectionWindow* w) {
+        return w != window && w->Connection() == connection;
+    });
+}
+
+void BindConnection(TConnectionList& list, int index, IConnectionWindow& window) {
+    if (index < 0 || index >= list.Count()) return;
+    WaitScope wait;
+    PumpMessages();
+    if (TConnectionObject* previous = window.Connection()) {
+        if (previous->TerminalForm == window.WindowObject()) previous->TerminalForm = nullptr;
+        if (!ConnectionInUseElsewhere(&window, previous)) previous->Close();
+    }
+    TConnectionObject* next = list.Object(index);
+    window.SetConnection(next);
+    if (next) {
+        next->Open();
+        next->Ping();
+    }
+}
+
+}  // namespace orbiqa

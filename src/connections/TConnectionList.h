@@ -1,0 +1,57 @@
+// The global list of configured connections and their connection objects ("[none]" has
+// none), its upkeep when the "Connections" section changes, the stop sent to every open
+// target, and the binding of windows to connections.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+class IConnectionWindow;
+class TConnectionObject;
+
+class TConnectionList {
+public:
+    TConnectionList() = default;
+    ~TConnectionList() { RemoveConnections(); }
+    TConnectionList(const TConnectionList&) = delete;
+    TConnectionList& operator=(const TConnectionList&) = delete;
+
+    void AddConnections();
+    // Brings the list in line with one change of the "Connections" section; true when it
+    // changed something.
+    bool RefreshConnections();
+    void RemoveConnections();
+    void StopAll();
+
+    int Count() const { return int(Entries.size()); }
+    const std::string& Name(int index) const { return Entries[size_t(index)].Name; }
+    TConnectionObject* Object(int index) const { return Entries[size_t(index)].Object.get(); }
+    // Index of a name, compared case-insensitively; -1 when absent.
+    int IndexOf(const std::string& name) const;
+
+private:
+    struct Entry {
+        std::string Name;
+        std::unique_ptr<TConnectionObject> Object;
+    };
+    static std::unique_ptr<TConnectionObject> MakeObject(const std::string& name);
+    void Sort();
+
+    std::vector<Entry> Entries;
+};
+
+// The program's list: created by the main window after the store is open, freed before
+// the store is closed. nullptr outside that time.
+TConnectionList* ConnectionList();
+void CreateConnectionList();
+void FreeConnectionList();
+
+// Binds window to the connection of list entry index ("[none]" binds to none): the window's
+// previous connection is closed unless another window still uses it; the new one is opened,
+// which identifies the target, and pinged.
+void BindConnection(TConnectionList& list, int index, IConnectionWindow& window);
+
+}  // namespace orbiqa

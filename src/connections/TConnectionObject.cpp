@@ -1,0 +1,445 @@
+#include "connections/TConnectionObject.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+#include "connections/ConnectionWindow.h"
+#include "connections/PreferenceFlags.h"
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/Utils.h"
+#include "link/TRS232Connection.h"
+
+namespace orbiqa {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string TrimCrLf(const std::string& s) {
+    const size_t first = s.find_first_not_of("\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of("\r\n") - first + 1);
+}
+
+}  // namespace
+
+TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) : QObject(parent) {
+    if (SettingsStore* store = Settings()) {
+        ConnectionString = store->ReadString("Connections", name, "");
+        TerminalTimeout = store->ReadInteger("Preferences", "TerminalTimeOut", 2000);
+    }
+    PollTimer.setInterval(10);
+    connect(&PollTimer, &QTimer::timeout, this, &TConnectionObject::TerminalPoll);
+    PollTimer.start();
+}
+
+TConnectionObject::~TConnectionObject() { Close(); }
+
+// --- Opening and identification ---------------------------------------------------
+
+void TConnectionObject::ApplyPrompts() {
+    if (GlobalFlags().CheckPrompts) {
+        Link->DetectPrompts(1000, false);
+    } else {
+        Link->Prompt = "\r\n>";
+        Link->ErrorPrompt = "\r\n?";
+    }
+}
+
+TConnection* TConnectionObject::Open() {
+    // A link whose device went away is replaced by a fresh one (the adapter may be back).
+    if (Link && !Link->IsOpen()) Link.reset();
+    if (!Link) {
+        const std::string type = GetField(ConnectionString, ",", 1);
+        if (type == "RS-232" || type == "LOCAL") {
+            auto link = std::make_unique<TRS232Connection>();
+            // The probe comes after the open, from here, not from the link itself.
+            const bool checkPrompts = GlobalFlags().CheckPrompts;
+            GlobalFlags().CheckPrompts = false;
+            bool ok = false;
+            std::string conversionError;
+            try {
+                ok = link->Open(GetField(ConnectionString, ",", -2));
+            } catch (const EConvertError& e) {
+                conversionError = e.what();
+            }
+            GlobalFlags().CheckPrompts = checkPrompts;
+            if (ok) {
+                Link = std::move(link);
+            } else if (!conversionError.empty()) {
+                Prompts().Message(MsgKind::Error, conversionError);
+            } else {
+                Prompts().Message(MsgKind::Error, "Port does not exist, or already in use.");
+            }
+        }
+        if (!Link) return nullptr;
+        ApplyPrompts();
+    } else if (Link->TargetKind == tkKorvexia) {
+        ApplyPrompts();
+    }
+    if (Link->TargetKind != tkKorvexia) Identify();
+    return Link.get();
+}
+
+void TConnectionObject::Close() {
+    PollTimer.stop();
+    TerminalForm = nullptr;
+    Release();
+    Link.reset();
+}
+
+bool TConnectionObject::Ping() {
+    if (!Link) return false;
+    Release();
+    NoReply = false;
+    return !Execute("\r", 500).PromptSeen.empty();
+}
+
+void TConnectionObject::SetKind(uint8_t kind) {
+    TargetKind = kind;
+    if (Link) Link->TargetKind = kind;
+}
+
+int TConnectionObject::Identify() {
+    NoReply = true;
+    TargetKind = FirmwareVariant = RobotType = 0;
+    TargetDescription.clear();
+    OnTrack = HasPrealignerAxis = HasElevator = false;
+    if (!Link) return tkNone;
+
+    NoReply = false;
+    Execute("\r", 0);
+    const std::string b = Execute("\r", 0).Body;
+    std::string v = Execute(".ver\r", 0).Body;
+    NoReply = false;
+    if (Upper(v).rfind(".VER", 0) == 0) Link->EchoOn = true;
+
+    std::string w;
+    std::string version;
+    if (Contains(Upper(v), "KORVEXIA")) {
+        SetKind(tkKorvexia);
+        w = Execute("ver_\r", 0).Body;
+        NoReply = false;
+        ReadInfoMode();
+        FirmwareVariant = (Contains(Upper(w), "LP") || Contains(w, "PA")) ? 3 : 2;
+        ValueSeparator = ' ';
+        if (FirmwareVariant == 2) AnalyseAxes();
+    } else if (Contains(Upper(v), "FRAMEWORK")) {
+        SetKind(tkFramework);
+        w = Execute("RFV\r", 0).Body;
+        NoReply = false;
+        ValueSeparator = ',';
+        if (!w.empty()) {
+            FirmwareVariant = 1;
+        } else {
+            w = Execute("VER_\r", 0).Body;
+            NoReply = false;
+            if (!Contains(Upper(w), "ERROR")) {
+                FirmwareVariant = 2;
+                ValueSeparator = ' ';
+            }
+        }
+        if (FirmwareVariant == 1 || FirmwareVariant == 2) AnalyseAxes();
+    } else if (Contains(Upper(v), "BAD COMMAND")) {
+        v = Execute("VER\r", 0).Body;
+        SetKind(tkCommandLine);
+        if (Upper(v).rfind("VER", 0) == 0) Link->EchoOn = true;
+    } else if (Contains(b, "PQL") || Contains(b, "MOTION") || Contains(b, "AUTOMATION")) {
+        SetKind(tkLegacyPql);
+    }
+
+    if (TargetKind == tkCommandLine) {
+        const size_t at = v.find("Version");
+        const size_t bracket = v.find('[');
+        version = "unknown";
+        if (at != std::string::npos && bracket != std::string::npos) {
+            // From the character after "Version" up to two characters before "[".
+            const long length = long(bracket) - long(at) - 8;
+            version = length > 0 ? v.substr(at + 7, size_t(length)) : std::string();
+        }
+    } else if (TargetKind == tkKorvexia || TargetKind == tkFramework) {
+        version = BlankCrLfEq(w);
+        version.erase(0, version.find_first_not_of(' '));
+        if (version.find_first_not_of(' ') == std::string::npos) version.clear();
+    }
+    BuildDescription(version);
+
+    if (Settings() && Settings()->ReadInteger("Preferences", "SyncDateToTarget", 0) == 1) {
+        if (TargetKind == tkCommandLine) Execute("date " + FormatNow(0, false) + "\r", 0);
+        if (TargetKind == tkKorvexia) Execute("_DT_ " + FormatNow(0, true) + "\r", 0);
+    }
+    return TargetKind;
+}
+
+void TConnectionObject::BuildDescription(const std::string& version) {
+    auto robotText = [&] {
+        static const char* const names[] = {"Unknown robot", "Standard robot", "Dual-arm robot",
+                                            "Robot with Yaw"};
+        return std::string(RobotType <= 3 ? names[RobotType] : names[0]) + " version " + version;
+    };
+    std::string d;
+    switch (TargetKind) {
+        case tkLegacyPql: d = "Legacy PQL"; break;
+        case tkKorvexia:
+            d = FirmwareVariant == 2   ? robotText()
+                : FirmwareVariant == 3 ? "Prealigner version " + version
+                                       : "Unknown QRX";
+            break;
+        case tkCommandLine: d = "Command-line QRX version " + version; break;
+        case tkFramework: d = robotText(); break;
+        default: d = "Unknown mode"; break;
+    }
+    if (HasElevator) d += ", elevator";
+    if (HasPrealignerAxis) d += ", 1-axis preal";
+    if (OnTrack) d += " (on track)";
+    if (TargetKind == tkFramework && FirmwareVariant == 1) d += " (legacy)";
+    if (TargetKind == tkFramework && FirmwareVariant == 2) d += " (current)";
+    TargetDescription = d;
+}
+
+void TConnectionObject::AnalyseAxes() {
+    SetInfoMode(3, -1);
+    const std::string p = Execute(".pos\r", 0).Body;
+    RobotType = Contains(p, "R1=") ? 2 : Contains(p, "Y=") ? 3 : 1;
+    OnTrack = Contains(p, "K=") && !Contains(p, "k=_NA");
+    HasPrealignerAxis = Contains(p, "C=") && !Contains(p, "c=_NA");
+    HasElevator = Contains(p, "V1=") && !Contains(p, "v1=_NA");
+    RestoreInfoMode();
+}
+
+// --- Commands -------------------------------------------------------------------------
+
+bool TConnectionObject::Acquire() {
+    const int start = ElapsedMs(0);
+    QPointer<TConnectionObject> self(this);
+    while (Busy > 0) {
+        PumpMessages();
+        if (!self) return false;
+        if (ElapsedMs(start) > LockTimeoutMs) {
+            Busy = 0;  // a stuck holder: break the lock and go on without taking it
+            return true;
+        }
+        if (Busy > 0) Delay(1);
+    }
+    Busy = 1;
+    return true;
+}
+
+ExecReply TConnectionObject::Exchange(const std::string& command, const std::string* expected,
+                                      int charCount) {
+    ExecReply result;
+    if (!Link || !Acquire() || !Link) return result;
+    if (charCount <= 0) charCount = 1000;
+    Link->WriteString(command);
+    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, false)
+                                       : Link->ReadReply(charCount, false);
+    if (reply.empty()) {
+        if (!expected && command != ".\r") NoReply = true;
+    } else {
+        NoReply = false;
+        const std::string& prompt = Link->Prompt;
+        const std::string& errorPrompt = Link->ErrorPrompt;
+        if (reply.size() < prompt.size()) {
+            result.Body = reply;
+            result.PromptSeen = errorPrompt;
+        } else if (reply.compare(reply.size() - prompt.size(), prompt.size(), prompt) == 0) {
+            result.Body = reply.substr(0, reply.size() - prompt.size());
+            result.PromptSeen = prompt;
+        } else {
+            result.Body = reply.substr(0, reply.size() - std::min(reply.size(), errorPrompt.size()));
+            result.PromptSeen = errorPrompt;
+        }
+        result.Accepted = result.PromptSeen == prompt;
+    }
+    Release();
+    return result;
+}
+
+ExecReply TConnectionObject::Execute(const std::string& command, int charCount) {
+    return Exchange(command, nullptr, charCount);
+}
+
+ExecReply TConnectionObject::ExecuteUntil(const std::string& command, const std::string& expected,
+                                          int charCount) {
+    return Exchange(command, &expected, charCount);
+}
+
+int TConnectionObject::QueryValue(const std::string& name, bool asHex) {
+    const std::string body = Execute(name + "\r", 400).Body;
+    if (body.empty()) return NoValue;
+    const std::string fields = BlankCrLfEq(body);
+    const std::string field = GetField(fields, " ", Contains(body, "=") ? 2 : 1);
+    return asHex ? int(uint32_t(HexToInt(field))) : StrToIntZero(field);
+}
+
+std::string TConnectionObject::QueryText(const std::string& command) {
+    return TrimCrLf(Execute(command + "\r", 400).Body);
+}
+
+int TConnectionObject::QueryValues(const std::string& command, bool asHex, int lastIndex,
+                                   std::vector<int>& values) {
+    std::string rest = QueryText(command);
+    int count = 0;
+    while (!rest.empty() && count < lastIndex + 1) {
+        size_t end = rest.find(' ');
+        if (end == std::string::npos) end = rest.find(',');
+        std::string token = rest.substr(0, end);
+        rest.erase(0, end == std::string::npos ? rest.size() : end + 1);
+        const size_t eq = token.find('=');
+        if (eq != std::string::npos) token.erase(0, eq + 1);
+        int value;
+        if (token == "_NA") value = NoValue;
+        else value = asHex ? int(uint32_t(HexToInt(token))) : StrToIntZero(token);
+        if (int(values.size()) <= count) values.resize(size_t(count) + 1);
+        values[size_t(count++)] = value;
+    }
+    return count;
+}
+
+ExecReply TConnectionObject::Stop() {
+    if (!Link) return {};
+    return Execute(Link->TargetKind < tkKorvexia ? ".sto\r" : "STP_\r", 200);
+}
+
+void TConnectionObject::SendRaw(const std::string& text) {
+    if (!Link || !Acquire() || !Link) return;
+    Link->WriteString(text);
+    Release();
+}
+
+int TConnectionObject::SetHostBaud(int baud) {
+    auto* serial = dynamic_cast<TRS232Connection*>(Link.get());
+    if (!serial) return -1;
+    const int current = serial->BaudRate;
+    if (baud == current) return current;
+    Execute("pconfig HOST:" + std::to_string(baud) + "\r", 1000);
+    // The target answers at the old rate, then changes; no events run meanwhile, so nothing
+    // else can talk to it half-way.
+    QThread::msleep(static_cast<unsigned long>(std::max(0, BaudSwitchPauseMs)));
+    Execute("", 1000);
+    if (!Link || !serial->SetBaudRate(baud)) return -1;
+    return current;
+}
+
+// --- ".info" mode -------------------------------------------------------------------------
+
+void TConnectionObject::ReadInfoMode() {
+    // The body starts with the reply's line end; the mode is its first letter.
+    const std::string body = TrimCrLf(Execute(".info\r", 0).Body);
+    if (!body.empty() && (TargetKind == tkKorvexia || TargetKind == tkFramework)) {
+        switch (Upper(body.substr(0, 1))[0]) {
+            case 'D': InfoMode = 1; break;
+            case 'H': InfoMode = 2; break;
+            case 'T': InfoMode = 3; break;
+            default: InfoMode = 0; break;
+        }
+        std::vector<int> values;
+        InfoNumber = QueryValues(TargetKind == tkKorvexia ? "INF_" : "RIN", false, 0, values) >= 1
+                         ? values[0]
+                         : -1;
+    } else {
+        InfoMode = 0;
+        InfoNumber = -1;
+    }
+}
+
+void TConnectionObject::SetInfoMode(int mode, int number) {
+    static const char* const letters[] = {"N", "D", "H", "T"};
+    static const char* const words[] = {"None", "Decimal", "Hex", "Text"};
+    std::string word;
+    if (mode >= 0 && mode <= 3) word = TargetKind == tkKorvexia ? letters[mode] : words[mode];
+    Execute(".info " + word + "\r", 0);
+    if (number >= 0)
+        Execute((TargetKind == tkKorvexia ? "INF_ " : "INF ") + std::to_string(number) + "\r", 0);
+}
+
+void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
+    SetInfoMode(0, -1);
+    Execute(".info text\r", 0);
+    const std::string body = Execute(".pos\r", 0).Body;
+    if (list) list->clear();
+    AxisNames.clear();
+    for (int n = 1;; ++n) {
+        const std::string line = GetField(body, "\r\n", n);
+        if (line.empty()) break;
+        const std::string name = line.substr(0, line.find('='));
+        if (list) list->push_back(name);
+        AxisNames.push_back(name);
+    }
+    RestoreInfoMode();
+}
+
+// --- Terminal streaming ------------------------------------------------------------------
+
+void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
+    TerminalForm = window;
+    if (!Link) return;
+    Link->WriteString(text);
+    LastActivity = ElapsedMs(0);
+    PollTimer.start();
+    Busy = 1;
+    TerminalIdle = false;
+}
+
+void TConnectionObject::TerminalPoll() {
+    if (!PollEnabled || !Link) return;
+    // The pauses below let events run; the timer must not re-enter meanwhile, and an event
+    // may close this connection or even delete it.
+    PollTimer.stop();
+    QPointer<TConnectionObject> self(this);
+    try {
+        for (int i = 0; i < 100 && Link && Link->HasInput(); ++i) {
+            Delay(10);
+            if (!self || !Link) return;
+            TerminalText = Link->ReadString(false);
+            if (!TerminalText.empty()) {
+                if (TerminalText.size() > 1 && TerminalText[0] == '\n') TerminalText.erase(0, 1);
+                if (TerminalText.back() == '\r') TerminalText += '\n';
+                const std::string& p = Link->Prompt;
+                const std::string& e = Link->ErrorPrompt;
+                if ((!p.empty() && Contains(TerminalText, p.c_str())) ||
+                    (!e.empty() && Contains(TerminalText, e.c_str())) || TerminalText.back() == '>') {
+                    Busy = 0;
+                    LastActivity = ElapsedMs(0);
+                    TerminalIdle = true;
+                }
+            } else {
+                TerminalIdle = true;
+            }
+            DeliverToTerminal();
+            if (!self) return;
+            if (!TerminalForm) break;
+        }
+    } catch (...) {
+        // A failure inside the loop ends this tick only.
+    }
+    if (!self) return;
+    if (!TerminalIdle && ElapsedMs(LastActivity) > TerminalTimeout) {
+        LastActivity = ElapsedMs(0);
+        Busy = 0;
+        TerminalIdle = true;
+        NoReply = true;
+    }
+    if (Link) PollTimer.start();
+}
+
+void TConnectionObject::DeliverToTerminal() {
+    if (auto* terminal = dynamic_cast<ITerminalOutput*>(TerminalForm.data())) {
+        try {
+            terminal->AppendOutput(TerminalText);
+        } catch (...) {
+            TerminalForm = nullptr;
+        }
+    }
+    TerminalText.clear();
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,121 @@
+// orbiqa-cli as a script sees it: its output forms and exit codes, against the simulator.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "connections/SettingsStore.h"
+
+using namespace orbiqa;
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+struct CliRun {
+    int Exit;
+    std::string Out;
+    std::string Err;
+};
+
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        ASSERT_TRUE(Sim.Start());
+    }
+
+    CliRun Cli(QStringList args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", Home.path());
+        p.setProcessEnvironment(env);
+        p.start(ORBIQA_CLI_PATH, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    }
+
+    QStringList On(QStringList args) { return QStringList{"--port", QString::fromStdString(Sim.DevicePath()), "--baud", "115200"} + args; }
+
+    QTemporaryDir Home;
+    ControllerSim Sim{"korvexia-dual"};
+};
+
+}  // namespace
+
+TEST_F(CliTest, IdentPrintsTheDescriptionAndTheKind) {
+    const CliRun r = Cli(On({"ident"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Dual-arm robot version QRX-RBT 4.10.2\nkind=3 variant=2 robot=2 echo=0\n");
+}
+
+TEST_F(CliTest, ExecExitCodesFollowThePrompt) {
+    CliRun r = Cli(On({"exec", ".info"}));
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "\r\nText");
+    r = Cli(On({"exec", "nonsense"}));
+    EXPECT_EQ(r.Exit, 1);
+    Sim.SetAnswer("binary", std::string("\r\n\x00\xFF\x80", 5) + "\r\n>");
+    r = Cli(On({"exec", "binary", "--chars", "50"}));
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, std::string("\r\n\x00\xFF\x80", 5));
+    Sim.SetAnswer("hang", "\r\nnever ends");
+    r = Cli(On({"exec", "hang", "--chars", "20"}));
+    EXPECT_EQ(r.Exit, 3);
+}
+
+TEST_F(CliTest, QueryAndStop) {
+    CliRun r = Cli(On({"query", "STA_", "--hex"}));
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "2\n");
+    Sim.SetAnswer("NOTHING", "\r\n>");
+    r = Cli(On({"query", "NOTHING"}));
+    EXPECT_EQ(r.Out, "N/A\n");
+    r = Cli(On({"stop"}));
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_NE(Sim.Received().find("STP_\r"), std::string::npos);
+}
+
+TEST_F(CliTest, NamedConnectionsAndComPorts) {
+    {
+        OpenSettingsFile(Home.path() + "/Tarvex, Inc/ZPR.ini");
+        Settings()->WriteString("Connections", "Lab", "RS-232,COM5,115200,8,,");
+        Settings()->RegisterPort(5, Sim.DevicePath());
+        CloseSettings();
+    }
+    CliRun r = Cli({"--connection", "Lab", "exec", ".ver"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("KORVEXIA"), std::string::npos);
+    r = Cli({"--port", "COM5", "--baud", "19200", "query", "INF_"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "0\n");
+}
+
+TEST_F(CliTest, UsageErrorsAndMissingPorts) {
+    struct Case {
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {{}, 2},
+        {{"--port", "/dev/null"}, 2},
+        {{"--port", "/dev/x", "frobnicate"}, 2},
+        {{"--port", "/dev/x", "exec"}, 2},
+        {{"--port", "/dev/x", "exec", "VER", "--chars", "many"}, 2},
+        {{"--port", "/dev/x", "--baud", "fast", "ident"}, 2},
+        {{"--port", "/dev/x", "--connection", "Lab", "ident"}, 2},
+        {{"--connection", "Nobody", "ident"}, 2},
+        {{"ident"}, 2},
+        {{"--port", "/dev/orbiqa-no-such-port", "ident"}, 4},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.Exit, c.exit) << c.args.join(' ').toStdString() << ": " << r.Err;
+        if (c.exit == 2) {
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        }
+    }
+    const CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.Exit, 0);
+    for (const char* command : {"ident", "exec", "query", "stop"})
+        EXPECT_NE(help.Out.find(command), std::string::npos);
+}

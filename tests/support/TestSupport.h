@@ -1,0 +1,63 @@
+// Helpers shared by the tests: scripted prompts, event-driven waiting, a private settings store.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+
+namespace orbiqa::test {
+
+// Records every message and answers questions from a script (then with the first button).
+class RecordingPrompts : public IPrompts {
+public:
+    RecordingPrompts() { SetPrompts(this); }
+    ~RecordingPrompts() override { SetPrompts(nullptr); }
+
+    void Message(MsgKind, const std::string& text) override { Messages.push_back(text); }
+    Answer Ask(MsgKind, const std::string& text, const std::vector<Answer>& buttons) override {
+        Questions.push_back(text);
+        if (!Script.empty()) {
+            const Answer a = Script.front();
+            Script.pop_front();
+            return a;
+        }
+        return buttons.empty() ? Answer::None : buttons.front();
+    }
+    void BeginWait() override { ++Waits; }
+    void EndWait() override { --Waits; }
+
+    std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
+    std::deque<Answer> Script;
+    int Waits = 0;
+};
+
+// Lets events run until pred holds or timeoutMs passes; returns pred().
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return pred();
+}
+
+// A settings store of its own in a temporary folder, opened as the program's store.
+class TempStore {
+public:
+    TempStore() { OpenSettingsFile(Dir.path() + "/ZPR.ini"); }
+    ~TempStore() { CloseSettings(); }
+    QString Path() const { return Dir.path() + "/ZPR.ini"; }
+
+private:
+    QTemporaryDir Dir;
+};
+
+}  // namespace orbiqa::test
