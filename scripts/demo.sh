@@ -11,4 +11,9 @@ trap 'kill $sim_pid 2>/dev/null; rm -f "$sim_out"' EXIT
 for _ in $(seq 50); do [ -s "$sim_out" ] && break; sleep 0.1; done
 device=$(head -n 1 "$sim_out")
 echo "Simulated controller ($personality) on $device"
-build/orbiqa-linkdemo "$device,9600"
+cli() { echo "\$ orbiqa-cli --port $device $*"; build/orbiqa-cli --port "$device" "$@" || echo "(exit $?)"; echo; }
+cli ident
+cli exec .pos
+cli query STA_ --hex
+cli exec nonsense
+cli stop

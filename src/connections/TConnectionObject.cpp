@@ -36,8 +36,6 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
         ConnectionString = store->ReadString("Connections", name, "");
         TerminalTimeout = store->ReadInteger("Preferences", "TerminalTimeOut", 2000);
     }
-    PollTimer.setInterval(10);
-    connect(&PollTimer, &QTimer::timeout, this, &TConnectionObject::TerminalPoll);
     PollTimer.start();
 }
 
@@ -81,6 +79,7 @@ TConnection* TConnectionObject::Open() {
             }
         }
         if (!Link) return nullptr;
+        WatchLinkInput();
         ApplyPrompts();
     } else if (Link->TargetKind == tkKorvexia) {
         ApplyPrompts();
@@ -389,11 +388,17 @@ void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
     TerminalIdle = false;
 }
 
+bool TConnectionObject::PollHasWork() {
+    return Link && (!TerminalIdle || !PollEnabled || Link->HasInput());
+}
+
+void TConnectionObject::WatchLinkInput() {
+    if (Link) Link->WatchInput([this] { PollTimer.Wake(); });
+}
+
 void TConnectionObject::TerminalPoll() {
     if (!PollEnabled || !Link) return;
-    // The pauses below let events run; the timer must not re-enter meanwhile, and an event
-    // may close this connection or even delete it.
-    PollTimer.stop();
+    // The pauses below let events run; an event may close this connection or delete it.
     QPointer<TConnectionObject> self(this);
     try {
         for (int i = 0; i < 100 && Link && Link->HasInput(); ++i) {
@@ -428,7 +433,6 @@ void TConnectionObject::TerminalPoll() {
         TerminalIdle = true;
         NoReply = true;
     }
-    if (Link) PollTimer.start();
 }
 
 void TConnectionObject::DeliverToTerminal() {

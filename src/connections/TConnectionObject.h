@@ -5,12 +5,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "connections/TPollTimer.h"
 #include "link/TConnection.h"
 
 namespace orbiqa {
@@ -43,7 +43,8 @@ public:
     bool TerminalIdle = true;
     bool NoReply = false;
     bool PollEnabled = true;
-    QTimer PollTimer;
+    TPollTimer PollTimer{[this] { TerminalPoll(); }, [this] { return PollHasWork(); },
+                         [this] { WatchLinkInput(); }};
     uint8_t TargetKind = tkNone;
     uint8_t FirmwareVariant = 0;
     uint8_t RobotType = 0;
@@ -98,6 +99,8 @@ public:
     int BaudSwitchPauseMs = 2000;
 
 private:
+    bool PollHasWork();
+    void WatchLinkInput();
     ExecReply Exchange(const std::string& command, const std::string* expected, int charCount);
     void SetKind(uint8_t kind);
     void AnalyseAxes();

@@ -55,6 +55,9 @@ public:
     virtual void ChangeTargetDir(const std::string& path, bool plainCd);
 
     virtual bool IsOpen() const { return false; }
+    // Calls onInput once, from the event loop, when bytes arrive (or the device goes away);
+    // call again to be told of the next arrival. Links without an event source ignore it.
+    virtual void WatchInput(std::function<void()> onInput) { (void)onInput; }
     // Blocks until input may be waiting or timeoutMs passes; never spins. With
     // pumpMessages the application's events run meanwhile.
     virtual void WaitForInput(int timeoutMs, bool pumpMessages = false);

@@ -152,10 +152,22 @@ bool TRS232Connection::OpenPort(const std::string& spec) {
     PortHandle = fd;
     BaudRate = rate;
     SetBaudRate(rate);
+    if (HaveEventLoopHere()) {
+        Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
+        Notifier->setEnabled(false);
+        QObject::connect(Notifier, &QSocketNotifier::activated, [this] { NotifierActivated(); });
+    }
     return true;
 }
 
 void TRS232Connection::Close() {
+    if (Notifier) {
+        // Never watch a closed descriptor; the notifier may be the one calling us.
+        Notifier->setEnabled(false);
+        Notifier->deleteLater();
+        Notifier = nullptr;
+    }
+    if (WaitLoop) WaitLoop->quit();
     if (PortHandle >= 0) close(PortHandle);  // closing also drops the advisory lock
     PortHandle = -1;
     BaudRate = -1;
@@ -279,18 +291,44 @@ void TRS232Connection::ChangeTargetDir(const std::string& path, bool plainCd) {
     ReadReply(500, true);
 }
 
+void TRS232Connection::WatchInput(std::function<void()> onInput) {
+    OnInput = std::move(onInput);
+    if (Notifier && !WaitLoop) Notifier->setEnabled(true);
+}
+
+bool TRS232Connection::HungUp() {
+    pollfd p{PortHandle, POLLIN, 0};
+    return PortHandle >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+           InputCount() == 0;
+}
+
+void TRS232Connection::NotifierActivated() {
+    if (WaitLoop) {
+        WaitLoop->quit();  // a wait of ours reads the bytes itself
+        return;
+    }
+    // One call per arrival: the owner asks again when it wants the next one.
+    Notifier->setEnabled(false);
+    if (HungUp()) DeviceVanished("hang-up");
+    if (OnInput) OnInput();
+}
+
 void TRS232Connection::WaitForInput(int timeoutMs, bool pumpMessages) {
     if (PortHandle < 0) return;
-    if (pumpMessages && timeoutMs > 0 && HaveEventLoopHere()) {
+    if (pumpMessages && timeoutMs > 0 && Notifier) {
         // One sleep in the event loop's own poll covers both the port and the window
         // system: events run as they come and the first byte ends the wait at once.
         QEventLoop loop;
-        QSocketNotifier notifier(qintptr(PortHandle), QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QEventLoop* outer = WaitLoop;
+        const bool watching = Notifier->isEnabled() && !outer;
+        WaitLoop = &loop;
+        Notifier->setEnabled(true);
         QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        WaitLoop = outer;
         if (PortHandle < 0) return;  // an event handler closed the link meanwhile
-        timeoutMs = 0;               // what is left: a look for a hang-up
+        if (!outer) Notifier->setEnabled(watching);
+        timeoutMs = 0;  // what is left: a look for a hang-up
     }
     pollfd p{PortHandle, POLLIN, 0};
     const int r = poll(&p, 1, std::max(timeoutMs, 0));

@@ -2,10 +2,14 @@
 // exclusively in raw 8N1, and reads whatever the port has queued without waiting.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "link/TConnection.h"
+
+class QEventLoop;
+class QSocketNotifier;
 
 namespace orbiqa {
 
@@ -38,6 +42,7 @@ public:
     void ChangeTargetDir(const std::string& path, bool plainCd) override;
     bool IsOpen() const override { return PortHandle >= 0; }
     void WaitForInput(int timeoutMs, bool pumpMessages = false) override;
+    void WatchInput(std::function<void()> onInput) override;
 
     // Throws EConvertError when the port or rate field is not a whole number.
     bool OpenPort(const std::string& spec);
@@ -50,6 +55,15 @@ public:
     static const int SearchRates[10];
 
 private:
+    void NotifierActivated();
+    bool HungUp();
+
+    // Sees bytes arrive while the event loop runs: for the watch and for waits that let
+    // events run. Lives exactly as long as the open port.
+    QSocketNotifier* Notifier = nullptr;
+    QEventLoop* WaitLoop = nullptr;  // the wait that is sleeping on the notifier, if any
+    std::function<void()> OnInput;
+
     bool WriteAll(const uint8_t* data, size_t count);
     void DeviceVanished(const std::string& why);
 };

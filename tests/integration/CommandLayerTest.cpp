@@ -342,3 +342,23 @@ TEST(CommandLayer, TerminalChunkEndingInPromptCharacterCompletes) {
     ASSERT_EQ(terminal.Pieces.size(), 1u);
     EXPECT_EQ(terminal.Pieces[0], ">");  // the leading LF is dropped
 }
+
+TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {
+    Bench b("korvexia");
+    ASSERT_NE(b.Object.Open(), nullptr);
+    FakeTerminal terminal;
+    b.Object.TerminalForm = &terminal;
+    ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));  // idle: no ticks
+
+    b.Sim.Send("\r\nMotion complete\r\n");  // unsolicited output reaches the bound terminal
+    ASSERT_TRUE(WaitUntil([&] { return terminal.All().find("Motion complete") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));
+
+    // The adapter goes away while nothing is running: the link notices and closes.
+    b.Sim.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.Link->DeviceLost; }));
+    EXPECT_FALSE(b.Object.Link->IsOpen());
+    ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));
+    EXPECT_EQ(b.Object.Execute("\r", 0).PromptSeen, "");
+    EXPECT_TRUE(b.Object.NoReply);
+}

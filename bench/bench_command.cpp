@@ -1,0 +1,96 @@
+// Command layer benchmarks against the simulator on ptys:
+//  1. Execute round trip beyond the time on the wire, at 115200 bit/s with the simulator
+//     pacing its output at that rate;
+//  2. CPU used by eight open, idle connections with their 10 ms poll timers for 10 s.
+// Usage: bench_command [--rounds N] [--seconds S]
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ControllerSim.h"
+#include "connections/TConnectionObject.h"
+
+using namespace orbiqa;
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::unique_ptr<TConnectionObject> OpenOn(ControllerSim& sim, int baud) {
+    auto object = std::make_unique<TConnectionObject>("bench");
+    object->ConnectionString = "RS-232," + sim.DevicePath() + "," + std::to_string(baud) + ",8,,";
+    if (!object->Open()) return nullptr;
+    return object;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int rounds = 300;
+    double seconds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
+    }
+
+    {
+        ControllerSim sim("korvexia");
+        sim.Start();
+        sim.SetLineRate(115200);
+        auto object = OpenOn(sim, 115200);
+        if (!object) return 1;
+        std::vector<double> overheadUs, roundTripUs;
+        double wireUs = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const double t0 = Now();
+            const ExecReply reply = object->Execute(".ver\r", 0);
+            const double elapsed = Now() - t0;
+            const size_t bytes = 5 + reply.Body.size() + reply.PromptSeen.size();
+            wireUs = double(bytes) * 10 / 115200 * 1e6;
+            roundTripUs.push_back(elapsed * 1e6);
+            overheadUs.push_back(elapsed * 1e6 - wireUs);
+        }
+        std::sort(overheadUs.begin(), overheadUs.end());
+        std::sort(roundTripUs.begin(), roundTripUs.end());
+        std::printf("Execute(\".ver\") at 115200: round trip median %.0f us, wire %.0f us; overhead beyond the "
+                    "wire median %.0f us, p90 %.0f us (%d rounds)\n",
+                    roundTripUs[roundTripUs.size() / 2], wireUs, overheadUs[overheadUs.size() / 2],
+                    overheadUs[overheadUs.size() * 9 / 10], rounds);
+    }
+
+    {
+        std::vector<std::unique_ptr<ControllerSim>> sims;
+        std::vector<std::unique_ptr<TConnectionObject>> objects;
+        for (int i = 0; i < 8; ++i) {
+            sims.push_back(std::make_unique<ControllerSim>("korvexia"));
+            sims.back()->Start();
+            objects.push_back(OpenOn(*sims.back(), 9600));
+            if (!objects.back()) return 1;
+            objects.back()->PollTimer.start();
+        }
+        const double wall0 = Now(), cpu0 = CpuSeconds();
+        QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+        app.exec();
+        const double wall = Now() - wall0, cpu = CpuSeconds() - cpu0;
+        std::printf("eight idle open connections, poll timers running: %.1f s wall, %.3f s CPU = %.2f%% of one core\n",
+                    wall, cpu, 100 * cpu / wall);
+    }
+    return 0;
+}
