@@ -2,15 +2,24 @@
 // without the workbench. No windows: questions get fixed answers, messages go to stderr.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <QFileInfo>
+#include <QTimer>
+
+#include <unistd.h>
+
 #include "connections/PreferenceFlags.h"
+#include "connections/Progress.h"
+#include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "connections/Utils.h"
+#include "link/TRS232Connection.h"
 
 using namespace orbiqa;
 
@@ -18,7 +27,7 @@ namespace {
 
 // Exit codes.
 constexpr int ExitOk = 0;
-constexpr int ExitErrorPrompt = 1;
+constexpr int ExitErrorPrompt = 1;  // also: a failed transfer
 constexpr int ExitUsage = 2;
 constexpr int ExitNoReply = 3;
 constexpr int ExitNoPort = 4;
@@ -37,9 +46,18 @@ const char* const Help =
     "                              (N: expected reply size in characters, default 1000)\n"
     "  query NAME [--hex]          send NAME and print its value in decimal (N/A for none)\n"
     "  stop                        send the stop command for this kind of target\n"
+    "  dir                         list the target's current directory, one entry a line:\n"
+    "                              name, size, type, modified, separated by tabs\n"
+    "  get TARGET [HOSTPATH]       copy a target file to the host (default ./TARGET)\n"
+    "  put HOSTPATH [TARGET]       copy a host file to the target (default: its own name)\n"
+    "  xrecv HOSTPATH              receive a file by block transfer, no command sent first\n"
+    "  xsend HOSTPATH              send a file by block transfer, no command sent first\n"
     "\n"
-    "exit codes: 0 accepted, 1 rejected (error prompt), 2 usage, 3 no reply,\n"
-    "            4 port missing or in use\n";
+    "options of get and put: --retries N  answer the first N transfer errors with Retry\n"
+    "                                     (default 0: the first error aborts)\n"
+    "\n"
+    "exit codes: 0 accepted or transferred, 1 rejected (error prompt) or transfer failed,\n"
+    "            2 usage, 3 no reply, 4 port missing or in use\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "orbiqa-cli: %s (see --help)\n", message.c_str());
@@ -47,6 +65,62 @@ int Usage(const std::string& message) {
 }
 
 bool ParseCount(const std::string& text, int& value) { return TryStrToInt(text, value) && value >= 0; }
+
+// Answers the transfer question with Retry a given number of times, then with Abort.
+class CliPrompts : public ConsolePrompts {
+public:
+    int RetriesLeft = 0;
+    Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override {
+        Message(kind, text);
+        const bool canRetry = std::find(buttons.begin(), buttons.end(), Answer::Retry) != buttons.end();
+        if (canRetry && RetriesLeft > 0) {
+            --RetriesLeft;
+            return Answer::Retry;
+        }
+        return buttons.empty() ? Answer::None : buttons.front();
+    }
+};
+
+// One line on a terminal's standard error, rewritten every 100 ms while a transfer runs.
+class CliProgress : public IProgress {
+public:
+    CliProgress() {
+        Timer.setInterval(100);
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Draw(); });
+    }
+    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int) override {
+        Link = link;
+        Total = total;
+        Title = title;
+        if (isatty(2)) Timer.start();
+    }
+    void HideProgress() override {
+        if (!Timer.isActive()) return;
+        Timer.stop();
+        Draw();
+        std::fputs("\n", stderr);
+    }
+    bool CancelDeclined() const override { return false; }
+
+private:
+    void Draw() {
+        if (!Link) return;
+        const long long bytes = 128LL * Link->BlockCount;
+        std::string line = "\r" + Title + ": " + std::to_string(bytes) + " bytes";
+        if (Total > 0) line += " (" + std::to_string(std::min<long long>(100, bytes * 100 / Total)) + "%)";
+        line += " " + Link->TransferMessage + "\x1b[K";
+        std::fputs(line.c_str(), stderr);
+    }
+    QTimer Timer;
+    TConnection* Link = nullptr;
+    int64_t Total = 0;
+    std::string Title;
+};
+
+int ReportTransfer(bool ok, TConnection* link) {
+    if (!ok && link && !link->TransferResult.empty()) std::fprintf(stderr, "%s\n", link->TransferResult.c_str());
+    return ok ? ExitOk : ExitErrorPrompt;
+}
 
 // A connection object for a connection string that lives only for this run.
 class CliConnection : public TConnectionObject {
@@ -84,8 +158,9 @@ int main(int argc, char** argv) {
         return Usage("'" + rate + "' is not a line rate");
 
     // Command arguments.
-    std::string text;
+    std::string text, second;
     int chars = 1000;
+    int retries = 0;
     bool hex = false;
     if (command == "exec" || command == "query") {
         for (size_t k = 0; k < rest.size(); ++k) {
@@ -102,8 +177,24 @@ int main(int argc, char** argv) {
             }
         }
         if (text.empty()) return Usage(command + " needs " + (command == "exec" ? "TEXT" : "NAME"));
-    } else if (command == "ident" || command == "stop") {
+    } else if (command == "ident" || command == "stop" || command == "dir") {
         if (!rest.empty()) return Usage("unexpected '" + rest.front() + "'");
+    } else if (command == "get" || command == "put" || command == "xrecv" || command == "xsend") {
+        const bool twoPaths = command == "get" || command == "put";
+        for (size_t k = 0; k < rest.size(); ++k) {
+            if (twoPaths && rest[k] == "--retries") {
+                if (k + 1 >= rest.size() || !ParseCount(rest[k + 1], retries))
+                    return Usage("--retries needs a whole number");
+                ++k;
+            } else if (text.empty()) {
+                text = rest[k];
+            } else if (twoPaths && second.empty()) {
+                second = rest[k];
+            } else {
+                return Usage("unexpected '" + rest[k] + "'");
+            }
+        }
+        if (text.empty()) return Usage(command + " needs " + (command == "get" ? "TARGET" : "HOSTPATH"));
     } else {
         return Usage("unknown command '" + command + "'");
     }
@@ -128,6 +219,31 @@ int main(int argc, char** argv) {
         connectionString = "RS-232," + port + "," + std::to_string(baud) + ",8,,";
     }
 
+    CliPrompts prompts;
+    prompts.RetriesLeft = retries;
+    SetPrompts(&prompts);
+    CliProgress progress;
+    SetProgress(&progress);
+
+    if (command == "xrecv" || command == "xsend") {
+        // The bare block transfer on the port, for any peer that speaks it.
+        TRS232Connection link;
+        bool opened = false;
+        try {
+            opened = link.Open(GetField(connectionString, ",", -2));
+        } catch (const EConvertError& e) {
+            return Usage(e.what());
+        }
+        if (!opened) {
+            std::fprintf(stderr, "Port does not exist, or already in use.\n");
+            return ExitNoPort;
+        }
+        progress.ShowProgress(&link, -1, command + " " + text, -2);
+        const int code = command == "xrecv" ? link.ReceiveFile(text, "") : link.SendFile(text, "");
+        progress.HideProgress();
+        return ReportTransfer(code == 0, &link);
+    }
+
     CliConnection target(connectionString);
     if (!target.Open()) return ExitNoPort;
 
@@ -143,12 +259,31 @@ int main(int argc, char** argv) {
         const int value = target.QueryValue(text, hex);
         std::printf("%s\n", FormatValue(value).c_str());
         if (target.NoReply) exitCode = ExitNoReply;
+    } else if (command == "dir") {
+        for (const TargetFileRow& row : target.ListTargetDir())
+            std::printf("%s\t%s\t%s\t%s\n", row.Caption.c_str(), row.SizeText.c_str(), row.Type.c_str(),
+                        row.Modified.c_str());
+        if (target.NoReply) exitCode = ExitNoReply;
+    } else if (command == "get") {
+        const std::string hostPath = second.empty() ? "./" + text : second;
+        const bool ok = target.UploadFile(text, hostPath, -1);
+        if (!ok && target.TargetKind == tkKorvexia)
+            std::fprintf(stderr, "Unable to transfer %s to host.\n", text.c_str());
+        exitCode = ReportTransfer(ok, target.Link.get());
+    } else if (command == "put") {
+        const std::string name = second.empty() ? QFileInfo(QString::fromStdString(text)).fileName().toStdString() : second;
+        const bool ok = target.DownloadFile(text, name);
+        if (!ok && target.TargetKind == tkKorvexia)
+            std::fprintf(stderr, "Unable to transfer %s to target.\n", text.c_str());
+        exitCode = ReportTransfer(ok, target.Link.get());
     } else if (command == "stop") {
         const ExecReply reply = target.Stop();
         exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
     }
     std::fflush(stdout);
     target.Close();
+    SetPrompts(nullptr);
+    SetProgress(nullptr);
     CloseSettings();
     return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "ControllerSim.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -150,6 +152,16 @@ void ControllerSim::SetGarbage(double probability) {
     GarbageRate = probability;
 }
 
+void ControllerSim::SetDisk(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Model.Disk = TargetDisk(folder);
+}
+
+void ControllerSim::SetTransferFaults(const TransferFaults& faults) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Faults = faults;
+}
+
 void ControllerSim::SetDisconnectAfter(int commands) {
     std::lock_guard<std::mutex> lock(Mutex);
     DisconnectAfter = commands;
@@ -212,6 +224,10 @@ void ControllerSim::HandleInput(const char* raw, size_t n) {
             const std::string line = LineBuffer;
             LineBuffer.clear();
             HandleLine(line);
+            if (PendingTransfer.Active) {
+                Backlog.assign(data + i + 1, n - i - 1);  // the transfer's first bytes
+                return;
+            }
         } else if (c != '\n') {
             LineBuffer += c;
         }
@@ -240,6 +256,8 @@ void ControllerSim::HandleLine(const std::string& line) {
     }
     const int newRate = Model.RequestedRate;
     Model.RequestedRate = 0;
+    PendingTransfer = Model.RequestedTransfer;
+    Model.RequestedTransfer = {};
     const size_t pieces = std::min<size_t>(size_t(ChunkCount), answer.size());
     const int64_t start = now + int64_t(ReplyDelayMs) * 1000;
     size_t at = 0;
@@ -313,10 +331,263 @@ void ControllerSim::Run() {
         }
         if (master >= 0 && (fds[1].revents & POLLIN)) {
             const ssize_t n = read(master, buffer, sizeof buffer);
+            Firmware::TransferRequest transfer;
             if (n > 0) {
                 std::lock_guard<std::mutex> lock(Mutex);
                 HandleInput(buffer, size_t(n));
+                transfer = PendingTransfer;
+                PendingTransfer = {};
             }
+            if (transfer.Active) RunTransfer(transfer);
+        }
+    }
+}
+
+// --- The controller's side of a block transfer -------------------------------------------
+
+namespace {
+constexpr int SOH = 0x01, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+constexpr char SUB = 0x1A;
+}  // namespace
+
+bool ControllerSim::TransferStopped() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return !Running || DisconnectRequested || Master < 0;
+}
+
+void ControllerSim::FlushAllNow() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    for (Pending& p : Output) p.DueUs = 0;
+    while (!Output.empty() && Master >= 0) {
+        if (FlushDue(NowUs() + 1000000000LL) >= 0) poll(nullptr, 0, 1);
+    }
+}
+
+int ControllerSim::ReadByte(int timeoutMs) {
+    const int64_t deadline = NowUs() + int64_t(timeoutMs) * 1000;
+    while (Backlog.empty()) {
+        if (TransferStopped()) return -1;
+        const int64_t left = deadline - NowUs();
+        if (left <= 0) return -1;
+        pollfd fds[2] = {{Master, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+        if (poll(fds, 2, int((left + 999) / 1000)) <= 0) continue;
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = read(WakeFd, &value, sizeof value);
+        }
+        if (fds[0].revents & POLLIN) {
+            char buffer[4096];
+            const ssize_t n = read(Master, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(Mutex);
+            ReceivedBytes.append(buffer, size_t(n));
+            ReceivedChanged.notify_all();
+            std::string bytes(buffer, size_t(n));
+            if (RatesDiffer()) Scramble(bytes.data(), bytes.size());
+            Backlog += bytes;
+        }
+    }
+    const int b = uint8_t(Backlog[0]);
+    Backlog.erase(0, 1);
+    return b;
+}
+
+bool ControllerSim::ReadBytes(std::string& out, size_t n, int timeoutMs) {
+    out.clear();
+    while (out.size() < n) {
+        const int b = ReadByte(timeoutMs);
+        if (b < 0) return false;
+        out += char(b);
+    }
+    return true;
+}
+
+void ControllerSim::WriteNow(std::string bytes) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Enqueue(std::move(bytes), 0);
+    // Paced or not, the bytes go out before the transfer reads its answer.
+    while (!Output.empty() && Master >= 0) {
+        const int wait = FlushDue(NowUs());
+        if (wait < 0) break;
+        Mutex.unlock();
+        poll(nullptr, 0, std::max(wait, 1));  // the line's pace, or a full pty, sets the wait
+        Mutex.lock();
+    }
+}
+
+void ControllerSim::WriteBlock(int number, const std::string& data, bool corrupt) {
+    std::string block;
+    block += char(SOH);
+    block += char(number & 0xFF);
+    block += char(255 - (number & 0xFF));
+    block += data;
+    unsigned sum = 0;
+    for (unsigned char c : data) sum += c;
+    block += char((sum + (corrupt ? 1 : 0)) & 0xFF);
+    double drop, duplicate;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        drop = Faults.DropRate;
+        duplicate = Faults.DuplicateRate;
+    }
+    if (drop > 0 || duplicate > 0) {
+        std::uniform_real_distribution<double> chance(0, 1);
+        std::string faulty;
+        for (char c : block) {
+            if (chance(Random) < drop) continue;
+            faulty += c;
+            if (chance(Random) < duplicate) faulty += c;
+        }
+        block.swap(faulty);
+    }
+    WriteNow(block);
+}
+
+void ControllerSim::RunTransfer(const Firmware::TransferRequest& request) {
+    FlushAllNow();
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (Faults.Silent) return;
+    }
+    if (request.ToHost) SendFileToHost(request.Name);
+    else ReceiveFileFromHost(request.Name);
+    Backlog.clear();
+}
+
+void ControllerSim::SendFileToHost(const std::string& name) {
+    TransferFaults f;
+    std::string path;
+    bool found;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        f = Faults;
+        found = Model.Disk.Resolve(name, path, true);
+    }
+    QFile file(QString::fromStdString(path));
+    if (!found || !file.open(QIODevice::ReadOnly)) {
+        WriteNow(std::string(2, char(CAN)));  // no such file: the host stops at once
+        return;
+    }
+    const std::string data = file.readAll().toStdString();
+
+    // Wait for the receiver's NAK (it repeats it); a minute at most.
+    for (int waited = 0;; ++waited) {
+        const int b = ReadByte(1000);
+        if (b == NAK) break;
+        if (b == CAN || waited > 60 || TransferStopped()) return;
+    }
+    if (f.EchoNak) WriteNow(std::string(1, char(NAK)));
+    if (f.EotFirst) {
+        WriteNow(std::string(1, char(EOT)));
+        ReadByte(2000);
+        return;
+    }
+    const int blocks = int((data.size() + 127) / 128);
+    auto sendUntilAcked = [&](int number, int index) -> bool {
+        std::string chunk = data.substr(size_t(index - 1) * 128, 128);
+        chunk.resize(128, SUB);
+        for (int tries = 0; tries < 20; ++tries) {
+            bool corrupt = false;
+            if (index == f.CorruptBlock && f.CorruptTimes > 0) {
+                --f.CorruptTimes;
+                corrupt = true;
+            }
+            WriteBlock(number, chunk, corrupt);
+            for (;;) {
+                const int answer = ReadByte(2000);
+                if (answer == ACK) return true;
+                if (answer == CAN || TransferStopped()) return false;
+                if (answer == NAK) {
+                    if (f.EchoNak) WriteNow(std::string(1, char(NAK)));
+                    break;
+                }
+                if (answer < 0) break;  // silence: send the block again
+            }
+        }
+        WriteNow(std::string(2, char(CAN)));
+        return false;
+    };
+    if (f.StartAtBlockZero && blocks > 0 && !sendUntilAcked(0, 1)) return;
+    for (int index = 1; index <= blocks; ++index) {
+        if (index == f.SkipBlock) continue;
+        if (index == f.CancelAtBlock) {
+            WriteNow(std::string(3, char(CAN)));
+            return;
+        }
+        if (!sendUntilAcked(index, index)) return;
+        if (index == f.RepeatBlock && !sendUntilAcked(index, index)) return;
+    }
+    for (int tries = 0; tries < 10; ++tries) {
+        WriteNow(std::string(1, char(EOT)));
+        const int answer = ReadByte(2000);
+        if (answer == ACK) {
+            ++Completed;
+            return;
+        }
+        if (answer == CAN || TransferStopped()) return;
+    }
+}
+
+void ControllerSim::ReceiveFileFromHost(const std::string& name) {
+    TransferFaults f;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        f = Faults;
+    }
+    std::string data;
+    int expected = 1;
+    int received = 0;
+    bool started = false;
+    int silences = 0;
+    WriteNow(std::string(1, char(NAK)));
+    for (;;) {
+        const int b = ReadByte(started ? 3000 : 250);
+        if (b < 0) {
+            if (TransferStopped() || ++silences > (started ? 10 : 240)) return;
+            WriteNow(std::string(1, char(NAK)));
+            continue;
+        }
+        silences = 0;
+        if (b == EOT) {
+            WriteNow(std::string(1, char(ACK)));
+            std::lock_guard<std::mutex> lock(Mutex);
+            if (Model.Disk.Store(name, data)) ++Completed;
+            return;
+        }
+        if (b == CAN) return;
+        if (b != SOH) continue;
+        started = true;
+        std::string rest;
+        if (!ReadBytes(rest, 131, 1000)) {
+            WriteNow(std::string(1, char(NAK)));
+            continue;
+        }
+        const int number = uint8_t(rest[0]);
+        const int complement = uint8_t(rest[1]);
+        unsigned sum = 0;
+        for (int i = 2; i < 130; ++i) sum += uint8_t(rest[size_t(i)]);
+        if (number + complement != 255 || (sum & 0xFF) != uint8_t(rest[130])) {
+            WriteNow(std::string(1, char(NAK)));
+            continue;
+        }
+        ++received;
+        if (received <= f.NakBlocks) {
+            WriteNow(std::string(1, char(NAK)));
+            continue;
+        }
+        if (received == f.CancelAtBlock) {
+            WriteNow(std::string(3, char(CAN)));
+            return;
+        }
+        if (number == (expected & 0xFF)) {
+            data.append(rest, 2, 128);
+            ++expected;
+            WriteNow(std::string(1, char(ACK)));
+        } else if (number == ((expected - 1) & 0xFF)) {
+            WriteNow(std::string(1, char(ACK)));  // a repeat of the block we have
+        } else {
+            WriteNow(std::string(3, char(CAN)));
+            return;
         }
     }
 }

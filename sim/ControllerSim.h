@@ -16,6 +16,22 @@
 
 namespace orbiqa::sim {
 
+// Faults of the controller's side of a block transfer, for tests and benchmarks.
+struct TransferFaults {
+    int NakBlocks = 0;           // receiving: answer the first N blocks with NAK
+    int CorruptBlock = 0;        // sending: this block (1 = first) goes out with a bad checksum...
+    int CorruptTimes = 0;        // ...this many times
+    double DropRate = 0;         // sending: each byte of a block is lost with this probability
+    double DuplicateRate = 0;    // sending: each byte of a block goes out twice with this probability
+    bool Silent = false;         // take the start command, then say nothing
+    int CancelAtBlock = 0;       // send CAN instead of this block (sending) or its ACK (receiving)
+    bool StartAtBlockZero = false;  // sending: a block numbered 0 comes first
+    int SkipBlock = 0;           // sending: this block is never sent
+    int RepeatBlock = 0;         // sending: this block goes out twice
+    bool EotFirst = false;       // sending: the first NAK is answered with EOT
+    bool EchoNak = false;        // sending: every NAK received is echoed
+};
+
 class ControllerSim {
 public:
     explicit ControllerSim(const Personality& personality);
@@ -51,6 +67,12 @@ public:
 
     // Answers the exact command line with this text (prompt included) from now on.
     void SetAnswer(const std::string& line, const std::string& answer);
+
+    // The controller's disk is this host folder (none until set).
+    void SetDisk(const std::string& folder);
+    void SetTransferFaults(const TransferFaults& faults);
+    // Transfers finished by the controller's side: completed ones and all.
+    int TransfersCompleted() const { return Completed; }
 
     // Queues raw bytes for the host, after the given delay.
     void Send(const std::string& bytes, int afterMs = 0);
@@ -90,6 +112,17 @@ private:
     int FlushDue(int64_t now);  // returns ms until more output is due, -1 when none
     void CloseDevice();
     bool RatesDiffer() const;
+    // The controller's side of a block transfer; runs on the simulator's thread without the
+    // lock, reading and writing the device directly.
+    void RunTransfer(const Firmware::TransferRequest& request);
+    void SendFileToHost(const std::string& name);
+    void ReceiveFileFromHost(const std::string& name);
+    int ReadByte(int timeoutMs);
+    bool ReadBytes(std::string& out, size_t n, int timeoutMs);
+    void WriteNow(std::string bytes);
+    void WriteBlock(int number, const std::string& data, bool corrupt);
+    bool TransferStopped();
+    void FlushAllNow();
     void Scramble(char* data, size_t n);
 
     Firmware Model;
@@ -115,6 +148,10 @@ private:
     int DisconnectAfter = 0;
     bool DisconnectRequested = false;
     std::atomic<int> CommandCount{0};
+    std::atomic<int> Completed{0};
+    Firmware::TransferRequest PendingTransfer;
+    TransferFaults Faults;
+    std::string Backlog;  // bytes read but not yet used by a transfer
     std::atomic<int64_t> LastOutput{0};
     std::mt19937 Random{12345};
 };

@@ -151,6 +151,52 @@ bool Firmware::SetClock(const std::string& date, const std::string& time) {
     return true;
 }
 
+std::string Firmware::StartTransfer(bool toHost, const std::string& name) {
+    if (!Disk.HasDisk() || !TargetDisk::IsShortName(Upper(name))) return Error("Invalid file name");
+    RequestedTransfer = {true, toHost, name};
+    return {};  // the block transfer follows at once, without a prompt
+}
+
+// The disk commands and each firmware's transfer commands.
+std::string Firmware::FileCommand(const std::string& word, const std::string& argument, bool& handled) {
+    handled = true;
+    const FirmwareKind kind = Me.Kind;
+    std::string rest = argument;
+    const std::string option = Upper(rest.substr(0, rest.find(' ')));
+    std::string name = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+    name.erase(0, name.find_first_not_of(' '));
+
+    if (kind == FirmwareKind::LegacyPql && (word == "UPLOAD" || word == "DOWNLOAD"))
+        return StartTransfer(word == "UPLOAD", argument);
+    if (kind == FirmwareKind::CommandLine && word == "TRANSFER" && (option == "/S" || option == "/R"))
+        return StartTransfer(option == "/S", name);
+    if ((kind == FirmwareKind::Unknown || kind == FirmwareKind::Framework) && word == "\\TRANSFER" &&
+        (option == "/S" || option == "/R"))
+        return StartTransfer(option == "/S", name);
+    if ((kind == FirmwareKind::Unknown || kind == FirmwareKind::Framework) && word == "\\LFT" &&
+        (option == "S" || option == "R"))
+        return StartTransfer(option == "S", name);
+
+    if (!Disk.HasDisk()) {
+        handled = false;
+        return {};
+    }
+    if (word == "DIR" && argument.empty()) return Ok(Disk.Listing());
+    std::string path = argument;
+    if (word == "DOS" && option == "CD") path = name;
+    if (word == "CD" || (word == "DOS" && option == "CD")) {
+        if (path.empty()) return Ok(Disk.CurrentDir());
+        return Disk.ChangeDir(path) ? Ok("") : Error("Invalid directory");
+    }
+    if (word == "DEL") return Disk.Delete(argument) ? Ok("") : Error("File not found");
+    if (word == "MOVE") {
+        const std::string from = argument.substr(0, argument.find(' '));
+        return Disk.Move(from, name) ? Ok("") : Error("Unable to move " + from);
+    }
+    handled = false;
+    return {};
+}
+
 std::string Firmware::Answer(const std::string& rawLine) {
     if (const auto canned = Canned.find(rawLine); canned != Canned.end()) return canned->second;
     std::string line = rawLine;
@@ -205,6 +251,9 @@ std::string Firmware::Answer(const std::string& rawLine) {
             return Error("");
         return Ok("");
     }
+    bool handled = false;
+    const std::string fileAnswer = FileCommand(word, argument, handled);
+    if (handled) return fileAnswer;
     if (line.empty()) {
         if (kind == FirmwareKind::LegacyPql) return Ok("PQL MOTION AUTOMATION V" + Me.Version);
         return Ok("");

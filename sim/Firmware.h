@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TargetDisk.h"
+
 namespace orbiqa::sim {
 
 enum class FirmwareKind { Unknown = 0, LegacyPql = 1, Korvexia = 3, CommandLine = 4, Framework = 5 };
@@ -60,12 +62,22 @@ public:
     int Stops = 0;              // stop commands received
     // A "pconfig HOST:rate" asks the line to change to this rate after the answer (0 = none).
     int RequestedRate = 0;
+    // A transfer command asks the line to run a block transfer after the answer.
+    struct TransferRequest {
+        bool Active = false;
+        bool ToHost = false;  // the controller sends the file
+        std::string Name;
+    };
+    TransferRequest RequestedTransfer;
+    TargetDisk Disk;
 
 private:
     std::string Ok(const std::string& text) const;
     std::string Error(const std::string& text) const;
     std::string PositionReply() const;
     bool SetInfoWord(const std::string& word);
+    std::string FileCommand(const std::string& word, const std::string& argument, bool& handled);
+    std::string StartTransfer(bool toHost, const std::string& name);
 
     Personality Me;
 };

@@ -1,4 +1,8 @@
 // orbiqa-sim: a simulated controller on a pseudo-terminal, for the demo, tests and benchmarks.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,25 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(data);
+}
+
+// A small disk as a controller leaves the factory.
+void WriteSampleDisk(const std::string& folder) {
+    const QString root = QString::fromStdString(folder);
+    WriteFile(root + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH A:\\;A:\\BIN\r\nQRX.EXE\r\n");
+    WriteFile(root + "/CONFIG.SYS", "FILES=20\r\nBUFFERS=10\r\n");
+    QByteArray stations = "[Station A]\r\nT=1000\r\nR=2500\r\nZ=300\r\n";
+    WriteFile(root + "/STATIONS.INI", stations);
+    QDir(root).mkdir("LOGS");
+    WriteFile(root + "/LOGS/ERROR.LOG", "");
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i) big += "Line " + QByteArray::number(i) + " of a long program listing\r\n";
+    WriteFile(root + "/PROGRAM.TXT", big);
+}
+
 void Usage(FILE* to) {
     std::fprintf(to,
                  "usage: orbiqa-sim [options]\n"
@@ -34,7 +57,9 @@ void Usage(FILE* to) {
                  "  --garbage P            replace answer bytes by random ones with probability P\n"
                  "  --disconnect-after N   close the device on the N-th command line\n"
                  "  --register COMn        map COMn to the device in the settings store\n"
-                 "  --link PATH            also make PATH a symbolic link to the device\n");
+                 "  --link PATH            also make PATH a symbolic link to the device\n"
+                 "  --disk FOLDER          the controller's disk (default: a temporary folder\n"
+                 "                         with a few sample files, removed on exit)\n");
 }
 
 bool NeedValue(int i, int argc, const char* option) {
@@ -51,7 +76,7 @@ int main(int argc, char** argv) {
     int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
     bool silent = false, track = false, elevator = false, prealAxis = false;
     double garbage = 0;
-    std::string promptName, registerPort, linkPath;
+    std::string promptName, registerPort, linkPath, disk;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -117,6 +142,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orbiqa-sim: --register takes COMn, not '%s'\n", registerPort.c_str());
                 return 2;
             }
+        } else if (a == "--disk") {
+            disk = value();
+            if (!QDir(QString::fromStdString(disk)).exists()) {
+                std::fprintf(stderr, "orbiqa-sim: no folder '%s'\n", disk.c_str());
+                return 2;
+            }
         } else if (a == "--link") {
             linkPath = value();
         } else {
@@ -131,7 +162,13 @@ int main(int argc, char** argv) {
     who.PrealignerAxis = who.PrealignerAxis || prealAxis;
     if (!promptName.empty()) who.PromptName = promptName;
 
+    QTemporaryDir sampleDisk;
+    if (disk.empty()) {
+        disk = sampleDisk.path().toStdString();
+        WriteSampleDisk(disk);
+    }
     ControllerSim sim(who);
+    sim.SetDisk(disk);
     sim.SetLineRate(baud);
     sim.SetSilent(silent);
     sim.SetReplyDelay(delay);

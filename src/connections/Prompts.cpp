@@ -26,3 +26,20 @@ IPrompts& Prompts() {
 void SetPrompts(IPrompts* prompts) { g_prompts = prompts; }
 
 }  // namespace orbiqa
+
+#include "connections/Progress.h"
+
+namespace orbiqa {
+
+namespace {
+IProgress* g_progress = nullptr;
+}
+
+IProgress& Progress() {
+    static NoProgress none;
+    return g_progress ? *g_progress : none;
+}
+
+void SetProgress(IProgress* progress) { g_progress = progress; }
+
+}  // namespace orbiqa

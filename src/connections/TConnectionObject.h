@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connections/TPollTimer.h"
+#include "connections/TargetFiles.h"
 #include "link/TConnection.h"
 
 namespace orbiqa {
@@ -86,6 +87,20 @@ public:
     void RestoreInfoMode() { SetInfoMode(InfoMode, InfoNumber); }
     void ReadAxisNames(std::vector<std::string>* list);
 
+    // --- Files on the target's disk ------------------------------------------------------
+    // The current directory of the target, sorted (folders first).
+    std::vector<TargetFileRow> ListTargetDir();
+    // Copies a target file to the host; size is the expected length, negative when unknown.
+    bool UploadFile(const std::string& targetName, const std::string& hostPath, int64_t size);
+    // Copies a host file to the target.
+    bool DownloadFile(const std::string& hostPath, const std::string& targetName);
+    // The command that makes a target of this kind send (toHost) or receive a file; empty
+    // for kinds that cannot. pending is what the target sent by itself before the command.
+    static std::string TransferCommand(int kind, bool toHost, const std::string& targetName,
+                                       const std::string& pending);
+    // Attempts of one upload or download before "Too many retries.".
+    static constexpr int TransferAttempts = 10;
+
     void TerminalSend(QObject* window, const std::string& text);
     void TerminalPoll();
     void DeliverToTerminal();
@@ -100,6 +115,10 @@ public:
 
 private:
     bool PollHasWork();
+    bool AcceptTargetName(const std::string& name);
+    // After an attempt: decides whether to go on; false ends the attempts.
+    void JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort);
+    void EndAttempt();
     void WatchLinkInput();
     ExecReply Exchange(const std::string& command, const std::string* expected, int charCount);
     void SetKind(uint8_t kind);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace orbiqa {
@@ -68,6 +69,19 @@ public:
     int ReadChar(int timeoutMs);
     bool DetectPrompts(int silenceMs, bool pumpMessages);
 
+    // --- Block file transfer (128-byte blocks, additive checksum) -----------------------
+    // Result codes: 0 success, -1 synchronisation time-out, -4 zero length, -5 cancelled by
+    // the target, -6 invalid synchronisation, -7 cancelled by the user, -8 file error.
+    int ReceiveFile(const std::string& hostPath, const std::string& targetName);
+    int SendFile(const std::string& hostPath, const std::string& targetName);
+    void CancelTransfer();
+    int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs);
+    int ReceiveBlock(uint8_t* buffer);
+    int SendBlock(int number, const uint8_t* data);
+    int ReceiveFileBlocks(const std::string& hostPath);
+    int SendFileBlocks(const std::string& hostPath);
+    static std::string TransferResultText(int code);
+
     // The wait of a reply of charCount characters: five times their time on the line.
     int ReplyTimeoutFor(int charCount) const;
     void RecomputeSettleTicks();
@@ -82,6 +96,11 @@ protected:
     void LoadLinkDefaults();
 
 private:
+    void SendCan(int times);
+    void Drain();
+    // Reads and drops bytes until none comes within timeoutMs (bounded, so a target that
+    // never stops talking cannot hold the transfer).
+    void DiscardInput(int timeoutMs);
     std::string CollectReply(const std::string* expected, int charCount, bool pumpMessages,
                              bool& complete);
     std::string Probe(const std::string& text, int silenceMs, bool pumpMessages);

@@ -1,0 +1,158 @@
+#include "TargetDisk.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orbiqa::sim {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::string Thousands(long long n) {
+    std::string digits = std::to_string(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+    return digits;
+}
+
+std::string EntryLine(const std::string& name, const std::string& ext, const std::string& size,
+                      const QDateTime& when) {
+    const QTime t = when.time();
+    char time[16];
+    std::snprintf(time, sizeof time, "%2d:%02d%c", t.hour() % 12 == 0 ? 12 : t.hour() % 12, t.minute(),
+                  t.hour() < 12 ? 'a' : 'p');
+    char line[128];
+    std::snprintf(line, sizeof line, "%-8s %-3s %13s %s  %s", name.c_str(), ext.c_str(), size.c_str(),
+                  when.toString("MM-dd-yy").toStdString().c_str(), time);
+    return line;
+}
+
+}  // namespace
+
+bool TargetDisk::IsShortName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    const size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7F || std::string("/\\:*?\"<>|").find(char(c)) != std::string::npos) return false;
+    return true;
+}
+
+std::string TargetDisk::Here() const { return Sub.empty() ? Root : Root + "/" + Sub; }
+
+std::string TargetDisk::CurrentDir() const {
+    std::string dir = "A:\\" + Sub;
+    std::replace(dir.begin(), dir.end(), '/', '\\');
+    return dir;
+}
+
+std::string TargetDisk::Listing() const {
+    std::string out = " Volume in drive A has no label\r\n Directory of " + CurrentDir() + "\r\n\r\n";
+    const QDir dir(QString::fromStdString(Here()));
+    const QDateTime folderTime = QFileInfo(dir.absolutePath()).lastModified();
+    if (!Sub.empty()) {
+        out += EntryLine(".", "", "<DIR>", folderTime) + "\r\n";
+        out += EntryLine("..", "", "<DIR>", folderTime) + "\r\n";
+    }
+    int files = 0;
+    long long bytes = 0;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+        const std::string name = Upper(entry.fileName().toStdString());
+        if (!IsShortName(name)) continue;
+        const size_t dot = name.find('.');
+        const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+        if (entry.isDir()) {
+            out += EntryLine(base, ext, "<DIR>", entry.lastModified()) + "\r\n";
+        } else {
+            out += EntryLine(base, ext, Thousands(entry.size()), entry.lastModified()) + "\r\n";
+            ++files;
+            bytes += entry.size();
+        }
+    }
+    const long long free = QStorageInfo(dir.absolutePath()).bytesAvailable();
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "%9d file(s) %14s bytes\r\n%25s bytes free", files,
+                  Thousands(bytes).c_str(), Thousands(free < 0 ? 0 : free).c_str());
+    return out + summary;
+}
+
+bool TargetDisk::ChangeDir(const std::string& rawPath) {
+    std::string path = rawPath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+    std::string sub = Sub;
+    if (!path.empty() && path[0] == '/') {
+        sub.clear();
+        path.erase(0, 1);
+    }
+    for (const QString& part : QString::fromStdString(path).split('/', Qt::SkipEmptyParts)) {
+        const std::string p = part.toStdString();
+        if (p == ".") continue;
+        if (p == "..") {
+            if (sub.empty()) return false;
+            const size_t slash = sub.rfind('/');
+            sub = slash == std::string::npos ? "" : sub.substr(0, slash);
+            continue;
+        }
+        const std::string saved = Sub;
+        Sub = sub;
+        std::string host;
+        const bool found = Resolve(p, host, true) && QFileInfo(QString::fromStdString(host)).isDir();
+        Sub = saved;
+        if (!found) return false;
+        const std::string real = QFileInfo(QString::fromStdString(host)).fileName().toStdString();
+        sub = sub.empty() ? real : sub + "/" + real;
+    }
+    Sub = sub;
+    return true;
+}
+
+bool TargetDisk::Resolve(const std::string& name, std::string& hostPath, bool mustExist) const {
+    if (Root.empty() || !IsShortName(Upper(name))) return false;
+    const QDir dir(QString::fromStdString(Here()));
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (Upper(entry.toStdString()) == Upper(name)) {
+            hostPath = dir.filePath(entry).toStdString();
+            return true;
+        }
+    }
+    if (mustExist) return false;
+    hostPath = dir.filePath(QString::fromStdString(Upper(name))).toStdString();
+    return true;
+}
+
+bool TargetDisk::Delete(const std::string& name) {
+    std::string path;
+    return Resolve(name, path, true) && QFileInfo(QString::fromStdString(path)).isFile() &&
+           QFile::remove(QString::fromStdString(path));
+}
+
+bool TargetDisk::Move(const std::string& from, const std::string& to) {
+    std::string source, target;
+    if (!Resolve(from, source, true) || !Resolve(to, target, false)) return false;
+    if (QFileInfo::exists(QString::fromStdString(target))) return false;
+    return QFile::rename(QString::fromStdString(source), QString::fromStdString(target));
+}
+
+bool TargetDisk::Store(const std::string& name, const std::string& data) {
+    std::string path;
+    if (!Resolve(name, path, false)) return false;
+    QSaveFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(data.data(), qint64(data.size())) == qint64(data.size()) &&
+           file.commit();
+}
+
+}  // namespace orbiqa::sim

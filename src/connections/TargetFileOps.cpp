@@ -1,0 +1,178 @@
+// Files on the target's disk: listing the current directory and copying single files
+// between host and target with the block transfer of the link.
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "connections/Progress.h"
+#include "connections/Prompts.h"
+#include "connections/TConnectionObject.h"
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+namespace {
+
+bool ContainsFound(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper.find("FOUND") != std::string::npos;
+}
+
+std::string Format(const char* pattern, const std::string& a, const std::string& b = {}) {
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, pattern, a.c_str(), b.c_str());
+    return buffer;
+}
+
+// Polling off and the transfer flag up for one transfer; put back in every case.
+class TransferScope {
+public:
+    explicit TransferScope(TConnectionObject& c) : C(c) {
+        C.PollEnabled = false;
+        C.TransferInProgress = true;
+    }
+    ~TransferScope() {
+        C.PollEnabled = true;
+        C.TransferInProgress = false;
+        C.PollTimer.start();
+    }
+
+private:
+    TConnectionObject& C;
+};
+
+}  // namespace
+
+std::string TConnectionObject::TransferCommand(int kind, bool toHost, const std::string& name,
+                                               const std::string& pending) {
+    switch (kind) {
+        case tkLegacyPql: return (toHost ? "upload " : "download ") + name + "\r";
+        case tkKorvexia: return {};
+        case tkCommandLine: return toHost ? "transfer /s " + name + "\r" : "TRANSFER /R TEMP.TMP\r";
+        default:
+            if (ContainsFound(pending)) return (toHost ? "\\lft s " : "\\lft r ") + name + "\r";
+            return (toHost ? "\\transfer /s " : "\\transfer /r ") + name + "\r";
+    }
+}
+
+std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
+    if (!Link) return {};
+    WaitScope wait;
+    if (Link->TargetKind == tkCommandLine) {
+        Link->ReadReply(100, false);
+        Delay(20);
+        Link->ReadReply(100, false);
+    }
+    return ParseTargetListing(ExecuteUntil("dir\r", " bytes free", 3000).Body);
+}
+
+bool TConnectionObject::AcceptTargetName(const std::string& name) {
+    std::string why;
+    if (CheckTargetName(name, why)) return true;
+    Prompts().Message(MsgKind::Error, "The target file name \"" + name + "\" cannot be used: " + why + ".");
+    return false;
+}
+
+void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort) {
+    if (Progress().CancelDeclined()) return;  // the user took the cancel back: try again
+    if (code >= 0) {
+        success = true;
+    } else if (Link && Link->CancelRequested) {
+        abort = true;
+    } else {
+        const std::string question =
+            Format("Error receiving file %s.\r\nLast error: %s", targetName, Link ? Link->TransferResult : "");
+        abort = Prompts().Ask(MsgKind::Error, question, {Answer::Abort, Answer::Retry}) != Answer::Retry;
+    }
+}
+
+void TConnectionObject::EndAttempt() {
+    Execute("\r", 0);  // get the prompt back
+    for (int i = 0; i < 301 && Link && !Link->ReadString(true).empty(); ++i) {
+    }
+    Progress().HideProgress();
+}
+
+bool TConnectionObject::UploadFile(const std::string& targetName, const std::string& hostPath, int64_t size) {
+    if (!Link || !AcceptTargetName(targetName)) return false;
+    TransferScope scope(*this);
+    bool success = false, abort = false;
+    int attempts = 0;
+    while (attempts < TransferAttempts && !abort && !success) {
+        if (size >= 0) {
+            Progress().ShowProgress(Link.get(), size, "Uploading [" + targetName + "]", 0);
+        } else {
+            Progress().ShowProgress(Link.get(), -1, "Uploading [" + targetName + "] Unknown length...", -2);
+        }
+        const int kind = Identify();
+        if (kind == tkKorvexia || !Link) {
+            Progress().HideProgress();
+            return false;
+        }
+        const std::string pending = Link->ReadString(false);
+        Link->WriteString(TransferCommand(kind, true, targetName, pending));
+        const int code = Link->ReceiveFile(hostPath, targetName);
+        JudgeAttempt(code, targetName, success, abort);
+        EndAttempt();
+        attempts += 1;
+    }
+    // A failed copy leaves no partial file and the earlier host file of that name untouched:
+    // the blocks went to a temporary file that only a complete transfer puts in place.
+    if (!success && attempts >= TransferAttempts) Prompts().Message(MsgKind::Error, "Too many retries.");
+    return success;
+}
+
+bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::string& targetName) {
+    if (!AcceptTargetName(targetName) || !Ping()) return false;
+    TransferScope scope(*this);
+    bool success = false, abort = false;
+    int attempts = 0;
+    int kind = TargetKind;
+    while (attempts < TransferAttempts && !abort && !success) {
+        const QFileInfo info(QString::fromStdString(hostPath));
+        if (!info.isFile()) {
+            // Nothing will make the file appear between attempts: say so once and stop.
+            Prompts().Message(MsgKind::Error, Format("File %s not exists.", hostPath));
+            return false;
+        }
+        Progress().ShowProgress(Link.get(), info.size(),
+                                "Downloading " + info.fileName().toStdString() + " -> " + targetName, 0);
+        kind = Identify();
+        if (kind == tkKorvexia || !Link) {
+            Progress().HideProgress();
+            return false;
+        }
+        if (kind == tkCommandLine) {
+            PollTimer.stop();
+            Link->WriteString("DEL TEMP.TMP\r");
+            Link->ReadReply(50, true);
+            Link->WriteString(TransferCommand(kind, false, targetName, ""));
+            Link->ReadReply(50, true);
+        } else {
+            const std::string pending = kind == tkLegacyPql ? std::string() : Link->ReadString(false);
+            Link->WriteString(TransferCommand(kind, false, targetName, pending));
+        }
+        const int code = Link->SendFile(hostPath, targetName);
+        JudgeAttempt(code, targetName, success, abort);
+        EndAttempt();
+        attempts += 1;
+    }
+    if (success && kind == tkCommandLine && Link) {
+        // Only a complete transfer replaces the target's file.
+        Link->WriteString("DEL " + targetName + "\r");
+        Delay(10);
+        Link->ReadReply(50, true);
+        Link->WriteString("MOVE TEMP.TMP " + targetName + "\r");
+        Delay(10);
+        Link->ReadReply(50, true);
+        Delay(100);
+        Link->ReadReply(50, true);
+    } else if (!success && attempts >= TransferAttempts) {
+        Prompts().Message(MsgKind::Error, "Too many retries.");
+    }
+    return success;
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,93 @@
+#include "connections/TargetFiles.h"
+
+#include <algorithm>
+
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+std::string FormatKB(long long n) {
+    if (n < 0) return {};
+    if (n >= 1 && n <= 1023) n = 1024;
+    return std::to_string(n / 1024) + " KB";
+}
+
+std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
+    std::vector<TargetFileRow> rows;
+    for (int i = 1;; ++i) {
+        std::string line = GetField(listing, "\r\n", i);
+        if (line.empty()) break;
+        PumpMessages();
+        if (line[0] == ' ' || line[0] == '.' || line.size() < 9 || line[8] != ' ') continue;
+        TargetFileRow row;
+        const bool hasExtension = line.size() > 9 && line.substr(9, 4).find_first_not_of(' ') != std::string::npos;
+        const std::string name = NextToken(line);
+        row.Caption = hasExtension ? name + "." + NextToken(line) : name;
+        const std::string size = NextToken(line);
+        if (size == "<DIR>") {
+            row.Type = "File Folder";
+            row.Marker = "<DIR>";
+        } else {
+            const int digits = DigitsToInt(size);
+            row.SizeText = FormatKB(digits);
+            row.Type = "Target File";
+            row.Marker = "<FILE>";
+        }
+        const std::string date = NextToken(line);
+        const std::string time = NextToken(line);
+        row.Modified = date + " " + time;
+        row.RawSize = size;
+        rows.push_back(std::move(row));
+    }
+    SortTargetRows(rows);
+    return rows;
+}
+
+bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b) {
+    if (a.Marker != b.Marker) return a.Marker < b.Marker;
+    return Upper(a.Caption) < Upper(b.Caption);
+}
+
+void SortTargetRows(std::vector<TargetFileRow>& rows) { std::stable_sort(rows.begin(), rows.end(), CompareTargetRows); }
+
+bool CheckTargetName(const std::string& name, std::string& why) {
+    if (name.empty()) {
+        why = "the name is empty";
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            why = "it contains a control character";
+            return false;
+        }
+    }
+    if (name.find('/') != std::string::npos) {
+        why = "it contains \"/\"";
+        return false;
+    }
+    if (name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) {
+        why = "it is an absolute path";
+        return false;
+    }
+    for (int i = 1;; ++i) {
+        const std::string part = GetField(name, "\\", i);
+        if (part.empty()) break;
+        if (part == "..") {
+            why = "it contains a \"..\" part";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace orbiqa

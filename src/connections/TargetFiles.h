@@ -1,0 +1,36 @@
+// The target's directory as rows for a list view, and the checks on target file names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+// One entry of the target's directory listing, in the order the list view shows it.
+struct TargetFileRow {
+    std::string Caption;   // NAME or NAME.EXT
+    std::string SizeText;  // FormatKB of the size; empty for a folder
+    std::string Type;      // "Target File" or "File Folder"
+    std::string Modified;  // date + " " + time as the target wrote them
+    std::string Marker;    // "<DIR>" or "<FILE>": the sort key
+    std::string RawSize;   // the size token as listed ("<DIR>" for a folder)
+
+    bool IsFolder() const { return Marker == "<DIR>"; }
+};
+
+// Rows of the reply to "dir": lines in the fixed columns of a disk listing; lines that are
+// empty, start with a blank or ".", or lack the blank in column 9 are not entries.
+std::vector<TargetFileRow> ParseTargetListing(const std::string& listing);
+// Folders before files, then by caption upper-cased.
+bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b);
+void SortTargetRows(std::vector<TargetFileRow>& rows);
+
+// n div 1024 + " KB"; 1 to 1023 bytes count as 1 KB; empty for a negative size.
+std::string FormatKB(long long n);
+
+// A target file name becomes part of a host path and of a command line: it must be a plain
+// name. False, with the reason, for an absolute name, one containing "/" or a ".." part,
+// or one holding CR, LF or another control character.
+bool CheckTargetName(const std::string& name, std::string& why);
+
+}  // namespace orbiqa
