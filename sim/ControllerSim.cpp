@@ -207,6 +207,8 @@ bool ControllerSim::WaitReceived(const std::string& needle, int timeoutMs) const
 
 void ControllerSim::Enqueue(std::string bytes, int64_t dueUs) {
     if (bytes.empty()) return;
+    // A line that stood idle has no time in hand: paced output starts from now.
+    if (Output.empty()) NextByteUs = std::max(NextByteUs, NowUs());
     // Keep the queue in time order so a delayed piece never overtakes an earlier one.
     if (!Output.empty() && Output.back().DueUs > dueUs) dueUs = Output.back().DueUs;
     Output.push_back({std::move(bytes), dueUs});
@@ -359,7 +361,11 @@ void ControllerSim::FlushAllNow() {
     std::lock_guard<std::mutex> lock(Mutex);
     for (Pending& p : Output) p.DueUs = 0;
     while (!Output.empty() && Master >= 0) {
-        if (FlushDue(NowUs() + 1000000000LL) >= 0) poll(nullptr, 0, 1);
+        const int wait = FlushDue(NowUs());
+        if (wait < 0) break;
+        Mutex.unlock();
+        poll(nullptr, 0, std::max(wait, 1));
+        Mutex.lock();
     }
 }
 
@@ -445,13 +451,23 @@ void ControllerSim::WriteBlock(int number, const std::string& data, bool corrupt
 
 void ControllerSim::RunTransfer(const Firmware::TransferRequest& request) {
     FlushAllNow();
+    TransferFaults saved;
     {
         std::lock_guard<std::mutex> lock(Mutex);
-        if (Faults.Silent) return;
+        saved = Faults;
+        // The faults hold for this transfer while any of their count is left.
+        if (Faults.Transfers == 0) Faults = TransferFaults{};
+        else if (Faults.Transfers > 0) --saved.Transfers;
+        if (Faults.Silent) {
+            Faults = saved;
+            return;
+        }
     }
     if (request.ToHost) SendFileToHost(request.Name);
     else ReceiveFileFromHost(request.Name);
     Backlog.clear();
+    std::lock_guard<std::mutex> lock(Mutex);
+    Faults = saved;
 }
 
 void ControllerSim::SendFileToHost(const std::string& name) {
@@ -464,17 +480,18 @@ void ControllerSim::SendFileToHost(const std::string& name) {
         found = Model.Disk.Resolve(name, path, true);
     }
     QFile file(QString::fromStdString(path));
-    if (!found || !file.open(QIODevice::ReadOnly)) {
-        WriteNow(std::string(2, char(CAN)));  // no such file: the host stops at once
-        return;
-    }
-    const std::string data = file.readAll().toStdString();
+    const bool readable = found && file.open(QIODevice::ReadOnly);
+    const std::string data = readable ? file.readAll().toStdString() : std::string();
 
     // Wait for the receiver's NAK (it repeats it); a minute at most.
     for (int waited = 0;; ++waited) {
         const int b = ReadByte(1000);
         if (b == NAK) break;
         if (b == CAN || waited > 60 || TransferStopped()) return;
+    }
+    if (!readable) {
+        WriteNow(std::string(2, char(CAN)));  // no such file: the receiver stops at once
+        return;
     }
     if (f.EchoNak) WriteNow(std::string(1, char(NAK)));
     if (f.EotFirst) {
@@ -549,9 +566,14 @@ void ControllerSim::ReceiveFileFromHost(const std::string& name) {
         }
         silences = 0;
         if (b == EOT) {
-            WriteNow(std::string(1, char(ACK)));
-            std::lock_guard<std::mutex> lock(Mutex);
-            if (Model.Disk.Store(name, data)) ++Completed;
+            bool stored;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                stored = Model.Disk.Store(name, data);
+            }
+            // The file is on the disk before the sender hears that it arrived.
+            WriteNow(std::string(1, char(stored ? ACK : CAN)));
+            if (stored) ++Completed;
             return;
         }
         if (b == CAN) return;

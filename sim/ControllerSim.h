@@ -30,6 +30,7 @@ struct TransferFaults {
     int RepeatBlock = 0;         // sending: this block goes out twice
     bool EotFirst = false;       // sending: the first NAK is answered with EOT
     bool EchoNak = false;        // sending: every NAK received is echoed
+    int Transfers = -1;          // how many of the next transfers have these faults (-1: all)
 };
 
 class ControllerSim {

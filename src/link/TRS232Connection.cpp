@@ -205,7 +205,9 @@ int TRS232Connection::InputCount() {
 }
 
 void TRS232Connection::Purge() {
-    if (PortHandle >= 0) tcflush(PortHandle, TCIOFLUSH);
+    // Only what came in is dropped. Discarding output as well would cut off a command
+    // written just before (a transfer's start command is followed by a purge at once).
+    if (PortHandle >= 0) tcflush(PortHandle, TCIFLUSH);
 }
 
 void TRS232Connection::DeviceVanished(const std::string& why) {

@@ -1,0 +1,218 @@
+// The host's block transfer against the simulated controller's side on a real pty.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "link/TRS232Connection.h"
+
+using namespace orbiqa;
+using orbiqa::sim::ControllerSim;
+using orbiqa::sim::TransferFaults;
+
+namespace {
+
+std::string Pattern(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char((i * 7 + i / 256) & 0xFF);
+    return s;
+}
+
+std::string ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+void WriteAll(const QString& path, const std::string& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data.data(), qint64(data.size()));
+}
+
+// Compares files without printing kilobytes of bytes when they differ.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at byte " << at;
+}
+
+int Count(const std::string& hay, const std::string& needle) {
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// A controller of no known kind, which takes "\transfer /s|/r NAME", and a link to it.
+class TransferTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Sim.SetDisk(Disk.path().toStdString());
+        ASSERT_TRUE(Sim.Start());
+        ASSERT_TRUE(Link.Open(Sim.DevicePath() + ",115200"));
+    }
+
+    QString OnDisk(const char* name) const { return Disk.path() + "/" + name; }
+    QString OnHost(const char* name) const { return Host.path() + "/" + name; }
+
+    int Upload(const char* name, const QString& hostPath) {
+        Link.WriteString(std::string("\\transfer /s ") + name + "\r");
+        return Link.ReceiveFile(hostPath.toStdString(), name);
+    }
+    int Download(const QString& hostPath, const char* name) {
+        Link.WriteString(std::string("\\transfer /r ") + name + "\r");
+        return Link.SendFile(hostPath.toStdString(), name);
+    }
+
+    QTemporaryDir Disk, Host;
+    ControllerSim Sim{"unknown"};
+    TRS232Connection Link;
+};
+
+}  // namespace
+
+TEST_F(TransferTest, BothDirectionsKeepEveryByte) {
+    struct Case {
+        size_t size;
+        size_t stored;     // the block format pads to whole blocks
+        int sendBlocks;    // BlockCount after sending: one more when the size is a multiple of 128
+    } cases[] = {{1, 128, 1}, {128, 128, 2}, {130, 256, 2}, {5000, 5120, 40}, {256 * 128 + 5, 257 * 128, 257}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string data = Pattern(c.size);
+        WriteAll(OnHost("out.bin"), data);
+        ASSERT_EQ(Download(OnHost("out.bin"), "DATA.BIN"), 0) << Link.TransferMessage;
+        EXPECT_EQ(Link.BlockCount, c.sendBlocks);
+        EXPECT_EQ(Link.TransferResult, "Transfer successful.");
+        EXPECT_EQ(Link.TransferMessage, "OK:  END of file.");
+        std::string expected = data;
+        expected.resize(c.stored, '\x1A');
+        EXPECT_TRUE(SameBytes(ReadAll(OnDisk("DATA.BIN")), expected));
+
+        ASSERT_EQ(Upload("DATA.BIN", OnHost("in.bin")), 0) << Link.TransferMessage;
+        EXPECT_EQ(Link.BlockCount, int(c.stored / 128));
+        EXPECT_EQ(Link.TransferMessage, "EOT Successful.");
+        EXPECT_TRUE(SameBytes(ReadAll(OnHost("in.bin")), expected));
+        EXPECT_FALSE(Link.TransferActive);
+    }
+    // An empty file: EOT at once, a success.
+    WriteAll(OnHost("empty"), "");
+    EXPECT_EQ(Download(OnHost("empty"), "EMPTY.BIN"), 0);
+    EXPECT_EQ(Link.TransferMessage, "END of file.");
+}
+
+TEST_F(TransferTest, ReceiverFaultsAndRepairs) {
+    const std::string data = Pattern(1000);
+    WriteAll(OnHost("out.bin"), data);
+
+    TransferFaults naks;
+    naks.NakBlocks = 3;  // the first block is refused three times
+    Sim.SetTransferFaults(naks);
+    Sim.ClearReceived();
+    ASSERT_EQ(Download(OnHost("out.bin"), "DATA.BIN"), 0);
+    EXPECT_EQ(Count(Sim.Received(), std::string("\x01\x01\xFE", 3)), 4);
+
+    TransferFaults cancel;
+    cancel.CancelAtBlock = 2;
+    Sim.SetTransferFaults(cancel);
+    Link.SetTimeouts(10, 20, 0, 5);  // the host resends until it gives up: keep that short
+    EXPECT_EQ(Download(OnHost("out.bin"), "DATA2.BIN"), -1);  // CAN counts as a resend until the target falls silent
+    EXPECT_FALSE(QFile::exists(OnDisk("DATA2.BIN")));
+}
+
+TEST_F(TransferTest, SenderFaults) {
+    const std::string data = Pattern(257 * 128);
+    WriteAll(OnDisk("BIG.BIN"), data);
+    struct Case {
+        const char* what;
+        TransferFaults faults;
+        int code;
+        const char* message;  // a prefix of the final TransferMessage
+    };
+    auto with = [](auto set) {
+        TransferFaults f;
+        set(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"EOT answer", with([](TransferFaults& f) { f.EotFirst = true; }), -4, "Zero file length."},
+        {"block 255 repeated where 0 is due", with([](TransferFaults& f) { f.RepeatBlock = 255; }), -1,
+         "Sender skipped a block 255/0; cancelling transfer."},
+        {"block 3 skipped", with([](TransferFaults& f) { f.SkipBlock = 3; }), -1, "Sender skipped a block 4/3"},
+        {"starts with block 0", with([](TransferFaults& f) { f.StartAtBlockZero = true; }), 0, "EOT Successful."},
+        {"eleven bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 1, f.CorruptTimes = 12; }), -1, "Sender timeout, block -4"},
+        {"ten bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 2, f.CorruptTimes = 10; }), 0, "EOT Successful."},
+        {"echoed NAK", with([](TransferFaults& f) { f.EchoNak = true; }), 0, "EOT Successful."},
+        {"cancelled by the target", with([](TransferFaults& f) { f.CancelAtBlock = 2; }), -6, "Synchro invalid."},
+        {"lost and repeated bytes", with([](TransferFaults& f) { f.DropRate = 0.0005, f.DuplicateRate = 0.0005; }), 0, "EOT Successful."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim.SetTransferFaults(c.faults);
+        const int code = Upload("BIG.BIN", OnHost("in.bin"));
+        EXPECT_EQ(code, c.code) << Link.TransferMessage;
+        EXPECT_EQ(Link.TransferMessage.rfind(c.message, 0), 0u) << Link.TransferMessage;
+        EXPECT_EQ(Link.TransferResult, TConnection::TransferResultText(code));
+        if (code == 0) {
+            EXPECT_TRUE(SameBytes(ReadAll(OnHost("in.bin")), data));
+        }
+        Link.Purge();
+        Sim.SetTransferFaults({});
+        Link.WriteString("\r");
+        Link.ReadReply(1000, false);
+    }
+}
+
+TEST_F(TransferTest, FailedReceiveKeepsTheEarlierHostFile) {
+    WriteAll(OnHost("keep.txt"), "the user's earlier copy");
+    WriteAll(OnDisk("DATA.BIN"), Pattern(3000));
+    TransferFaults cancel;
+    cancel.CancelAtBlock = 5;
+    Sim.SetTransferFaults(cancel);
+    EXPECT_LT(Upload("DATA.BIN", OnHost("keep.txt")), 0);
+    EXPECT_EQ(ReadAll(OnHost("keep.txt")), "the user's earlier copy");
+    EXPECT_EQ(QDir(Host.path()).entryList(QDir::Files), QStringList{"keep.txt"});  // no leftovers
+
+    EXPECT_EQ(Upload("NOSUCH.BIN", OnHost("keep.txt")), -5);  // the target cancels at once
+    EXPECT_EQ(ReadAll(OnHost("keep.txt")), "the user's earlier copy");
+    // A host file that cannot be written: file error, and the target is told to stop.
+    Link.Purge();
+    EXPECT_EQ(Upload("DATA.BIN", Host.path() + "/no/such/folder/x"), -8);
+    EXPECT_EQ(Link.TransferResult, "File error.");
+}
+
+TEST_F(TransferTest, SilentTargetsTimeOut) {
+    Link.SetTimeouts(10, 20, 0, 5);  // keep the waits of this test short
+    TransferFaults silent;
+    silent.Silent = true;
+    Sim.SetTransferFaults(silent);
+    WriteAll(OnDisk("DATA.BIN"), "x");
+    EXPECT_EQ(Upload("DATA.BIN", OnHost("in.bin")), -1);
+    EXPECT_EQ(Link.TransferMessage, "Synchro timeout.");
+    EXPECT_EQ(Link.TransferResult, "Timeout waiting for synchronization.");
+    WriteAll(OnHost("out.bin"), "x");
+    EXPECT_EQ(Download(OnHost("out.bin"), "X.BIN"), -1);
+    EXPECT_EQ(Download(OnHost("missing.bin"), "X.BIN"), -8);
+    EXPECT_EQ(Link.TransferMessage, "File open error");
+}
+
+TEST_F(TransferTest, CancelFromInsideTheWait) {
+    Sim.SetLineRate(115200);  // paced, so the transfer lasts long enough to be cancelled
+    WriteAll(OnDisk("BIG.BIN"), Pattern(40000));
+    WriteAll(OnHost("out.bin"), Pattern(40000));
+    for (bool receiving : {true, false}) {
+        SCOPED_TRACE(receiving ? "receiving" : "sending");
+        QTimer::singleShot(300, [&] { Link.CancelTransfer(); });
+        const int code = receiving ? Upload("BIG.BIN", OnHost("in.bin")) : Download(OnHost("out.bin"), "COPY.BIN");
+        EXPECT_EQ(code, -7);
+        EXPECT_EQ(Link.TransferResult, "Transfer canceled by user.");
+        EXPECT_GT(Link.BlockCount, 0);
+        EXPECT_TRUE(Link.CancelRequested);
+        Link.WriteString("\r");
+        Link.ReadReply(2000, false);
+    }
+}
