@@ -1,0 +1,215 @@
+// Copying files between host and target through the command layer, for each kind of firmware.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "ControllerSim.h"
+#include "../support/TestSupport.h"
+#include "connections/Progress.h"
+#include "connections/TConnectionObject.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+using orbiqa::sim::ControllerSim;
+using orbiqa::sim::TransferFaults;
+
+namespace {
+
+std::string ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+void WriteAll(const QString& path, const std::string& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data.data(), qint64(data.size()));
+}
+
+std::string Padded(std::string s) {
+    s.resize((s.size() + 127) / 128 * 128, '\x1A');
+    return s;
+}
+
+// Plays the progress window: records what it is shown and, when scripted, presses Cancel a
+// moment into the attempt and answers the question with Yes or No.
+class ScriptedProgress : public IProgress {
+public:
+    ScriptedProgress() { SetProgress(this); }
+    ~ScriptedProgress() override { SetProgress(nullptr); }
+
+    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) override {
+        Titles.push_back(title);
+        Totals.push_back(total);
+        Modes.push_back(mode);
+        Declined = false;
+        if (CancelAnswers.empty()) return;
+        const bool yes = CancelAnswers.front();
+        CancelAnswers.pop_front();
+        QTimer::singleShot(200, [this, link, yes] {
+            link->CancelTransfer();
+            Declined = !yes;
+        });
+    }
+    void HideProgress() override { ++Hides; }
+    bool CancelDeclined() const override { return Declined; }
+
+    std::vector<std::string> Titles;
+    std::vector<int64_t> Totals;
+    std::vector<int> Modes;
+    std::deque<bool> CancelAnswers;  // true: Yes, end it; false: No, try again
+    bool Declined = false;
+    int Hides = 0;
+};
+
+struct Target {
+    explicit Target(const char* personality) : Sim(personality) {
+        Sim.SetDisk(Disk.path().toStdString());
+        EXPECT_TRUE(Sim.Start());
+        Object.ConnectionString = "RS-232," + Sim.DevicePath() + ",115200,8,,";
+        EXPECT_NE(Object.Open(), nullptr);
+    }
+    QString OnDisk(const char* name) const { return Disk.path() + "/" + name; }
+    QString OnHost(const char* name) const { return Host.path() + "/" + name; }
+    std::string HostPath(const char* name) const { return OnHost(name).toStdString(); }
+
+    TempStore Store;
+    QTemporaryDir Disk, Host;
+    RecordingPrompts Prompts;
+    ScriptedProgress Progress;
+    ControllerSim Sim;
+    TConnectionObject Object{"files"};
+};
+
+}  // namespace
+
+TEST(FileOps, EachKindCopiesBothWays) {
+    for (const char* personality : {"pql", "qrx", "framework-current", "framework-legacy", "unknown"}) {
+        SCOPED_TRACE(personality);
+        Target t(personality);
+        const std::string text = "first line\r\nsecond line\r\n" + std::string(300, 'x');
+        WriteAll(t.OnHost("PROG.TXT"), text);
+        ASSERT_TRUE(t.Object.DownloadFile(t.HostPath("PROG.TXT"), "PROG.TXT"));
+        EXPECT_EQ(ReadAll(t.OnDisk("PROG.TXT")), Padded(text));
+        EXPECT_FALSE(QFile::exists(t.OnDisk("TEMP.TMP")));  // moved into place by kind 4
+        ASSERT_TRUE(t.Object.UploadFile("PROG.TXT", t.HostPath("back.txt"), int64_t(text.size())));
+        EXPECT_EQ(ReadAll(t.OnHost("back.txt")), Padded(text));
+        EXPECT_TRUE(t.Prompts.Messages.empty());
+        EXPECT_TRUE(t.Object.PollEnabled);
+        EXPECT_FALSE(t.Object.TransferInProgress);
+        EXPECT_EQ(t.Progress.Titles.front(), "Downloading PROG.TXT -> PROG.TXT");
+        EXPECT_EQ(t.Progress.Titles.back(), "Uploading [PROG.TXT]");
+        EXPECT_EQ(t.Progress.Totals.back(), int64_t(text.size()));
+        EXPECT_EQ(t.Progress.Hides, 2);
+
+        const std::vector<TargetFileRow> rows = t.Object.ListTargetDir();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Caption, "PROG.TXT");
+        EXPECT_EQ(rows[0].SizeText, "1 KB");
+    }
+}
+
+TEST(FileOps, KorvexiaRefusesTransfers) {
+    Target t("korvexia");
+    WriteAll(t.OnHost("a.txt"), "a");
+    EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("a.txt"), "A.TXT"));
+    EXPECT_FALSE(t.Object.UploadFile("A.TXT", t.HostPath("b.txt"), -1));
+    EXPECT_EQ(t.Progress.Modes.back(), -2);
+    EXPECT_EQ(t.Progress.Titles.back(), "Uploading [A.TXT] Unknown length...");
+    EXPECT_TRUE(t.Object.PollEnabled);
+}
+
+TEST(FileOps, AbortRetryAndTooManyRetries) {
+    Target t("framework-current");
+    WriteAll(t.OnDisk("DATA.BIN"), std::string(1000, 'd'));
+    TransferFaults once;
+    once.CancelAtBlock = 2;
+    once.Transfers = 1;
+
+    t.Sim.SetTransferFaults(once);
+    t.Prompts.Script = {Answer::Retry};
+    EXPECT_TRUE(t.Object.UploadFile("DATA.BIN", t.HostPath("d.bin"), 1000));
+    ASSERT_EQ(t.Prompts.Questions.size(), 1u);
+    EXPECT_EQ(t.Prompts.Questions[0], "Error receiving file DATA.BIN.\r\nLast error: Invalid synchronization character.");
+
+    t.Sim.SetTransferFaults(once);
+    t.Prompts.Script = {Answer::Abort};
+    EXPECT_FALSE(t.Object.UploadFile("DATA.BIN", t.HostPath("d.bin"), 1000));
+    EXPECT_EQ(t.Prompts.Questions.size(), 2u);
+    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), Padded(std::string(1000, 'd')));  // the earlier copy stays
+
+    TransferFaults always;
+    always.CancelAtBlock = 1;
+    t.Sim.SetTransferFaults(always);
+    t.Prompts.Script.assign(20, Answer::Retry);
+    EXPECT_FALSE(t.Object.UploadFile("DATA.BIN", t.HostPath("d.bin"), 1000));
+    EXPECT_EQ(t.Prompts.Questions.size(), 2u + TConnectionObject::TransferAttempts);
+    EXPECT_EQ(t.Prompts.Messages.back(), "Too many retries.");
+    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), Padded(std::string(1000, 'd')));
+}
+
+TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
+    Target t("qrx");
+    t.Sim.SetLineRate(115200);  // paced: the transfer is still running when Cancel is pressed
+    const std::string data(30000, 'c');
+    WriteAll(t.OnDisk("BIG.BIN"), data);
+
+    t.Progress.CancelAnswers = {false};  // No: the attempt is not counted as failed; a new one runs
+    EXPECT_TRUE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
+    EXPECT_EQ(t.Progress.Titles.size(), 2u);
+    EXPECT_TRUE(t.Prompts.Questions.empty());
+    EXPECT_EQ(ReadAll(t.OnHost("big.bin")), Padded(data));
+
+    t.Progress.CancelAnswers = {true};  // Yes: it ends, without a question
+    WriteAll(t.OnHost("big.bin"), "older");
+    EXPECT_FALSE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
+    EXPECT_TRUE(t.Prompts.Questions.empty());
+    EXPECT_EQ(ReadAll(t.OnHost("big.bin")), "older");
+}
+
+TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
+    Target t("qrx");
+    WriteAll(t.OnDisk("CONFIG.SYS"), "FILES=20\r\n");
+    WriteAll(t.OnHost("config.sys"), "FILES=40\r\n");
+    TransferFaults fail;
+    fail.CancelAtBlock = 1;
+    t.Sim.SetTransferFaults(fail);
+    t.Object.Link->SetTimeouts(10, 20, 0, 5);
+    t.Prompts.Script = {Answer::Abort};
+    EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
+    EXPECT_EQ(ReadAll(t.OnDisk("CONFIG.SYS")), "FILES=20\r\n");
+
+    t.Sim.SetTransferFaults({});
+    EXPECT_TRUE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
+    EXPECT_EQ(ReadAll(t.OnDisk("CONFIG.SYS")), Padded("FILES=40\r\n"));
+    EXPECT_EQ(ReadAll(t.OnHost("config.sys")), "FILES=40\r\n");  // the host file is never deleted
+}
+
+TEST(FileOps, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
+    Target t("framework-current");
+    WriteAll(t.OnHost("x"), "x");
+    for (const char* name : {"../outside.txt", "/etc/passwd", "A\rDEL *.*", "..\\UP.TXT", ""}) {
+        SCOPED_TRACE(name);
+        t.Sim.ClearReceived();
+        t.Prompts.Messages.clear();
+        EXPECT_FALSE(t.Object.UploadFile(name, t.HostPath("got"), -1));
+        EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("x"), name));
+        EXPECT_EQ(t.Sim.Received(), "");
+        ASSERT_EQ(t.Prompts.Messages.size(), 2u);
+        EXPECT_NE(t.Prompts.Messages[0].find("cannot be used"), std::string::npos);
+    }
+    EXPECT_FALSE(QFile::exists(t.OnHost("got")));
+}
+
+TEST(FileOps, MissingHostFileIsReportedOnce) {
+    Target t("framework-current");
+    EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("nothing.txt"), "N.TXT"));
+    ASSERT_EQ(t.Prompts.Messages.size(), 1u);
+    EXPECT_EQ(t.Prompts.Messages[0], "File " + t.HostPath("nothing.txt") + " not exists.");
+    EXPECT_TRUE(t.Object.PollEnabled);
+}
