@@ -1,4 +1,8 @@
 // orbiqa-cli as a script sees it: its output forms and exit codes, against the simulator.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -6,6 +10,7 @@
 
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
+#include "link/TRS232Connection.h"
 
 using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
@@ -118,4 +123,87 @@ TEST_F(CliTest, UsageErrorsAndMissingPorts) {
     EXPECT_EQ(help.Exit, 0);
     for (const char* command : {"ident", "exec", "query", "stop"})
         EXPECT_NE(help.Out.find(command), std::string::npos);
+}
+
+TEST_F(CliTest, FilesOnTheTarget) {
+    QTemporaryDir disk, work;
+    ControllerSim files("qrx");
+    files.SetDisk(disk.path().toStdString());
+    ASSERT_TRUE(files.Start());
+    {
+        QFile f(disk.path() + "/AUTOEXEC.BAT");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(412, 'a'));
+        QDir(disk.path()).mkdir("LOGS");
+    }
+    const QStringList on{"--port", QString::fromStdString(files.DevicePath()), "--baud", "115200"};
+    CliRun r = Cli(on + QStringList{"dir"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    const std::string today = QDate::currentDate().toString("MM-dd-yy").toStdString();
+    EXPECT_EQ(r.Out.rfind("LOGS\t\tFile Folder\t" + today + " ", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("AUTOEXEC.BAT\t1 KB\tTarget File\t" + today), std::string::npos);
+
+    const QString local = work.path() + "/autoexec.bat";
+    r = Cli(on + QStringList{"get", "AUTOEXEC.BAT", local});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(QFileInfo(local).size(), 512);
+
+    r = Cli(on + QStringList{"put", local, "COPY.BAT"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(QFileInfo::exists(disk.path() + "/COPY.BAT"));
+
+    r = Cli(on + QStringList{"get", "MISSING.TXT", work.path() + "/missing.txt"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("Transfer canceled."), std::string::npos) << r.Err;
+    EXPECT_FALSE(QFileInfo::exists(work.path() + "/missing.txt"));
+
+    sim::TransferFaults once;
+    once.CancelAtBlock = 2;
+    once.Transfers = 1;
+    files.SetTransferFaults(once);
+    r = Cli(on + QStringList{"get", "AUTOEXEC.BAT", work.path() + "/again.bat", "--retries", "1"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("Error receiving file AUTOEXEC.BAT."), std::string::npos);
+
+    r = Cli(on + QStringList{"get", "../../etc/passwd"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("cannot be used"), std::string::npos);
+}
+
+TEST_F(CliTest, BareTransfersTalkToAnyPeer) {
+    QTemporaryDir disk, work;
+    ControllerSim peer("unknown");
+    peer.SetDisk(disk.path().toStdString());
+    ASSERT_TRUE(peer.Start());
+    const QStringList on{"--port", QString::fromStdString(peer.DevicePath()), "--baud", "115200"};
+    {
+        QFile f(work.path() + "/out.bin");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300, 'z'));
+    }
+    // The peer is told by hand what to do; the tool sends no command of its own.
+    TRS232Connection hand;
+    QProcess xsend;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", Home.path());
+    xsend.setProcessEnvironment(env);
+    {
+        ASSERT_TRUE(hand.Open(peer.DevicePath() + ",115200"));
+        hand.WriteString("\\transfer /r OUT.BIN\r");
+        hand.Close();
+    }
+    xsend.start(ORBIQA_CLI_PATH, on + QStringList{"xsend", work.path() + "/out.bin"});
+    ASSERT_TRUE(xsend.waitForFinished(30000));
+    EXPECT_EQ(xsend.exitCode(), 0) << xsend.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(disk.path() + "/OUT.BIN").size(), 384);
+    EXPECT_EQ(peer.Received().find("VER"), std::string::npos);  // no identification
+
+    {
+        ASSERT_TRUE(hand.Open(peer.DevicePath() + ",115200"));
+        hand.WriteString("\\transfer /s OUT.BIN\r");
+        hand.Close();
+    }
+    const CliRun r = Cli(on + QStringList{"xrecv", work.path() + "/in.bin"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(QFileInfo(work.path() + "/in.bin").size(), 384);
 }

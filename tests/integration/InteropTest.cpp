@@ -1,0 +1,91 @@
+// The block transfer against an independent implementation: lrzsz's sx and rx in checksum
+// mode, over a pseudo-terminal pair made by socat.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "../support/TestSupport.h"
+#include "link/TRS232Connection.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+
+namespace {
+
+std::string ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+std::string Sample(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char((i * 131 + 7) & 0xFF);
+    return s;
+}
+
+// A fresh pty pair per test: "a" for the host, "b" for the peer.
+class InteropTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"socat", "sx", "rx"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << " is not installed";
+        Pair.start("socat", {"pty,raw,echo=0,link=" + Dir.path() + "/a", "pty,raw,echo=0,link=" + Dir.path() + "/b"});
+        ASSERT_TRUE(Pair.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(A()) && QFileInfo::exists(B()); }, 5000));
+        ASSERT_TRUE(Link.Open(A().toStdString() + ",115200"));
+    }
+    void TearDown() override {
+        Link.Close();
+        Peer.kill();
+        Peer.waitForFinished(2000);
+        Pair.terminate();
+        Pair.waitForFinished(2000);
+    }
+
+    QString A() const { return Dir.path() + "/a"; }
+    QString B() const { return Dir.path() + "/b"; }
+    void WriteAll(const QString& path, const std::string& data) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data.data(), qint64(data.size()));
+    }
+
+    QTemporaryDir Dir;
+    QProcess Pair, Peer;
+    TRS232Connection Link;
+};
+
+}  // namespace
+
+TEST_F(InteropTest, ReceivesFromSx) {
+    const std::string data = Sample(10000);
+    WriteAll(Dir.path() + "/send.bin", data);
+    Peer.setWorkingDirectory(Dir.path());
+    Peer.start("sh", {"-c", "exec sx -b send.bin <b >b"});
+    ASSERT_TRUE(Peer.waitForStarted(5000));
+    ASSERT_EQ(Link.ReceiveFile((Dir.path() + "/got.bin").toStdString(), ""), 0) << Link.TransferMessage;
+    ASSERT_TRUE(Peer.waitForFinished(10000));
+    EXPECT_EQ(Peer.exitCode(), 0) << Peer.readAllStandardError().toStdString();
+    std::string padded = data;
+    padded.resize(79 * 128, '\x1A');
+    EXPECT_TRUE(ReadAll(Dir.path() + "/got.bin") == padded);
+}
+
+TEST_F(InteropTest, SendsToRx) {
+    const std::string data = Sample(5000);
+    WriteAll(Dir.path() + "/send.bin", data);
+    Peer.setWorkingDirectory(Dir.path());
+    // rx behind a socket: run straight on the pty it flushes its last ACK away as it exits.
+    Peer.start("sh", {"-c", "exec 3<>b; exec socat FD:3 SYSTEM:'rx -b got.bin'"});
+    ASSERT_TRUE(Peer.waitForStarted(5000));
+    ASSERT_EQ(Link.SendFile((Dir.path() + "/send.bin").toStdString(), ""), 0) << Link.TransferMessage;
+    ASSERT_TRUE(Peer.waitForFinished(10000));
+    std::string padded = data;
+    padded.resize(40 * 128, '\x1A');
+    EXPECT_TRUE(ReadAll(Dir.path() + "/got.bin") == padded);
+}
