@@ -131,6 +131,11 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
         if (n > 0) {
             std::copy(scratch, scratch + n, buffer + collected);
             collected += n;
+            // The rest cannot come faster than the line carries it: sleep through that time
+            // instead of waking for every byte.
+            const int lineMs = int((count - collected) * MsPerChar);
+            if (collected < count && lineMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(lineMs, timeoutMs - elapsed)));
         } else {
             if (!IsOpen()) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));

@@ -1,0 +1,103 @@
+#include "PacedRelay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void MakeRaw(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+// A new pty: returns the master and fills path and a held slave descriptor.
+int NewPty(std::string& path, int& held) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0) return -1;
+    path = name;
+    held = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (held >= 0) MakeRaw(held);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return master;
+}
+
+// One direction of the line: bytes wait here until the line has had time to carry them.
+struct Direction {
+    std::deque<char> Queue;
+    double NextUs = 0;
+};
+
+}  // namespace
+
+PacedRelay::PacedRelay(int baud, const std::string& otherDevice) : Baud(baud) {
+    FdA = NewPty(PathA, HeldA);
+    if (otherDevice.empty()) {
+        FdB = NewPty(PathB, HeldB);
+    } else {
+        PathB = otherDevice;
+        FdB = open(otherDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (FdB >= 0) MakeRaw(FdB);
+    }
+    if (Ok()) Thread = std::thread([this] { Run(); });
+}
+
+PacedRelay::~PacedRelay() {
+    Running = false;
+    if (Thread.joinable()) Thread.join();
+    for (int fd : {FdA, FdB, HeldA, HeldB})
+        if (fd >= 0) close(fd);
+}
+
+void PacedRelay::Run() {
+    const double perByteUs = 1e7 / Baud;
+    Direction toB, toA;  // bytes read from A go to B, and back
+    char buffer[4096];
+    while (Running) {
+        const int64_t now = NowUs();
+        int64_t waitUs = 50000;
+        for (auto [dir, out] : {std::pair{&toB, FdB}, std::pair{&toA, FdA}}) {
+            if (dir->Queue.empty()) continue;
+            std::string due;
+            while (!dir->Queue.empty() && dir->NextUs <= now) {
+                due += dir->Queue.front();
+                dir->Queue.pop_front();
+                dir->NextUs += perByteUs;
+            }
+            if (!due.empty()) {
+                [[maybe_unused]] ssize_t n = write(out, due.data(), due.size());
+                std::atomic<int64_t>& first = dir == &toB ? FirstAB : FirstBA;
+                if (first == 0) first = now;
+                Last = now;
+            }
+            if (!dir->Queue.empty()) waitUs = std::min(waitUs, std::max<int64_t>(1, int64_t(dir->NextUs) - now));
+        }
+        pollfd fds[2] = {{FdA, POLLIN, 0}, {FdB, POLLIN, 0}};
+        // Microsecond time-outs: each byte leaves when the line has carried the one before.
+        const timespec timeout{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+        if (ppoll(fds, 2, &timeout, nullptr) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            Direction& dir = i == 0 ? toB : toA;
+            // A line that stood idle has no time in hand: these bytes start from now.
+            if (n > 0 && dir.Queue.empty() && dir.NextUs < double(NowUs())) dir.NextUs = double(NowUs());
+            for (ssize_t k = 0; k < n; ++k) dir.Queue.push_back(buffer[k]);
+        }
+    }
+}
