@@ -206,7 +206,16 @@ TEST_F(TransferTest, CancelFromInsideTheWait) {
     WriteAll(OnHost("out.bin"), Pattern(40000));
     for (bool receiving : {true, false}) {
         SCOPED_TRACE(receiving ? "receiving" : "sending");
-        QTimer::singleShot(300, [&] { Link.CancelTransfer(); });
+        // As the progress window does: it looks every few milliseconds and presses Cancel.
+        QTimer cancel;
+        cancel.setInterval(2);
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (Link.BlockCount >= 3) {
+                cancel.stop();
+                Link.CancelTransfer();
+            }
+        });
+        cancel.start();
         const int code = receiving ? Upload("BIG.BIN", OnHost("in.bin")) : Download(OnHost("out.bin"), "COPY.BIN");
         EXPECT_EQ(code, -7);
         EXPECT_EQ(Link.TransferResult, "Transfer canceled by user.");
