@@ -74,7 +74,8 @@ void PacedRelay::Run() {
         for (auto [dir, out] : {std::pair{&toB, FdB}, std::pair{&toA, FdA}}) {
             if (dir->Queue.empty()) continue;
             std::string due;
-            while (!dir->Queue.empty() && dir->NextUs <= now) {
+            // A byte is handed over when its last bit has crossed the line.
+            while (!dir->Queue.empty() && dir->NextUs + perByteUs <= double(now)) {
                 due += dir->Queue.front();
                 dir->Queue.pop_front();
                 dir->NextUs += perByteUs;
@@ -85,7 +86,8 @@ void PacedRelay::Run() {
                 if (first == 0) first = now;
                 Last = now;
             }
-            if (!dir->Queue.empty()) waitUs = std::min(waitUs, std::max<int64_t>(1, int64_t(dir->NextUs) - now));
+            if (!dir->Queue.empty())
+                waitUs = std::min(waitUs, std::max<int64_t>(1, int64_t(dir->NextUs + perByteUs) - now));
         }
         pollfd fds[2] = {{FdA, POLLIN, 0}, {FdB, POLLIN, 0}};
         // Microsecond time-outs: each byte leaves when the line has carried the one before.
