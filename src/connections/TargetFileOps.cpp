@@ -13,6 +13,12 @@ namespace orbiqa {
 
 namespace {
 
+// What the target sent by itself after identification: it decides between the two start
+// commands of the kinds without a fixed one.
+std::string PendingInput(TConnection& link, int kind) {
+    return kind == tkNone || kind == tkFramework ? link.ReadString(false) : std::string();
+}
+
 bool ContainsFound(const std::string& text) {
     std::string upper = text;
     for (char& c : upper)
@@ -111,8 +117,7 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
             Progress().HideProgress();
             return false;
         }
-        const std::string pending = Link->ReadString(false);
-        Link->WriteString(TransferCommand(kind, true, targetName, pending));
+        Link->WriteString(TransferCommand(kind, true, targetName, PendingInput(*Link, kind)));
         const int code = Link->ReceiveFile(hostPath, targetName);
         JudgeAttempt(code, targetName, success, abort);
         EndAttempt();
@@ -151,8 +156,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             Link->WriteString(TransferCommand(kind, false, targetName, ""));
             Link->ReadReply(50, true);
         } else {
-            const std::string pending = kind == tkLegacyPql ? std::string() : Link->ReadString(false);
-            Link->WriteString(TransferCommand(kind, false, targetName, pending));
+            Link->WriteString(TransferCommand(kind, false, targetName, PendingInput(*Link, kind)));
         }
         const int code = Link->SendFile(hostPath, targetName);
         JudgeAttempt(code, targetName, success, abort);
