@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ControllerSim.h"
 #include "connections/TConnectionObject.h"
 
@@ -22,15 +23,6 @@ using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::unique_ptr<TConnectionObject> OpenOn(ControllerSim& sim, int baud) {
     auto object = std::make_unique<TConnectionObject>("bench");
@@ -59,9 +51,9 @@ int main(int argc, char** argv) {
         std::vector<double> overheadUs, roundTripUs;
         double wireUs = 0;
         for (int i = 0; i < rounds; ++i) {
-            const double t0 = Now();
+            const double t0 = bench::Now();
             const ExecReply reply = object->Execute(".ver\r", 0);
-            const double elapsed = Now() - t0;
+            const double elapsed = bench::Now() - t0;
             const size_t bytes = 5 + reply.Body.size() + reply.PromptSeen.size();
             wireUs = double(bytes) * 10 / 115200 * 1e6;
             roundTripUs.push_back(elapsed * 1e6);
@@ -85,10 +77,10 @@ int main(int argc, char** argv) {
             if (!objects.back()) return 1;
             objects.back()->PollTimer.start();
         }
-        const double wall0 = Now(), cpu0 = CpuSeconds();
+        const double wall0 = bench::Now(), cpu0 = bench::ProcessCpu();
         QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
         app.exec();
-        const double wall = Now() - wall0, cpu = CpuSeconds() - cpu0;
+        const double wall = bench::Now() - wall0, cpu = bench::ProcessCpu() - cpu0;
         std::printf("eight idle open connections, poll timers running: %.1f s wall, %.3f s CPU = %.2f%% of one core\n",
                     wall, cpu, 100 * cpu / wall);
     }

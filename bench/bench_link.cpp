@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ControllerSim.h"
 #include "link/TRS232Connection.h"
 
@@ -22,23 +23,12 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void IdleWait(TRS232Connection& link, double seconds, bool pump) {
     // charCount for the wanted time-out at this line rate.
     const int chars = int(seconds * 1000 / (5.0 * link.MsPerChar));
-    const double wall0 = WallSeconds(), cpu0 = CpuSeconds();
+    const double wall0 = bench::Now(), cpu0 = bench::ProcessCpu();
     const std::string reply = link.ReadReply(chars, pump);
-    const double wall = WallSeconds() - wall0, cpu = CpuSeconds() - cpu0;
+    const double wall = bench::Now() - wall0, cpu = bench::ProcessCpu() - cpu0;
     std::printf("silent wait %s: %.2f s wall, %.3f s CPU = %.2f%% of one core%s\n",
                 pump ? "letting events run" : "without events    ", wall, cpu, 100 * cpu / wall,
                 reply.empty() ? "" : " (unexpected reply)");

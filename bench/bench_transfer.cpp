@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BenchSupport.h"
 #include "ControllerSim.h"
 #include "PacedRelay.h"
 #include "link/TRS232Connection.h"
@@ -20,12 +21,6 @@ using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
 
 namespace {
-
-double ThreadCpu() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Payload bytes a second that stop-and-wait allows: 132 bytes out and 1 back per 128.
 double Limit(int baud) { return baud / 10.0 * 128.0 / 133.0; }
@@ -54,9 +49,9 @@ double LineSeconds(const PacedRelay& relay, bool fromA) {
 Result HostTransfer(PacedRelay& relay, TRS232Connection& link, bool send, const std::string& path) {
     Result r;
     relay.ResetStats();
-    const double cpu = ThreadCpu();
+    const double cpu = bench::ThreadCpu();
     const int code = send ? link.SendFile(path, "") : link.ReceiveFile(path, "");
-    r.Cpu = ThreadCpu() - cpu;
+    r.Cpu = bench::ThreadCpu() - cpu;
     r.Seconds = LineSeconds(relay, send);
     r.Ok = code == 0;
     return r;

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "connections/Utils.h"
+
 namespace orbiqa::sim {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 Personality Make(std::string name, FirmwareKind kind, int variant, int robotType, bool echo,
                  std::string version, std::string summary) {
@@ -78,7 +74,7 @@ bool FindPersonality(const std::string& name, Personality& out) {
 Firmware::Firmware(Personality personality) : Me(std::move(personality)) {
     int value = 1000;
     for (const std::string& axis : AxisNames()) {
-        Positions[Upper(axis)] = value;
+        Positions[UpperCase(axis)] = value;
         value += 2500;
     }
 }
@@ -110,7 +106,7 @@ std::string Firmware::Error(const std::string& text) const {
 std::string Firmware::PositionReply() const {
     std::string out;
     for (const std::string& axis : AxisNames()) {
-        const bool available = axis == Upper(axis) && Positions.count(axis);
+        const bool available = axis == UpperCase(axis) && Positions.count(axis);
         std::string value = "_NA";
         if (available) {
             const int v = Positions.at(axis);
@@ -126,7 +122,7 @@ std::string Firmware::PositionReply() const {
 
 bool Firmware::SetInfoWord(const std::string& word) {
     static const char* const words[] = {"NONE", "DECIMAL", "HEX", "TEXT"};
-    const std::string w = Upper(word);
+    const std::string w = UpperCase(word);
     for (int mode = 0; mode < 4; ++mode) {
         // Both dialects: the first letter ("N", "D", "H", "T") or the whole word.
         if (w == std::string(1, words[mode][0]) || w == words[mode]) {
@@ -152,7 +148,7 @@ bool Firmware::SetClock(const std::string& date, const std::string& time) {
 }
 
 std::string Firmware::StartTransfer(bool toHost, const std::string& name) {
-    if (!Disk.HasDisk() || !TargetDisk::IsShortName(Upper(name))) return Error("Invalid file name");
+    if (!Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name))) return Error("Invalid file name");
     RequestedTransfer = {true, toHost, name};
     return {};  // the block transfer follows at once, without a prompt
 }
@@ -162,7 +158,7 @@ std::string Firmware::FileCommand(const std::string& word, const std::string& ar
     handled = true;
     const FirmwareKind kind = Me.Kind;
     std::string rest = argument;
-    const std::string option = Upper(rest.substr(0, rest.find(' ')));
+    const std::string option = UpperCase(rest.substr(0, rest.find(' ')));
     std::string name = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
     name.erase(0, name.find_first_not_of(' '));
 
@@ -202,7 +198,7 @@ std::string Firmware::Answer(const std::string& rawLine) {
     std::string line = rawLine;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     const size_t blank = line.find(' ');
-    const std::string word = Upper(line.substr(0, blank));
+    const std::string word = UpperCase(line.substr(0, blank));
     std::string argument = blank == std::string::npos ? "" : line.substr(blank + 1);
     argument.erase(0, argument.find_first_not_of(' '));
     const FirmwareKind kind = Me.Kind;
@@ -214,7 +210,7 @@ std::string Firmware::Answer(const std::string& rawLine) {
         ++Stops;
         return Ok("");
     }
-    if (Upper(line).rfind("PCONFIG HOST:", 0) == 0) {
+    if (UpperCase(line).rfind("PCONFIG HOST:", 0) == 0) {
         const int rate = std::atoi(line.c_str() + 13);
         static const int rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
         if (std::find(std::begin(rates), std::end(rates), rate) == std::end(rates)) return Error("");
@@ -231,7 +227,7 @@ std::string Firmware::Answer(const std::string& rawLine) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", unsigned(AxisStatus & 0xFFFF));
         for (const std::string& axis : AxisNames()) {
-            if (axis != Upper(axis)) continue;
+            if (axis != UpperCase(axis)) continue;
             if (!out.empty()) out += "\r\n";
             out += axis + "=" + hex;
         }

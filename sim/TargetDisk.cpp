@@ -10,15 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "connections/Utils.h"
+
 namespace orbiqa::sim {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 std::string Thousands(long long n) {
     std::string digits = std::to_string(n);
@@ -70,7 +66,7 @@ std::string TargetDisk::Listing() const {
     int files = 0;
     long long bytes = 0;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
-        const std::string name = Upper(entry.fileName().toStdString());
+        const std::string name = UpperCase(entry.fileName().toStdString());
         if (!IsShortName(name)) continue;
         const size_t dot = name.find('.');
         const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -121,16 +117,16 @@ bool TargetDisk::ChangeDir(const std::string& rawPath) {
 }
 
 bool TargetDisk::Resolve(const std::string& name, std::string& hostPath, bool mustExist) const {
-    if (Root.empty() || !IsShortName(Upper(name))) return false;
+    if (Root.empty() || !IsShortName(UpperCase(name))) return false;
     const QDir dir(QString::fromStdString(Here()));
     for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (Upper(entry.toStdString()) == Upper(name)) {
+        if (UpperCase(entry.toStdString()) == UpperCase(name)) {
             hostPath = dir.filePath(entry).toStdString();
             return true;
         }
     }
     if (mustExist) return false;
-    hostPath = dir.filePath(QString::fromStdString(Upper(name))).toStdString();
+    hostPath = dir.filePath(QString::fromStdString(UpperCase(name))).toStdString();
     return true;
 }
 

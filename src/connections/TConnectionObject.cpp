@@ -15,12 +15,6 @@ namespace orbiqa {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string TrimCrLf(const std::string& s) {
@@ -119,19 +113,19 @@ int TConnectionObject::Identify() {
     const std::string b = Execute("\r", 0).Body;
     std::string v = Execute(".ver\r", 0).Body;
     NoReply = false;
-    if (Upper(v).rfind(".VER", 0) == 0) Link->EchoOn = true;
+    if (UpperCase(v).rfind(".VER", 0) == 0) Link->EchoOn = true;
 
     std::string w;
     std::string version;
-    if (Contains(Upper(v), "KORVEXIA")) {
+    if (Contains(UpperCase(v), "KORVEXIA")) {
         SetKind(tkKorvexia);
         w = Execute("ver_\r", 0).Body;
         NoReply = false;
         ReadInfoMode();
-        FirmwareVariant = (Contains(Upper(w), "LP") || Contains(w, "PA")) ? 3 : 2;
+        FirmwareVariant = (Contains(UpperCase(w), "LP") || Contains(w, "PA")) ? 3 : 2;
         ValueSeparator = ' ';
         if (FirmwareVariant == 2) AnalyseAxes();
-    } else if (Contains(Upper(v), "FRAMEWORK")) {
+    } else if (Contains(UpperCase(v), "FRAMEWORK")) {
         SetKind(tkFramework);
         w = Execute("RFV\r", 0).Body;
         NoReply = false;
@@ -141,16 +135,16 @@ int TConnectionObject::Identify() {
         } else {
             w = Execute("VER_\r", 0).Body;
             NoReply = false;
-            if (!Contains(Upper(w), "ERROR")) {
+            if (!Contains(UpperCase(w), "ERROR")) {
                 FirmwareVariant = 2;
                 ValueSeparator = ' ';
             }
         }
         if (FirmwareVariant == 1 || FirmwareVariant == 2) AnalyseAxes();
-    } else if (Contains(Upper(v), "BAD COMMAND")) {
+    } else if (Contains(UpperCase(v), "BAD COMMAND")) {
         v = Execute("VER\r", 0).Body;
         SetKind(tkCommandLine);
-        if (Upper(v).rfind("VER", 0) == 0) Link->EchoOn = true;
+        if (UpperCase(v).rfind("VER", 0) == 0) Link->EchoOn = true;
     } else if (Contains(b, "PQL") || Contains(b, "MOTION") || Contains(b, "AUTOMATION")) {
         SetKind(tkLegacyPql);
     }
@@ -334,7 +328,7 @@ void TConnectionObject::ReadInfoMode() {
     // The body starts with the reply's line end; the mode is its first letter.
     const std::string body = TrimCrLf(Execute(".info\r", 0).Body);
     if (!body.empty() && (TargetKind == tkKorvexia || TargetKind == tkFramework)) {
-        switch (Upper(body.substr(0, 1))[0]) {
+        switch (UpperCase(body.substr(0, 1))[0]) {
             case 'D': InfoMode = 1; break;
             case 'H': InfoMode = 2; break;
             case 'T': InfoMode = 3; break;

@@ -19,12 +19,7 @@ std::string PendingInput(TConnection& link, int kind) {
     return kind == tkNone || kind == tkFramework ? link.ReadString(false) : std::string();
 }
 
-bool ContainsFound(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper.find("FOUND") != std::string::npos;
-}
+bool ContainsFound(const std::string& text) { return UpperCase(text).find("FOUND") != std::string::npos; }
 
 std::string Format(const char* pattern, const std::string& a, const std::string& b = {}) {
     char buffer[2048];

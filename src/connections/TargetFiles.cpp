@@ -6,16 +6,6 @@
 
 namespace orbiqa {
 
-namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
-
 std::string FormatKB(long long n) {
     if (n < 0) return {};
     if (n >= 1 && n <= 1023) n = 1024;
@@ -55,7 +45,7 @@ std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
 
 bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b) {
     if (a.Marker != b.Marker) return a.Marker < b.Marker;
-    return Upper(a.Caption) < Upper(b.Caption);
+    return UpperCase(a.Caption) < UpperCase(b.Caption);
 }
 
 void SortTargetRows(std::vector<TargetFileRow>& rows) { std::stable_sort(rows.begin(), rows.end(), CompareTargetRows); }

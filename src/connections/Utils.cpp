@@ -151,6 +151,12 @@ std::string BlankCrLfEq(std::string text) {
     return text;
 }
 
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
 int64_t HexToInt(const std::string& text) {
     uint64_t result = 0;
     uint64_t weight = 1;

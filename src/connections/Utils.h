@@ -46,6 +46,8 @@ std::string GetField(const std::string& text, const std::string& sep, int n);
 std::string NextToken(std::string& text);
 std::string NextTokenAt(std::string& text, char ch);
 std::string BlankCrLfEq(std::string text);
+// ASCII letters upper-cased; every other byte unchanged.
+std::string UpperCase(std::string text);
 int64_t HexToInt(const std::string& text);
 int DigitsToInt(const std::string& text);
 int NthCharPos(char ch, const std::string& text, int n);

@@ -20,17 +20,6 @@ using orbiqa::sim::TransferFaults;
 
 namespace {
 
-std::string ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-}
-
-void WriteAll(const QString& path, const std::string& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data.data(), qint64(data.size()));
-}
-
 std::string Padded(std::string s) {
     s.resize((s.size() + 127) / 128 * 128, '\x1A');
     return s;
@@ -93,7 +82,7 @@ TEST(FileOps, EachKindCopiesBothWays) {
         SCOPED_TRACE(personality);
         Target t(personality);
         const std::string text = "first line\r\nsecond line\r\n" + std::string(300, 'x');
-        WriteAll(t.OnHost("PROG.TXT"), text);
+        ASSERT_TRUE(WriteAll(t.OnHost("PROG.TXT"), text));
         ASSERT_TRUE(t.Object.DownloadFile(t.HostPath("PROG.TXT"), "PROG.TXT"));
         EXPECT_EQ(ReadAll(t.OnDisk("PROG.TXT")), Padded(text));
         EXPECT_FALSE(QFile::exists(t.OnDisk("TEMP.TMP")));  // moved into place by kind 4
@@ -116,7 +105,7 @@ TEST(FileOps, EachKindCopiesBothWays) {
 
 TEST(FileOps, KorvexiaRefusesTransfers) {
     Target t("korvexia");
-    WriteAll(t.OnHost("a.txt"), "a");
+    ASSERT_TRUE(WriteAll(t.OnHost("a.txt"), "a"));
     EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("a.txt"), "A.TXT"));
     EXPECT_FALSE(t.Object.UploadFile("A.TXT", t.HostPath("b.txt"), -1));
     EXPECT_EQ(t.Progress.Modes.back(), -2);
@@ -126,7 +115,7 @@ TEST(FileOps, KorvexiaRefusesTransfers) {
 
 TEST(FileOps, AbortRetryAndTooManyRetries) {
     Target t("framework-current");
-    WriteAll(t.OnDisk("DATA.BIN"), std::string(1000, 'd'));
+    ASSERT_TRUE(WriteAll(t.OnDisk("DATA.BIN"), std::string(1000, 'd')));
     TransferFaults once;
     once.CancelAtBlock = 2;
     once.Transfers = 1;
@@ -157,7 +146,7 @@ TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
     Target t("qrx");
     t.Sim.SetLineRate(115200);  // paced: the transfer is still running when Cancel is pressed
     const std::string data(30000, 'c');
-    WriteAll(t.OnDisk("BIG.BIN"), data);
+    ASSERT_TRUE(WriteAll(t.OnDisk("BIG.BIN"), data));
 
     t.Progress.CancelAnswers = {false};  // No: the attempt is not counted as failed; a new one runs
     EXPECT_TRUE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
@@ -166,7 +155,7 @@ TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
     EXPECT_EQ(ReadAll(t.OnHost("big.bin")), Padded(data));
 
     t.Progress.CancelAnswers = {true};  // Yes: it ends, without a question
-    WriteAll(t.OnHost("big.bin"), "older");
+    ASSERT_TRUE(WriteAll(t.OnHost("big.bin"), "older"));
     EXPECT_FALSE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
     EXPECT_TRUE(t.Prompts.Questions.empty());
     EXPECT_EQ(ReadAll(t.OnHost("big.bin")), "older");
@@ -174,8 +163,8 @@ TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
 
 TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
     Target t("qrx");
-    WriteAll(t.OnDisk("CONFIG.SYS"), "FILES=20\r\n");
-    WriteAll(t.OnHost("config.sys"), "FILES=40\r\n");
+    ASSERT_TRUE(WriteAll(t.OnDisk("CONFIG.SYS"), "FILES=20\r\n"));
+    ASSERT_TRUE(WriteAll(t.OnHost("config.sys"), "FILES=40\r\n"));
     TransferFaults fail;
     fail.CancelAtBlock = 1;
     t.Sim.SetTransferFaults(fail);
@@ -192,7 +181,7 @@ TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
 
 TEST(FileOps, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
     Target t("framework-current");
-    WriteAll(t.OnHost("x"), "x");
+    ASSERT_TRUE(WriteAll(t.OnHost("x"), "x"));
     for (const char* name : {"../outside.txt", "/etc/passwd", "A\rDEL *.*", "..\\UP.TXT", ""}) {
         SCOPED_TRACE(name);
         t.Sim.ClearReceived();

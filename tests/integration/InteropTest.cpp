@@ -17,11 +17,6 @@ using namespace orbiqa::test;
 
 namespace {
 
-std::string ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-}
-
 std::string Sample(size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s += char((i * 131 + 7) & 0xFF);
@@ -49,11 +44,6 @@ protected:
 
     QString A() const { return Dir.path() + "/a"; }
     QString B() const { return Dir.path() + "/b"; }
-    void WriteAll(const QString& path, const std::string& data) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data.data(), qint64(data.size()));
-    }
 
     QTemporaryDir Dir;
     QProcess Pair, Peer;
@@ -64,7 +54,7 @@ protected:
 
 TEST_F(InteropTest, ReceivesFromSx) {
     const std::string data = Sample(10000);
-    WriteAll(Dir.path() + "/send.bin", data);
+    ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
     Peer.setWorkingDirectory(Dir.path());
     Peer.start("sh", {"-c", "exec sx -b send.bin <b >b"});
     ASSERT_TRUE(Peer.waitForStarted(5000));
@@ -78,7 +68,7 @@ TEST_F(InteropTest, ReceivesFromSx) {
 
 TEST_F(InteropTest, SendsToRx) {
     const std::string data = Sample(5000);
-    WriteAll(Dir.path() + "/send.bin", data);
+    ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
     Peer.setWorkingDirectory(Dir.path());
     // rx behind a socket: run straight on the pty it flushes its last ACK away as it exits.
     Peer.start("sh", {"-c", "exec 3<>b; exec socat FD:3 SYSTEM:'rx -b got.bin'"});

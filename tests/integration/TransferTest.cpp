@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
+#include "../support/TestSupport.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
+using namespace orbiqa::test;
 using orbiqa::sim::ControllerSim;
 using orbiqa::sim::TransferFaults;
 
@@ -19,17 +21,6 @@ std::string Pattern(size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s += char((i * 7 + i / 256) & 0xFF);
     return s;
-}
-
-std::string ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-}
-
-void WriteAll(const QString& path, const std::string& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data.data(), qint64(data.size()));
 }
 
 // Compares files without printing kilobytes of bytes when they differ.
@@ -84,7 +75,7 @@ TEST_F(TransferTest, BothDirectionsKeepEveryByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string data = Pattern(c.size);
-        WriteAll(OnHost("out.bin"), data);
+        ASSERT_TRUE(WriteAll(OnHost("out.bin"), data));
         ASSERT_EQ(Download(OnHost("out.bin"), "DATA.BIN"), 0) << Link.TransferMessage;
         EXPECT_EQ(Link.BlockCount, c.sendBlocks);
         EXPECT_EQ(Link.TransferResult, "Transfer successful.");
@@ -100,14 +91,14 @@ TEST_F(TransferTest, BothDirectionsKeepEveryByte) {
         EXPECT_FALSE(Link.TransferActive);
     }
     // An empty file: EOT at once, a success.
-    WriteAll(OnHost("empty"), "");
+    ASSERT_TRUE(WriteAll(OnHost("empty"), ""));
     EXPECT_EQ(Download(OnHost("empty"), "EMPTY.BIN"), 0);
     EXPECT_EQ(Link.TransferMessage, "END of file.");
 }
 
 TEST_F(TransferTest, ReceiverFaultsAndRepairs) {
     const std::string data = Pattern(1000);
-    WriteAll(OnHost("out.bin"), data);
+    ASSERT_TRUE(WriteAll(OnHost("out.bin"), data));
 
     TransferFaults naks;
     naks.NakBlocks = 3;  // the first block is refused three times
@@ -126,7 +117,7 @@ TEST_F(TransferTest, ReceiverFaultsAndRepairs) {
 
 TEST_F(TransferTest, SenderFaults) {
     const std::string data = Pattern(257 * 128);
-    WriteAll(OnDisk("BIG.BIN"), data);
+    ASSERT_TRUE(WriteAll(OnDisk("BIG.BIN"), data));
     struct Case {
         const char* what;
         TransferFaults faults;
@@ -168,8 +159,8 @@ TEST_F(TransferTest, SenderFaults) {
 }
 
 TEST_F(TransferTest, FailedReceiveKeepsTheEarlierHostFile) {
-    WriteAll(OnHost("keep.txt"), "the user's earlier copy");
-    WriteAll(OnDisk("DATA.BIN"), Pattern(3000));
+    ASSERT_TRUE(WriteAll(OnHost("keep.txt"), "the user's earlier copy"));
+    ASSERT_TRUE(WriteAll(OnDisk("DATA.BIN"), Pattern(3000)));
     TransferFaults cancel;
     cancel.CancelAtBlock = 5;
     Sim.SetTransferFaults(cancel);
@@ -190,11 +181,11 @@ TEST_F(TransferTest, SilentTargetsTimeOut) {
     TransferFaults silent;
     silent.Silent = true;
     Sim.SetTransferFaults(silent);
-    WriteAll(OnDisk("DATA.BIN"), "x");
+    ASSERT_TRUE(WriteAll(OnDisk("DATA.BIN"), "x"));
     EXPECT_EQ(Upload("DATA.BIN", OnHost("in.bin")), -1);
     EXPECT_EQ(Link.TransferMessage, "Synchro timeout.");
     EXPECT_EQ(Link.TransferResult, "Timeout waiting for synchronization.");
-    WriteAll(OnHost("out.bin"), "x");
+    ASSERT_TRUE(WriteAll(OnHost("out.bin"), "x"));
     EXPECT_EQ(Download(OnHost("out.bin"), "X.BIN"), -1);
     EXPECT_EQ(Download(OnHost("missing.bin"), "X.BIN"), -8);
     EXPECT_EQ(Link.TransferMessage, "File open error");
@@ -202,8 +193,8 @@ TEST_F(TransferTest, SilentTargetsTimeOut) {
 
 TEST_F(TransferTest, CancelFromInsideTheWait) {
     Sim.SetLineRate(115200);  // paced, so the transfer lasts long enough to be cancelled
-    WriteAll(OnDisk("BIG.BIN"), Pattern(40000));
-    WriteAll(OnHost("out.bin"), Pattern(40000));
+    ASSERT_TRUE(WriteAll(OnDisk("BIG.BIN"), Pattern(40000)));
+    ASSERT_TRUE(WriteAll(OnHost("out.bin"), Pattern(40000)));
     for (bool receiving : {true, false}) {
         SCOPED_TRACE(receiving ? "receiving" : "sending");
         // As the progress window does: it looks every few milliseconds and presses Cancel.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -40,6 +41,17 @@ public:
     std::deque<Answer> Script;
     int Waits = 0;
 };
+
+// The bytes of a file, or "<missing>".
+inline std::string ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+inline bool WriteAll(const QString& path, const std::string& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data.data(), qint64(data.size())) == qint64(data.size());
+}
 
 // Lets events run until pred holds or timeoutMs passes; returns pred().
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
