@@ -258,22 +258,21 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
     return -6;
 }
 
-int TConnection::ReceiveFile(const std::string& hostPath, const std::string&) {
-    BlockCount = 0;
-    const int code = ReceiveFileBlocks(hostPath);
+int TConnection::FinishTransfer(int code) {
     TransferActive = false;
     Drain();
     TransferResult = TransferResultText(code);
     return code;
 }
 
+int TConnection::ReceiveFile(const std::string& hostPath, const std::string&) {
+    BlockCount = 0;
+    return FinishTransfer(ReceiveFileBlocks(hostPath));
+}
+
 int TConnection::SendFile(const std::string& hostPath, const std::string&) {
     BlockCount = 0;
-    const int code = SendFileBlocks(hostPath);
-    TransferActive = false;
-    Drain();
-    TransferResult = TransferResultText(code);
-    return code;
+    return FinishTransfer(SendFileBlocks(hostPath));
 }
 
 }  // namespace orbiqa

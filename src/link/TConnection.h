@@ -97,6 +97,7 @@ protected:
 
 private:
     void SendCan(int times);
+    int FinishTransfer(int code);
     void Drain();
     // Reads and drops bytes until none comes within timeoutMs (bounded, so a target that
     // never stops talking cannot hold the transfer).
