@@ -25,6 +25,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+TConnectionList::~TConnectionList() { RemoveConnections(); }
+
 std::unique_ptr<TConnectionObject> TConnectionList::MakeObject(const std::string& name) {
     if (name == "[none]") return nullptr;
     return std::make_unique<TConnectionObject>(name);

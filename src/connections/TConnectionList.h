@@ -15,7 +15,7 @@ class TConnectionObject;
 class TConnectionList {
 public:
     TConnectionList() = default;
-    ~TConnectionList() { RemoveConnections(); }
+    ~TConnectionList();
     TConnectionList(const TConnectionList&) = delete;
     TConnectionList& operator=(const TConnectionList&) = delete;
 

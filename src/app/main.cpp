@@ -1,0 +1,62 @@
+// The workbench: the main window and everything that opens in it.
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "connections/Prompts.h"
+#include "shell/QtPrompts.h"
+#include "shell/TMainForm.h"
+#include "shell/TProgForm.h"
+
+using namespace orbiqa;
+
+namespace {
+
+// Another running copy holds the lock file of the user's runtime folder.
+bool AnotherInstanceRunning() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    const int fd = open(QDir(folder).filePath("orbiqa.lock").toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return false;  // kept locked (and open) until the program ends
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "orbiqa: no display to open the workbench on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Run it in a desktop session, or try the command-line tool: orbiqa-cli --help\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvex Orbiqa");
+    QApplication::setApplicationDisplayName("Tarvex Orbiqa");
+    QtPrompts prompts;
+    SetPrompts(&prompts);
+    if (AnotherInstanceRunning())
+        prompts.Message(MsgKind::Warning, "Another instance is running. Make sure target connections are not in use.");
+
+    const std::string firstArgument = argc > 1 ? argv[1] : "";
+    int code;
+    {
+        TMainForm main(firstArgument);
+        TProgForm progress(&main);
+        SetProgress(&progress);
+        main.FormShow();
+        code = app.exec();
+        SetProgress(nullptr);
+    }
+    SetPrompts(nullptr);
+    return code;
+}

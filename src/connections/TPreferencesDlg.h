@@ -1,0 +1,53 @@
+// The preferences dialog: four pages of the "Preferences" keys, saved in a fixed order with
+// checks; a failed check closes it with ErrorFlag set and the caller shows it again.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace orbiqa {
+
+class TPreferencesDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPreferencesDlg(QWidget* parent = nullptr);
+
+    bool ErrorFlag = false;
+
+    void LoadValues();
+    // Saves in the fixed order; false (ErrorFlag set, message shown) at the first failed check.
+    bool OKBtnClick();
+
+    QTabWidget* Pages;
+    QLineEdit* eWorkDirectory;
+    QToolButton* sbtDfltDirSelect;
+    QCheckBox *chDeleteConfirm, *chOverwriteConfirm, *chkPrompts, *chkSaveFormsStates;
+    QComboBox* cbConnections;
+    QLineEdit *eTerminalTimeOut, *ledTOut1, *ledTOut2;
+    QLabel *lblTOut1, *lblTOut2;
+    QCheckBox *chkSyncTargetDate, *chkBoostFileTrx;
+    QRadioButton *rbUnconditional, *rbMotionComplete, *rbOtherCondition;
+    QLineEdit *eCommand, *eValue, *eDelay, *eSequencerPeriod, *eTOtoAbort, *eSeqDefFile;
+    QToolButton* sbtDfltFileSelect;
+    QLineEdit* eDiagnosticPeriod;
+
+    // Whether the Ctrl key is down; tests replace it.
+    static bool (*CtrlKeyDown)();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void prefConnectionOnEnter();
+    void rbOtherConditionClick();
+    void Fail(const char* message);
+};
+
+}  // namespace orbiqa

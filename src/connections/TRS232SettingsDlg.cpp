@@ -1,0 +1,227 @@
+#include "connections/TRS232SettingsDlg.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/Utils.h"
+
+namespace orbiqa {
+
+int (*ShowSettingsDialog)(TBaseSettingsDlg& dialog) = [](TBaseSettingsDlg& dialog) { return dialog.exec(); };
+
+namespace {
+
+std::string Format(const char* pattern, const std::string& value) {
+    char buffer[1200];
+    std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
+    return buffer;
+}
+
+void Select(QComboBox* box, const std::string& value) {
+    const int index = box->findText(QString::fromStdString(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) box->setCurrentIndex(index);
+}
+
+// The comma fields of a connection string as written, empty ones kept in place.
+std::vector<std::string> RawFields(const std::string& value) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        fields.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+TBaseSettingsDlg::TBaseSettingsDlg(QWidget* parent) : QDialog(parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* nameRow = new QFormLayout;
+    eName = new QLineEdit;
+    nameRow->addRow("Name", eName);
+    layout->addLayout(nameRow);
+    Body = new QVBoxLayout;
+    layout->addLayout(Body);
+    auto* buttons = new QHBoxLayout;
+    btDelete = new QPushButton("Delete");
+    OKBtn = new QPushButton("OK");
+    CancelBtn = new QPushButton("Cancel");
+    OKBtn->setDefault(true);
+    buttons->addWidget(btDelete);
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        Cancelled = true;
+        done(ResultCancel);
+    });
+}
+
+void TBaseSettingsDlg::SetData(const std::string& data) { eName->setText(QString::fromStdString(data.substr(0, data.find('|')))); }
+
+bool TBaseSettingsDlg::Validate() {
+    if (!eName->text().isEmpty()) return true;
+    Prompts().Message(MsgKind::Error, "Field Name is empty");
+    return false;
+}
+
+void TBaseSettingsDlg::done(int result) {
+    // Closing is allowed when cancelled or when the fields are valid.
+    if (result == ResultCancel || result == QDialog::Rejected) Cancelled = true;
+    if (!Cancelled && !Validate()) return;
+    QDialog::done(result);
+}
+
+TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* parent)
+    : TBaseSettingsDlg(parent), TypeName(typeName) {
+    setWindowTitle("RS232 Communication Settings");
+    auto* form = new QFormLayout;
+    cbPort = new QComboBox;
+    for (int n = 1; n <= 20; ++n) cbPort->addItem("COM" + QString::number(n));
+    cbBaud = new QComboBox;
+    for (const char* rate : {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}) cbBaud->addItem(rate);
+    cbDataBits = new QComboBox;
+    for (const char* bits : {"4", "5", "6", "7", "8"}) cbDataBits->addItem(bits);
+    cbParity = new QComboBox;
+    for (const char* parity : {"Even", "Odd", "None"}) cbParity->addItem(parity);
+    cbStopBits = new QComboBox;
+    for (const char* stop : {"1", "1.5", "2"}) cbStopBits->addItem(stop);
+    for (QComboBox* box : {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits}) box->setCurrentIndex(-1);
+    form->addRow("COM Port", cbPort);
+    form->addRow("Baud", cbBaud);
+    form->addRow("Data bits", cbDataBits);
+    form->addRow("Parity", cbParity);
+    form->addRow("Stop bits", cbStopBits);
+    lblDevice = new QLabel;
+    cbDevice = new QComboBox;
+    cbDevice->setEditable(true);
+    cbDevice->setToolTip("The device of this machine that the COM port stands for");
+    form->addRow("Device", cbDevice);
+    form->addRow("", lblDevice);
+    Body->addLayout(form);
+    for (const std::string& device : SerialDevicesPresent()) cbDevice->addItem(QString::fromStdString(device));
+    connect(cbPort, &QComboBox::currentIndexChanged, this, [this] { ShowDevice(); });
+    connect(OKBtn, &QPushButton::clicked, this, &TRS232SettingsDlg::OKBtnClick);
+    connect(btDelete, &QPushButton::clicked, this, &TRS232SettingsDlg::btDeleteClick);
+    ShowDevice();
+}
+
+void TRS232SettingsDlg::ShowDevice() {
+    const int n = cbPort->currentIndex() + 1;
+    if (n <= 0 || !Settings()) {
+        lblDevice->setText("");
+        return;
+    }
+    const std::string device = Settings()->PortDevice(n);
+    cbDevice->setCurrentText(QString::fromStdString(device));
+    lblDevice->setText(QString("COM%1 is %2 on this computer").arg(n).arg(QString::fromStdString(device)));
+}
+
+void TRS232SettingsDlg::SetData(const std::string& data) {
+    TBaseSettingsDlg::SetData(data);
+    const size_t bar = data.find('|');
+    const std::string conn = bar == std::string::npos ? "" : data.substr(bar + 1);
+    const std::vector<std::string> f = RawFields(conn);
+    QComboBox* boxes[] = {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits};
+    for (size_t i = 0; i < 5; ++i)
+        if (i + 1 < f.size()) Select(boxes[i], f[i + 1]);
+    ShowDevice();
+}
+
+std::string TRS232SettingsDlg::BuildResult() {
+    return eName->text().toStdString() + "|" + TypeName + "," + cbPort->currentText().toStdString() + "," +
+           cbBaud->currentText().toStdString() + "," + cbDataBits->currentText().toStdString() + "," +
+           cbParity->currentText().toStdString() + "," + cbStopBits->currentText().toStdString();
+}
+
+void TRS232SettingsDlg::OKBtnClick() {
+    ResultString = BuildResult();
+    // Map the COM port to the device chosen here, when one is.
+    const int n = cbPort->currentIndex() + 1;
+    const std::string device = cbDevice->currentText().trimmed().toStdString();
+    if (n > 0 && !device.empty() && Settings() && device != Settings()->PortDevice(n)) Settings()->RegisterPort(n, device);
+    done(ResultOk);
+}
+
+void TRS232SettingsDlg::btDeleteClick() {
+    if (Settings() && Settings()->ReadInteger("Preferences", "DeleteConfirm", 1) == 1 &&
+        Prompts().Ask(MsgKind::Confirmation, "Delete connection " + eName->text().toStdString(), {Answer::Yes, Answer::No}) !=
+            Answer::Yes)
+        return;
+    ResultString = BuildResult();
+    done(ResultDelete);
+}
+
+std::vector<std::string> SerialDevicesPresent() {
+    std::vector<std::string> devices;
+    for (const char* pattern : {"ttyUSB*", "ttyACM*"})
+        for (const QString& name : QDir("/dev").entryList({pattern}, QDir::System | QDir::Files, QDir::Name))
+            devices.push_back("/dev/" + name.toStdString());
+    for (const QString& name : QDir("/dev/serial/by-id").entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        devices.push_back("/dev/serial/by-id/" + name.toStdString());
+    return devices;
+}
+
+bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renameHint, QWidget* parent) {
+    SettingsStore* st = Settings();
+    if (!st) return false;
+    int code;
+    std::string data;
+    if (isNew) {
+        code = st->ReadInteger("ConnectionTypes", name, -1);
+        if (code < 0) {
+            Prompts().Message(MsgKind::Error, Format("Can't open connection type %s.", name));
+            return false;
+        }
+    } else {
+        const std::string value = st->ReadString("Connections", name, "");
+        if (value.empty()) {
+            Prompts().Message(MsgKind::Error, Format("Can't open connection %s.", name));
+            return false;
+        }
+        const std::string type = GetField(value, ",", 1);
+        code = type == "RS-232" ? 1 : type == "RS-485" ? 2 : type == "TCP/IP" ? 3 : type == "LOCAL" ? 4 : 1;
+        data = name + "|" + value;
+    }
+    if (code != 1 && code != 2) {
+        // No settings dialog exists for these types.
+        Prompts().Message(MsgKind::Error, Format("Can't edit connection %s.", isNew ? name : data));
+        return false;
+    }
+    TRS232SettingsDlg dialog(code == 1 ? "RS-232" : "RS-485", parent);
+    if (!isNew) dialog.SetData(data);
+    dialog.btDelete->setVisible(!isNew);
+    renameHint.clear();
+    const int result = ShowSettingsDialog(dialog);
+    const std::string& r = dialog.ResultString;
+    const std::string newName = r.substr(0, r.find('|'));
+    const std::string newValue = r.find('|') == std::string::npos ? "" : r.substr(r.find('|') + 1);
+    if (result == TBaseSettingsDlg::ResultOk && !newName.empty()) {
+        if (!isNew && newName != name) {
+            if (data.substr(data.find('|') + 1) == newValue) renameHint = newName;
+            st->DeleteKey("Connections", name);
+            if (st->ReadString("Preferences", "DefaultConnection", "") == name)
+                st->WriteString("Preferences", "DefaultConnection", newName);
+        }
+        st->WriteString("Connections", newName, newValue);
+    } else if (result == TBaseSettingsDlg::ResultDelete && !newName.empty()) {
+        st->DeleteKey("Connections", newName);
+    }
+    return true;
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,72 @@
+// The connection settings dialogs and the flow of Connection > New and Edit/Delete.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orbiqa {
+
+// Name and buttons: the base of the connection dialogs. The data string is name "|" value.
+class TBaseSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBaseSettingsDlg(QWidget* parent = nullptr);
+
+    enum Result { ResultOk = 1, ResultCancel = 2, ResultDelete = 3 };
+
+    virtual void SetData(const std::string& data);
+    virtual bool Validate();
+    // name "|" connection string, as the last OK or Delete built it.
+    std::string ResultString;
+
+    QLineEdit* eName;
+    QPushButton *btDelete, *OKBtn, *CancelBtn;
+
+protected:
+    void done(int result) override;
+    virtual std::string BuildResult() { return ""; }
+    bool Cancelled = false;
+    QVBoxLayout* Body;
+};
+
+// Serial settings: type, port, rate and the three stored-only fields.
+class TRS232SettingsDlg : public TBaseSettingsDlg {
+    Q_OBJECT
+public:
+    explicit TRS232SettingsDlg(const std::string& typeName, QWidget* parent = nullptr);
+
+    void SetData(const std::string& data) override;
+    std::string BuildResult() override;
+    void OKBtnClick();
+    void btDeleteClick();
+
+    std::string TypeName;
+    QComboBox *cbPort, *cbBaud, *cbDataBits, *cbParity, *cbStopBits;
+    // Beyond the record: which device the chosen COMn maps to, and the devices present.
+    QComboBox* cbDevice;
+    QLabel* lblDevice;
+
+private:
+    void ShowDevice();
+};
+
+// Runs the connection dialog flow for a type (isNew) or a configured connection; true when
+// a dialog was shown (the caller then refreshes the connection list, the windows and the
+// Edit/Delete menu). renameHint is the main window's.
+bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renameHint, QWidget* parent);
+
+// Serial devices present on this machine, for mapping a COMn.
+std::vector<std::string> SerialDevicesPresent();
+
+// How the flow shows the dialog; tests replace it to fill and press buttons.
+extern int (*ShowSettingsDialog)(TBaseSettingsDlg& dialog);
+
+}  // namespace orbiqa

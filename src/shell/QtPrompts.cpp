@@ -1,0 +1,56 @@
+#include "shell/QtPrompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace orbiqa {
+
+namespace {
+
+QMessageBox::Icon IconOf(MsgKind kind) {
+    switch (kind) {
+        case MsgKind::Information: return QMessageBox::Information;
+        case MsgKind::Confirmation: return QMessageBox::Question;
+        case MsgKind::Warning: return QMessageBox::Warning;
+        default: return QMessageBox::Critical;
+    }
+}
+
+QMessageBox::StandardButton ButtonOf(Answer a) {
+    switch (a) {
+        case Answer::Ok: return QMessageBox::Ok;
+        case Answer::Cancel: return QMessageBox::Cancel;
+        case Answer::Yes: return QMessageBox::Yes;
+        case Answer::No: return QMessageBox::No;
+        case Answer::Abort: return QMessageBox::Abort;
+        case Answer::Retry: return QMessageBox::Retry;
+        case Answer::Ignore: return QMessageBox::Ignore;
+        default: return QMessageBox::NoButton;
+    }
+}
+
+// Texts from the target or the core are bytes; show them as Latin-1.
+QString Text(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+void QtPrompts::Message(MsgKind kind, const std::string& text) {
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Text(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+Answer QtPrompts::Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) {
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Text(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (Answer a : buttons) box.addButton(ButtonOf(a));
+    const int chosen = box.exec();
+    for (Answer a : buttons)
+        if (chosen == ButtonOf(a)) return a;
+    return Answer::Cancel;
+}
+
+void QtPrompts::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtPrompts::EndWait() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace orbiqa

@@ -1,0 +1,16 @@
+// The core's questions and messages as message boxes, and the hourglass cursor.
+#pragma once
+
+#include "connections/Prompts.h"
+
+namespace orbiqa {
+
+class QtPrompts : public IPrompts {
+public:
+    void Message(MsgKind kind, const std::string& text) override;
+    Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override;
+    void BeginWait() override;
+    void EndWait() override;
+};
+
+}  // namespace orbiqa

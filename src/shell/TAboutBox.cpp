@@ -1,0 +1,52 @@
+#include "shell/TAboutBox.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "shell/TMainForm.h"
+
+namespace orbiqa {
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("About");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    imgLogo = new QLabel;
+    imgLogo->setPixmap(QPixmap(":/logo.jpg").scaled(351, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    layout->addWidget(imgLogo, 0, Qt::AlignHCenter);
+    ProductName = new QLabel;
+    QFont bold = ProductName->font();
+    bold.setBold(true);
+    bold.setPixelSize(13);
+    ProductName->setFont(bold);
+    Version = new QLabel;
+    Copyright = new QLabel;
+    Copyright2 = new QLabel;
+    for (QLabel* label : {ProductName, Version, Copyright, Copyright2}) {
+        label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(label);
+    }
+    Link = new QLabel(QString("<a href=\"%1\">%1</a>").arg(MakerAddress));
+    Link->setToolTip(MakerAddress);
+    Link->setAlignment(Qt::AlignHCenter);
+    Link->setCursor(Qt::PointingHandCursor);
+    Link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // The address opens in the desktop's default handler.
+    connect(Link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    layout->addWidget(Link);
+    auto* ok = new QPushButton("OK");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    if (TMainForm* main = MainForm()) {
+        ProductName->setText(QString::fromStdString(main->ProductName));
+        Version->setText(QString::fromStdString(main->VersionText));
+        Copyright->setText(QString::fromStdString(main->Copyright));
+        Copyright2->setText(QString::fromStdString(main->Trademarks));
+    }
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,44 @@
+// The base of the windows that talk to a target: a "Target" strip whose box picks the
+// connection the window is bound to.
+#pragma once
+
+#include "connections/ConnectionWindow.h"
+#include "shell/TMDIChild.h"
+
+class QComboBox;
+class QLabel;
+
+namespace orbiqa {
+
+class TBaseConnectionForm : public TMDIChild, public IConnectionWindow {
+    Q_OBJECT
+public:
+    explicit TBaseConnectionForm(int kindTag = ktDiagnostics, QWidget* parent = nullptr);
+    ~TBaseConnectionForm() override;
+
+    // IConnectionWindow
+    TConnectionObject* Connection() const override { return TMDIChild::Connection; }
+    void SetConnection(TConnectionObject* connection) override { TMDIChild::Connection = connection; }
+    QObject* WindowObject() override { return this; }
+
+    void FormCreate() override;
+    // Fills the box, picks the default connection and binds it; falls back to "[none]" when
+    // the target does not answer.
+    virtual void FormShow();
+    virtual void ConnectionChanged();
+    void ReloadConnections();
+    void FillConnections();
+
+    QComboBox* cbConnections;
+    QWidget* LTopPanel;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    void cbConnectionsChange(int index);
+    bool Filling = false;
+};
+
+}  // namespace orbiqa

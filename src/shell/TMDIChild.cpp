@@ -1,0 +1,228 @@
+#include "shell/TMDIChild.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/Utils.h"
+#include "shell/TMainForm.h"
+
+namespace orbiqa {
+
+namespace {
+
+std::string Format(const char* pattern, const std::string& value) {
+    char buffer[1200];
+    std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
+    return buffer;
+}
+
+}  // namespace
+
+TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTag) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Body = new QWidget(this);
+    BodyLayout = new QVBoxLayout(Body);
+    BodyLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Body, 1);
+    Status = new QStatusBar(this);
+    Status->setSizeGripEnabled(false);
+    const int widths[3] = {50, 100, 50};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i] = new QLabel(Status);
+        StatusPanels[i]->setMinimumWidth(widths[i]);
+        Status->addWidget(StatusPanels[i]);
+    }
+    layout->addWidget(Status);
+    resize(250, 171);
+}
+
+TMDIChild::~TMDIChild() = default;
+
+QMdiSubWindow* TMDIChild::Frame() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+void TMDIChild::FormCreate() {
+    OnTarget = false;
+    Connection = nullptr;
+    InitialClientHeight = height();
+    Untitled = true;
+    Modified = false;
+    FileName = "NewFile";
+    MakeUniqueName();
+    if (TMainForm* main = MainForm()) SaveFolder = main->OpenDialogFolder;
+    if (QMdiSubWindow* frame = Frame()) {
+        WatchedFrame = frame;
+        frame->installEventFilter(this);
+        NormalBounds = frame->geometry();
+    }
+    SetCaption();
+}
+
+void TMDIChild::MakeUniqueName() {
+    const std::string base = FileName;
+    std::string candidate;
+    for (int n = 1; n < 1000; ++n) {
+        candidate = base + std::to_string(n);
+        bool taken = false;
+        if (TMainForm* main = MainForm()) {
+            for (TMDIChild* other : main->Children())
+                if (other != this && other->KindTag() == Tag && other->FileName == candidate) taken = true;
+        }
+        if (!taken) break;
+    }
+    FileName = candidate;
+}
+
+void TMDIChild::SetCaption() {
+    setWindowTitle(QString::fromLocal8Bit(FileName.c_str()));
+    SetPanelText(1, Modified ? "Modified" : "");
+}
+
+void TMDIChild::SetPanelText(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3) StatusPanels[panel]->setText(text);
+}
+
+void TMDIChild::Save() {
+    if (OnTarget) SaveToTarget(Connection, FileName);
+    else if (Untitled) SaveAs();
+    else SaveToFile(FileName);
+}
+
+void TMDIChild::SaveAs() {
+    const QString folder = QString::fromStdString(Settings() ? Settings()->ReadString("Preferences", "WorkDirectory", "") : "");
+    const QString chosen = AskFileName(this, folder, QString::fromLocal8Bit(FileName.c_str()), SaveFilter);
+    if (chosen.isEmpty()) return;
+    if (QFileInfo::exists(chosen)) {
+        const Answer a = Prompts().Ask(MsgKind::Confirmation, Format("Do you want to overwrite file %s?", chosen.toStdString()),
+                                       {Answer::Yes, Answer::No, Answer::Cancel});
+        if (a != Answer::Yes) {
+            SetCaption();
+            return;
+        }
+    }
+    FileName = chosen.toStdString();
+    SaveToFile(FileName);
+}
+
+TMDIChild::FileNameAsker TMDIChild::AskFileName = [](QWidget* parent, const QString& folder, const QString& name,
+                                                    const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, "Save As", QDir(folder).filePath(name), filter);
+};
+
+bool TMDIChild::SaveToFile(const std::string& name) {
+    FileName = name;
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Prompts().Message(MsgKind::Error, "Cannot create file " + name + ": " + file.errorString().toStdString());
+        return false;
+    }
+    WriteContent(file);
+    file.close();
+    Untitled = false;
+    Modified = false;
+    SetCaption();
+    return true;
+}
+
+bool TMDIChild::LoadFromFile(const std::string& name) {
+    FileName = name;
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompts().Message(MsgKind::Error, "Cannot open file " + name + ": " + file.errorString().toStdString());
+        return false;
+    }
+    ReadContent(file);
+    FileName = name;
+    Untitled = false;
+    Modified = false;
+    SetCaption();
+    return true;
+}
+
+void TMDIChild::OpenFromTarget(TConnectionObject* connection, const std::string&, int64_t) {
+    MakeUniqueName();
+    Modified = true;
+    Untitled = true;
+    SetCaption();
+    OnTarget = true;
+    Connection = connection;
+}
+
+bool TMDIChild::CloseQuery() {
+    if (!Modified) return true;
+    const Answer a = Prompts().Ask(MsgKind::Confirmation,
+                                   Format("File has been modified. Do you want to save file %s?", FileName),
+                                   {Answer::Yes, Answer::No, Answer::Cancel});
+    if (a == Answer::Cancel || a == Answer::None) return false;
+    if (a == Answer::Yes) {
+        Save();
+        return !Modified;
+    }
+    return true;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+    if (ClosingConfirmed || CloseQuery()) event->accept();
+    else event->ignore();
+}
+
+bool TMDIChild::SaveState(QIODevice& stream) {
+    QMdiSubWindow* frame = Frame();
+    WindowPlacement record;
+    record.Top = NormalBounds.top();
+    record.Left = NormalBounds.left();
+    record.Height = NormalBounds.height();
+    record.Width = NormalBounds.width();
+    record.State = frame && frame->isMaximized() ? 2 : frame && frame->isMinimized() ? 1 : 0;
+    char flags[2] = {char(Modified ? 1 : 0), char(Untitled ? 1 : 0)};
+    char height[4];
+    for (int i = 0; i < 4; ++i) height[i] = char((uint32_t(InitialClientHeight) >> (8 * i)) & 0xFF);
+    return WriteWindowPlacement(stream, record) && stream.write(height, 4) == 4 && stream.write(flags, 2) == 2 &&
+           WriteShortString(stream, FileName) && WriteShortString(stream, SaveFolder.toStdString());
+}
+
+bool TMDIChild::LoadState(QIODevice& stream) {
+    WindowPlacement record;
+    char height[4], flags[2];
+    std::string name, folder;
+    if (!ReadWindowPlacement(stream, record) || stream.read(height, 4) != 4 || stream.read(flags, 2) != 2 ||
+        !ReadShortString(stream, name) || !ReadShortString(stream, folder))
+        return false;
+    if (QMdiSubWindow* frame = Frame()) {
+        frame->showNormal();
+        frame->setGeometry(record.Left, record.Top, record.Width, record.Height);
+        NormalBounds = frame->geometry();
+        if (record.State == 1) frame->showMinimized();
+    }
+    uint32_t h = 0;
+    for (int i = 0; i < 4; ++i) h |= uint32_t(uint8_t(height[i])) << (8 * i);
+    InitialClientHeight = int32_t(h);
+    Modified = flags[0] != 0;
+    Untitled = flags[1] != 0;
+    FileName = name;
+    SaveFolder = QString::fromStdString(folder);
+    SetCaption();
+    return true;
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == WatchedFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QMdiSubWindow* frame = WatchedFrame;
+        if (!frame->isMaximized() && !frame->isMinimized() && frame->geometry().top() >= 0)
+            NormalBounds = frame->geometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orbiqa

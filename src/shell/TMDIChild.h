@@ -1,0 +1,114 @@
+// The base of every tool window inside the main window: a file identity (name, modified,
+// untitled, on a target), save and save-as with their questions, its block in the layout
+// file, and the bounds it has in normal state.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+class QIODevice;
+class QLabel;
+class QMdiSubWindow;
+class QPrinter;
+class QStatusBar;
+class QVBoxLayout;
+
+namespace orbiqa {
+
+class TConnectionObject;
+
+// Kind tags: they name a window's class in the layout file and are its help context.
+enum KindTag : int {
+    ktTerminal = 1,
+    ktTextEditor = 2,
+    ktFileManager = 3,
+    ktDiagnostics = 4,
+    ktSequencer = 5,
+    ktControlPanel = 7,
+    ktStations = 11,
+    ktStatus = 12,
+    ktErrorBrowser = 101,  // never written to the layout file
+};
+
+class TMDIChild : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMDIChild(int kindTag, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    int KindTag() const { return Tag; }
+    void SetKindTag(int tag) { Tag = tag; }
+
+    int InitialClientHeight = 0;
+    bool Modified = false;
+    bool Untitled = true;
+    std::string FileName;
+    bool OnTarget = false;
+    TConnectionObject* Connection = nullptr;
+    QRect NormalBounds;
+    QString SaveFolder;  // initial folder of the save dialog
+
+    // Called once the window sits in its frame inside the main window.
+    virtual void FormCreate();
+
+    virtual void Print() {}
+    void Save();
+    void SaveAs();
+    virtual void WriteContent(QIODevice&) {}
+    bool SaveToFile(const std::string& name);
+    bool LoadFromFile(const std::string& name);
+    virtual void ReadContent(QIODevice&) {}
+    virtual void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size);
+    virtual void SaveToTarget(TConnectionObject*, const std::string&) {}
+    virtual void SetCaption();
+    virtual bool SaveState(QIODevice& stream);
+    virtual bool LoadState(QIODevice& stream);
+    virtual void Refresh() {}
+
+    // What the main window's commands reach in the windows that have them.
+    virtual void PrintTo(QPrinter&) {}
+    virtual bool FindNext(const QString&, bool /*matchCase*/, bool /*wholeWord*/) { return false; }
+    virtual void SelectAll() {}
+    virtual bool IsLogging() const { return false; }
+    virtual void StartLog() {}
+    virtual void StopLog() {}
+    virtual void LoadString(const std::string&, const std::string& /*title*/) {}
+
+    // The close question; true when the window may close.
+    virtual bool CloseQuery();
+    void MakeUniqueName();
+
+    // The frame around this window inside the main window (nullptr before it is added).
+    QMdiSubWindow* Frame() const;
+    QStatusBar* StatusBar() const { return Status; }
+    void SetPanelText(int panel, const QString& text);
+    // Filled by subclasses: the area between a top strip and the status bar.
+    QWidget* Panel() const { return Body; }
+    QVBoxLayout* PanelLayout() const { return BodyLayout; }
+    // The filter of the save dialog (the text editor sets its own).
+    QString SaveFilter = "All files (*)";
+
+    // Asks for the name to save under (a save-file dialog); tests replace it.
+    using FileNameAsker = QString (*)(QWidget* parent, const QString& folder, const QString& name, const QString& filter);
+    static FileNameAsker AskFileName;
+    // Set by the main window once its close chain has asked this window already.
+    bool ClosingConfirmed = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int Tag;
+    QStatusBar* Status;
+    QLabel* StatusPanels[3];
+    QWidget* Body;
+    QVBoxLayout* BodyLayout;
+    QMdiSubWindow* WatchedFrame = nullptr;
+    friend class TMainForm;
+};
+
+}  // namespace orbiqa

@@ -1,0 +1,724 @@
+#include "shell/TMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "connections/PreferenceFlags.h"
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionList.h"
+#include "connections/TConnectionObject.h"
+#include "connections/TPreferencesDlg.h"
+#include "connections/TRS232SettingsDlg.h"
+#include "connections/Utils.h"
+#include "shell/TAboutBox.h"
+#include "shell/TBaseConnectionForm.h"
+#include "shell/TMDIChild.h"
+
+namespace orbiqa {
+
+namespace {
+
+TMainForm* g_main = nullptr;
+
+// The servo pictures of the tool bar: 26 off, 27 off (servo on), 28 on, 29 on (servo off).
+QIcon ServoIcon(int image) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = image == 28 || image == 29;
+    const bool lit = image == 27 || image == 29;
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(lit ? (on ? QColor(40, 180, 60) : QColor(220, 50, 40)) : QColor(200, 200, 200));
+    p.drawEllipse(2, 2, 20, 20);
+    p.setPen(Qt::black);
+    QFont font = p.font();
+    font.setPixelSize(8);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(2, 2, 20, 20), Qt::AlignCenter, on ? "ON" : "OFF");
+    return QIcon(pixmap);
+}
+
+QIcon LetterIcon(const QString& letters, const QColor& color) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(color);
+    p.setPen(QPen(color.darker(), 1));
+    p.drawRoundedRect(1, 3, 22, 18, 3, 3);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(letters.size() > 2 ? 8 : 10);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(1, 3, 22, 18), Qt::AlignCenter, letters);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TMainForm* MainForm() { return g_main; }
+
+std::map<int, TMainForm::ChildFactory>& TMainForm::Factories() {
+    static std::map<int, ChildFactory> factories;
+    return factories;
+}
+
+void TMainForm::RegisterChildKind(int kindTag, ChildFactory factory) { Factories()[kindTag] = std::move(factory); }
+
+TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent) : QMainWindow(parent) {
+    g_main = this;
+    TimerBusy = false;
+    SkipTicks = 0;
+    RenameHint.clear();
+    setWindowTitle("Tarvex Orbiqa");
+    MdiArea = new QMdiArea(this);
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(MdiArea);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+    LayoutPath = QString::fromStdString(DocumentsDir()) + "Desktop.tmp";
+
+    if (!Settings()) OpenSettings("Software\\Tarvex, Inc\\ZPR");
+    const VersionInfo info = ReadVersionInfo();
+    ProductName = info.ProductName;
+    VersionText = info.Version;
+    Copyright = info.Copyright;
+    Trademarks = info.Trademarks;
+    CheckFirstRun(firstArgument);
+
+    BuildActions();
+    BuildMenus();
+    BuildToolBar();
+    statusBar()->showMessage("");
+    RebuildEditMenu();
+    if (!ConnectionList()) CreateConnectionList();
+    LoadPreferenceFlags(*Settings());
+    for (QAction* top : menuBar()->actions())
+        if (top->menu()) SetMenuHints(top->menu());
+
+    tmrMainStatUpd.setInterval(500);
+    connect(&tmrMainStatUpd, &QTimer::timeout, this, &TMainForm::tmrMainStatUpdTimer);
+    tmrMainStatUpd.start();
+    resize(900, 640);
+    UpdateCommandStates();
+}
+
+TMainForm::~TMainForm() {
+    tmrMainStatUpd.stop();
+    // Children go first, then the connections they used, then the store.
+    for (QMdiSubWindow* w : MdiArea->subWindowList()) delete w;
+    FreeConnectionList();
+    CloseSettings();
+    if (g_main == this) g_main = nullptr;
+}
+
+QAction* TMainForm::MakeAction(const QString& name, const QString& caption, const QString& hint,
+                               const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    const QString longHint = hint.section('|', -1);
+    action->setToolTip(hint.section('|', 0, 0).isEmpty() ? HintOf(caption) : hint.section('|', 0, 0));
+    action->setStatusTip(longHint);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    Actions[name] = action;
+    return action;
+}
+
+QAction* TMainForm::Action(const QString& name) const {
+    const auto it = Actions.find(name);
+    return it == Actions.end() ? nullptr : it->second;
+}
+
+void TMainForm::BuildActions() {
+    QStyle* st = style();
+    auto on = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, fn); };
+    on(MakeAction("FileNew1", "&New", "New|Create a new file", QKeySequence("Ctrl+N")), &TMainForm::FileNew);
+    on(MakeAction("FileClose1", "&Close", "Close|Close current file"), [this] { MdiArea->closeActiveSubWindow(); });
+    on(MakeAction("FileSave1", "&Save", "Save|Save current file", QKeySequence("Ctrl+S")), &TMainForm::FileSave1Execute);
+    on(MakeAction("actFileManager", "&File Manager", "File Manager"), [this] { NewOrExisting(ktFileManager, true); });
+    MakeAction("actSendToHost", "&Send to Host", "Get a file from the target", QKeySequence("Ctrl+H"));
+    MakeAction("actSendToTarg", "&Target", "Send file to target with same name", QKeySequence("Ctrl+T"));
+    MakeAction("actSendTargAs", "Send to Target &As", "Send to target with new name");
+    on(MakeAction("Print1", "P&rint"), &TMainForm::Print1Click);
+    on(MakeAction("actLogOpen", "&Start"), &TMainForm::actLogOpenExecute);
+    on(MakeAction("actLogClose", "S&top"), &TMainForm::actLogCloseExecute);
+    on(MakeAction("FileExit1", "E&xit", "Exit|Exit application"), [this] { close(); });
+
+    auto clip = [this](const char* name, const QString& caption, const QString& hint, const char* key, const char* slot) {
+        QAction* a = MakeAction(name, caption, hint, QKeySequence(key));
+        connect(a, &QAction::triggered, this, [slot] {
+            if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+        });
+        return a;
+    };
+    clip("EditCut1", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", "cut")
+        ->setIcon(LetterIcon("Cut", QColor(120, 120, 120)));
+    clip("EditCopy1", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", "copy")
+        ->setIcon(LetterIcon("Cpy", QColor(120, 120, 120)));
+    clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste")
+        ->setIcon(LetterIcon("Pst", QColor(120, 120, 120)));
+    on(MakeAction("EditSelectAll", "Select &All", "", QKeySequence("Ctrl+A")), &TMainForm::EditSelectAllExecute);
+    on(MakeAction("Find1", "&Find", "", QKeySequence("Ctrl+F")), &TMainForm::Find1Click);
+    on(MakeAction("FindDialog1Find", "Find &Next", "", QKeySequence("F3")), &TMainForm::FindNext);
+
+    on(MakeAction("Connect", "&Terminal", "Terminal"), [this] { NewOrExisting(ktTerminal, false); });
+    on(MakeAction("actCloseAll", "C&lose All"), &TMainForm::actCloseAllExecute);
+    on(MakeAction("actDiagnostic", "&Diagnostics", "Diagnostics"), [this] { NewOrExisting(ktDiagnostics, false); });
+    on(MakeAction("SequencerAction", "&Sequencer", "Sequencer"), [this] { NewOrExisting(ktSequencer, false); });
+    on(MakeAction("StationsClick", "S&tations", "Stations"), [this] { NewOrExisting(ktStations, false); });
+    on(MakeAction("StatusClick", "Status", "Status panel"), [this] { NewOrExisting(ktStatus, false); });
+    MakeAction("Optimizer", "&Optimizer")->setVisible(false);
+    QAction* control = MakeAction("ControlPanel", "&Control Panel");
+    on(control, [this] { NewOrExisting(ktControlPanel, false); });
+    control->setVisible(false);
+    on(MakeAction("actLastError", "Last motion &error", "EST|Display last motion error"), &TMainForm::actLastErrorExecute);
+    on(MakeAction("actServoOff", "Servo O&ff", "Turn servo loop OFF", QKeySequence("F7")), &TMainForm::actServoOffExecute);
+    on(MakeAction("actServoOn", "Servo O&n", "Turn servo loop ON", QKeySequence("F8")), &TMainForm::actServoOnExecute);
+    on(MakeAction("actStopAll", "&Stop", "Stop", QKeySequence("F9")), &TMainForm::actStopAllExecute);
+    on(MakeAction("actPreferences", "&Preferences", "Preferences"), &TMainForm::actPreferencesExecute);
+    on(MakeAction("actDateTime", "DateTime", "Set target date and time"), &TMainForm::actDateTimeExecute);
+    on(MakeAction("Cascade", "&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
+    on(MakeAction("TileHorizontally", "Tile &Horizontally"), [this] { MdiArea->tileSubWindows(); });
+    on(MakeAction("TileVertically", "Tile &Vertically"), [this] { MdiArea->tileSubWindows(); });
+    on(MakeAction("MinimizeAll", "&Minimize All"), [this] {
+        for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showMinimized();
+    });
+    MakeAction("ArrangeAll", "&Arrange All")->setVisible(false);
+    on(MakeAction("Refresh1", "&Refresh", "", QKeySequence("F5")), &TMainForm::Refresh1Click);
+    on(MakeAction("Commands1", "&Robot QuickRef"), [this] { NewChild(-1); });
+    on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { NewChild(-2); });
+    on(MakeAction("HelpAbout1", "&About...", "About|Displays program information, version number, and copyright"), [this] {
+        TAboutBox about(this);
+        about.exec();
+    });
+
+    Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
+    Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
+    Action("actStopAll")->setIcon(LetterIcon("STOP", QColor(200, 30, 30)));
+    Action("actLastError")->setIcon(LetterIcon("EST", QColor(200, 120, 0)));
+    Action("Connect")->setIcon(LetterIcon(">_", QColor(30, 30, 30)));
+    Action("actFileManager")->setIcon(st->standardIcon(QStyle::SP_DirIcon));
+    Action("actPreferences")->setIcon(LetterIcon("Prf", QColor(90, 90, 160)));
+    Action("StationsClick")->setIcon(LetterIcon("Stn", QColor(40, 120, 160)));
+    Action("StatusClick")->setIcon(LetterIcon("Sta", QColor(40, 140, 100)));
+    Action("actDiagnostic")->setIcon(LetterIcon("I/O", QColor(100, 100, 40)));
+    Action("SequencerAction")->setIcon(LetterIcon("Seq", QColor(120, 60, 140)));
+    Action("ControlPanel")->setIcon(LetterIcon("Jog", QColor(60, 60, 60)));
+    Action("actDateTime")->setIcon(LetterIcon("Clk", QColor(60, 100, 180)));
+    Action("Cascade")->setIcon(LetterIcon("Cas", QColor(110, 110, 110)));
+    Action("TileHorizontally")->setIcon(LetterIcon("=", QColor(110, 110, 110)));
+    Action("TileVertically")->setIcon(LetterIcon("||", QColor(110, 110, 110)));
+}
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu("&File");
+    file->addAction(Action("FileNew1"));
+    file->addAction(Action("FileClose1"));
+    file->addAction(Action("FileSave1"));
+    file->addAction(Action("actFileManager"));
+    SendToMenu = file->addMenu("S&end To");
+    SendToMenu->addAction(Action("actSendToHost"));
+    SendToMenu->addAction(Action("actSendToTarg"));
+    SendToMenu->addAction(Action("actSendTargAs"));
+    file->addAction(Action("Print1"));
+    LoggingMenu = file->addMenu("&Logging");
+    LoggingMenu->addAction(Action("actLogOpen"));
+    LoggingMenu->addAction(Action("actLogClose"));
+    file->addSeparator();
+    file->addAction(Action("FileExit1"));
+
+    QMenu* edit = bar->addMenu("&Edit");
+    for (const char* name : {"EditCut1", "EditCopy1", "EditPaste1", "EditSelectAll", "Find1", "FindDialog1Find"})
+        edit->addAction(Action(name));
+
+    QMenu* connection = bar->addMenu("&Connection");
+    connection->addAction(Action("Connect"));
+    ComNewSettings = connection->addMenu("&New");
+    ComEditSettings = connection->addMenu("Edit/Delete");
+    connection->addAction(Action("actCloseAll"));
+    LoadSectionKeys("ConnectionTypes");
+    for (const std::string& type : ConnectionNames()) {
+        QAction* item = ComNewSettings->addAction(QString::fromStdString(type));
+        connect(item, &QAction::triggered, this, [this, type] { ConnectionMenuClick(QString::fromStdString(type), true); });
+    }
+
+    QMenu* tools = bar->addMenu("&Tools");
+    for (const char* name : {"actDiagnostic", "SequencerAction", "StationsClick", "StatusClick", "Optimizer", "ControlPanel"})
+        tools->addAction(Action(name));
+    tools->addSeparator();
+    tools->addAction(Action("actLastError"));
+
+    QMenu* system = bar->addMenu("&System");
+    for (const char* name : {"actServoOff", "actServoOn", "actStopAll"}) system->addAction(Action(name));
+    system->addSeparator();
+    system->addAction(Action("actPreferences"));
+
+    QMenu* window = bar->addMenu("&Window");
+    for (const char* name : {"Cascade", "TileHorizontally", "TileVertically", "MinimizeAll", "ArrangeAll"})
+        window->addAction(Action(name));
+    window->addSeparator();
+    window->addAction(Action("Refresh1"));
+    connect(window, &QMenu::aboutToShow, this, [this, window] {
+        // The open child windows are listed at the end of the menu.
+        for (QAction* a : window->actions())
+            if (a->property("childWindow").toBool()) window->removeAction(a), a->deleteLater();
+        for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+            QAction* a = window->addAction(w->windowTitle());
+            a->setProperty("childWindow", true);
+            connect(a, &QAction::triggered, this, [this, w] { MdiArea->setActiveSubWindow(w); });
+        }
+    });
+
+    QMenu* help = bar->addMenu("&Help");
+    help->addAction(Action("Commands1"));
+    help->addAction(Action("Prealigner1"));
+    help->addAction(Action("HelpAbout1"));
+}
+
+void TMainForm::BuildToolBar() {
+    ToolBar = addToolBar("tbarMain");
+    ToolBar->setObjectName("tbarMain");
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(24, 24));
+    auto add = [this](const char* name) { ToolBar->addAction(Action(name)); };
+    add("EditCut1");
+    add("EditCopy1");
+    add("EditPaste1");
+    ToolBar->addSeparator();
+    // The tool buttons take an open window of their kind before making a new one.
+    auto existing = [this](const QString& caption, const QIcon& icon, const QString& hint, int tag) {
+        QAction* a = ToolBar->addAction(icon, caption);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, [this, tag] { NewOrExisting(tag, true); });
+        return a;
+    };
+    existing("Terminal", Action("Connect")->icon(), "Terminal", ktTerminal)->setObjectName("btConnTerm");
+    add("actFileManager");
+    add("actPreferences");
+    ToolBar->addSeparator();
+    existing("Stations", Action("StationsClick")->icon(), "Stations", ktStations)->setObjectName("btToolsStations");
+    existing("Status", Action("StatusClick")->icon(), "Status panel", ktStatus)->setObjectName("btToolsStatus");
+    existing("Diagnostics", Action("actDiagnostic")->icon(), "Diagnostics", ktDiagnostics)->setObjectName("btDiagnostics");
+    existing("Sequencer", Action("SequencerAction")->icon(), "Sequencer", ktSequencer)->setObjectName("btToolsSeqncr");
+    QAction* control = existing("Control Panel", Action("ControlPanel")->icon(), "Control Panel", ktControlPanel);
+    control->setObjectName("btnToolsCtrlPnl");
+    control->setVisible(false);
+    ToolBar->addSeparator();
+    add("actServoOn");
+    add("actServoOff");
+    add("actStopAll");
+    ToolBar->addSeparator();
+    QAction* clock = ToolBar->addAction(Action("actDateTime")->icon(), "Set target date and time");
+    clock->setObjectName("btMainTimerOn");
+    clock->setStatusTip("Set target date and time");
+    connect(clock, &QAction::triggered, this, &TMainForm::actDateTimeExecute);
+    add("actLastError");
+    ToolBar->addSeparator();
+    add("TileHorizontally");
+    add("Cascade");
+    add("TileVertically");
+}
+
+QString TMainForm::HintOf(const QString& caption) {
+    const QStringList pieces = caption.split('&', Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return caption;
+    return pieces.size() >= 2 ? pieces[0] + pieces[1] : pieces[0];
+}
+
+void TMainForm::SetMenuHints(QMenu* menu) {
+    for (QAction* item : menu->actions()) {
+        const QString caption = item->text();
+        if (caption.isEmpty() || caption == "-" || item->isSeparator()) continue;
+        item->setStatusTip(HintOf(caption));
+        if (item->menu()) SetMenuHints(item->menu());
+    }
+}
+
+void TMainForm::RebuildEditMenu() {
+    ComEditSettings->clear();
+    LoadSectionKeys("Connections");
+    for (const std::string& name : ConnectionNames()) {
+        if (name == "[none]") continue;
+        QAction* item = ComEditSettings->addAction(QString::fromStdString(name));
+        item->setStatusTip(QString::fromStdString(name));
+        connect(item, &QAction::triggered, this, [this, name] { ConnectionMenuClick(QString::fromStdString(name), false); });
+    }
+}
+
+// --- Child windows ---------------------------------------------------------------------------
+
+std::vector<TMDIChild*> TMainForm::Children() const {
+    std::vector<TMDIChild*> children;
+    const QList<QMdiSubWindow*> order = MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto* child = qobject_cast<TMDIChild*>((*it)->widget())) children.push_back(child);
+    return children;
+}
+
+TMDIChild* TMainForm::ActiveChild() const {
+    QMdiSubWindow* active = MdiArea->activeSubWindow();
+    if (!active && !MdiArea->subWindowList().isEmpty()) active = MdiArea->currentSubWindow();
+    return active ? qobject_cast<TMDIChild*>(active->widget()) : nullptr;
+}
+
+TMDIChild* TMainForm::AddChild(TMDIChild* child) {
+    QMdiSubWindow* frame = MdiArea->addSubWindow(child);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->resize(child->size() + QSize(8, 30));
+    child->FormCreate();
+    frame->show();
+    if (auto* connectionWindow = dynamic_cast<TBaseConnectionForm*>(child)) connectionWindow->FormShow();
+    UpdateCommandStates();
+    return child;
+}
+
+TMDIChild* TMainForm::NewChild(int kindTag) {
+    const auto it = Factories().find(kindTag);
+    if (it == Factories().end()) return nullptr;
+    TMDIChild* child = it->second();
+    return child ? AddChild(child) : nullptr;
+}
+
+bool TMainForm::ShowExistingChild(int kindTag) {
+    for (TMDIChild* child : Children()) {
+        if (child->KindTag() != kindTag) continue;
+        if (QMdiSubWindow* frame = child->Frame()) {
+            if (frame->isMinimized()) frame->showNormal();
+            MdiArea->setActiveSubWindow(frame);
+        }
+        return true;
+    }
+    return false;
+}
+
+TMDIChild* TMainForm::NewOrExisting(int kindTag, bool existingFirst) {
+    if (existingFirst && ShowExistingChild(kindTag)) return ActiveChild();
+    return NewChild(kindTag);
+}
+
+void TMainForm::FileNew() { NewChild(ktTextEditor); }
+
+// --- Enabling and the status timer ---------------------------------------------------------------
+
+void TMainForm::UpdateCommandStates() {
+    TMDIChild* active = ActiveChild();
+    const int kind = active ? active->KindTag() : 0;
+    Action("Print1")->setEnabled(kind == ktTextEditor);
+    SendToMenu->setEnabled(kind == ktFileManager);
+    for (QAction* a : SendToMenu->actions()) a->setEnabled(kind == ktFileManager);
+    LoggingMenu->setEnabled(kind == ktTerminal);
+    Action("actLogOpen")->setEnabled(kind == ktTerminal && !active->IsLogging());
+    Action("actLogClose")->setEnabled(kind == ktTerminal && active->IsLogging());
+    const bool terminal = kind == ktTerminal;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hasSelection = focus && focus->property("selectedText").isValid()
+                                  ? !focus->property("selectedText").toString().isEmpty()
+                                  : false;
+    Action("EditCut1")->setEnabled(!terminal && hasSelection);
+    Action("EditCopy1")->setEnabled(!terminal && hasSelection);
+    Action("EditPaste1")->setEnabled(!terminal);
+    Action("EditSelectAll")->setEnabled(!terminal);
+    const bool bound = active && active->Connection;
+    for (const char* name : {"actServoOn", "actServoOff", "actStopAll", "actLastError", "actDateTime"})
+        Action(name)->setEnabled(bound);
+    const bool anyChild = !MdiArea->subWindowList().isEmpty();
+    for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
+}
+
+void TMainForm::tmrMainStatUpdTimer() {
+    if (SkipTicks > 0) {
+        --SkipTicks;
+        return;
+    }
+    TimerBusy = true;
+    tmrMainStatUpd.stop();
+    try {
+        UpdateCommandStates();
+    } catch (...) {
+    }
+    tmrMainStatUpd.start();
+    TimerBusy = false;
+}
+
+void TMainForm::UpdateServoButtons() {
+    TMDIChild* active = ActiveChild();
+    TConnectionObject* c = active ? active->Connection : nullptr;
+    if (!c || !c->Link || !c->Link->IsOpen() || c->Link->TargetKind != tkLegacyPql || c->AxisNames.empty()) return;
+    const int v = c->QueryValue("sta " + c->AxisNames.front(), true);
+    ServoOffImage = (v & 0x80) ? 27 : 26;
+    ServoOnImage = v < 0 ? 29 : 28;
+    Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
+    Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
+}
+
+// --- Start, close and layout -------------------------------------------------------------------
+
+void TMainForm::FormShow() {
+    show();
+    RestoreLayout(LayoutPath);
+    for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showNormal();
+    if (!GlobalFlags().SaveFormsStates) MdiArea->cascadeSubWindows();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
+}
+
+bool TMainForm::FormCloseQuery() {
+    for (TMDIChild* child : Children())
+        if (!child->CloseQuery()) return false;
+    return Prompts().Ask(MsgKind::Confirmation, "Exit application?", {Answer::Ok, Answer::Cancel}) == Answer::Ok;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    LayoutSaved = SaveLayout(LayoutPath);
+    tmrMainStatUpd.stop();
+    // The children have answered their questions already.
+    for (TMDIChild* child : Children()) child->ClosingConfirmed = true;
+    MdiArea->closeAllSubWindows();
+    event->accept();
+}
+
+bool TMainForm::SaveLayout(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    bool ok = WriteShortString(file, "Corrupted..") &&
+              WriteShortString(file, (OpenDialogFolder.isEmpty() ? OpenDialogFileName : OpenDialogFileName).toStdString());
+    WindowPlacement record;
+    const QRect bounds = NormalBounds.isValid() ? NormalBounds : geometry();
+    record.Top = bounds.top();
+    record.Left = bounds.left();
+    record.Height = bounds.height();
+    record.Width = bounds.width();
+    record.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    ok = ok && WriteWindowPlacement(file, record);
+    std::vector<TMDIChild*> saved;
+    for (TMDIChild* child : Children())
+        if (child->KindTag() <= 100) saved.push_back(child);
+    auto writeInt = [&file](int32_t v) {
+        char b[4];
+        for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+        return file.write(b, 4) == 4;
+    };
+    ok = ok && writeInt(int32_t(saved.size()));
+    for (TMDIChild* child : saved) ok = ok && writeInt(child->KindTag()) && child->SaveState(file);
+    ok = ok && file.seek(0) && WriteShortString(file, "VER 1.0.0.1");
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool TMainForm::RestoreLayout(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        move(0, 0);
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    std::string header, lastFile;
+    if (!ReadShortString(file, header) || header != "VER 1.0.0.1") return false;
+    bool ok = ReadShortString(file, lastFile);
+    WindowPlacement record;
+    ok = ok && ReadWindowPlacement(file, record);
+    if (ok) {
+        OpenDialogFileName = QString::fromStdString(lastFile);
+        showNormal();
+        setGeometry(record.Left, record.Top, record.Width, record.Height);
+        NormalBounds = geometry();
+        if (record.State == 2) showMaximized();
+        else if (record.State == 1) showMinimized();
+        PumpMessages();
+    }
+    char b[4];
+    ok = ok && file.read(b, 4) == 4;
+    int32_t count = 0;
+    if (ok) {
+        for (int i = 0; i < 4; ++i) count |= int32_t(uint32_t(uint8_t(b[i])) << (8 * i));
+        if (count < 0 || count > 1000) ok = false;
+    }
+    for (int32_t i = 0; ok && i < count; ++i) {
+        ok = file.read(b, 4) == 4;
+        if (!ok) break;
+        int32_t tag = 0;
+        for (int k = 0; k < 4; ++k) tag |= int32_t(uint32_t(uint8_t(b[k])) << (8 * k));
+        TMDIChild* child = NewChild(tag);
+        ok = child && child->LoadState(file);
+        if (child && tag == ktFileManager) child->SetCaption();
+    }
+    file.close();
+    if (!ok) Prompts().Message(MsgKind::Error, "The window layout in " + path.toStdString() + " is damaged; the rest of it was not restored.");
+    return ok;
+}
+
+// --- Commands on the active child or its target ----------------------------------------------------
+
+TConnectionObject* TMainForm::KorvexiaTarget() const {
+    TMDIChild* active = ActiveChild();
+    TConnectionObject* c = active ? active->Connection : nullptr;
+    return c && c->Link && c->Link->TargetKind == tkKorvexia ? c : nullptr;
+}
+
+void TMainForm::actCloseAllExecute() {
+    for (TMDIChild* child : Children()) {
+        if (!child->Connection) continue;
+        if (auto* window = dynamic_cast<TBaseConnectionForm*>(child)) {
+            window->Connection()->Close();
+            window->cbConnections->setCurrentIndex(-1);
+            window->ReloadConnections();
+        }
+        child->Refresh();
+    }
+}
+
+void TMainForm::actStopAllExecute() {
+    if (TConnectionObject* c = KorvexiaTarget()) c->Execute("STP_\r", 0);
+}
+
+void TMainForm::actServoOnExecute() {
+    if (TConnectionObject* c = KorvexiaTarget()) c->Execute("SON_\r", 0);
+}
+
+void TMainForm::actServoOffExecute() {
+    if (TConnectionObject* c = KorvexiaTarget()) {
+        c->Execute("STP_\r", 0);
+        c->Execute("SOF_\r", 0);
+    }
+}
+
+void TMainForm::actDateTimeExecute() {
+    TMDIChild* active = ActiveChild();
+    TConnectionObject* c = active ? active->Connection : nullptr;
+    if (!c) return;
+    const int kind = c->Identify();
+    if (kind == tkCommandLine) c->SendRaw("date " + FormatNow(0, false) + "\r");
+    else if (kind == tkKorvexia) c->SendRaw("_DT_ " + FormatNow(0, true) + "\r");
+}
+
+void TMainForm::actLastErrorExecute() {
+    TConnectionObject* c = KorvexiaTarget();
+    if (!c) return;
+    c->TerminalSend(this, "EST_\r");
+    const std::string reply = c->Link->ReadReply(1000, false);
+    if (!reply.empty()) {
+        if (TMDIChild* browser = NewChild(ktErrorBrowser)) browser->LoadString(reply, "Last motion error");
+    }
+}
+
+void TMainForm::FileSave1Execute() {
+    TMDIChild* active = ActiveChild();
+    if (active && active->KindTag() == ktTextEditor) active->Save();
+    UpdateCommandStates();
+}
+
+void TMainForm::Print1Click() {
+    TMDIChild* active = ActiveChild();
+    if (!active || active->KindTag() != ktTextEditor) return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) active->PrintTo(printer);
+}
+
+void TMainForm::Find1Click() {
+    TMDIChild* active = ActiveChild();
+    if (!active || active->KindTag() != ktTextEditor) return;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, "Find", "Find what:", QLineEdit::Normal, FindText, &ok);
+    if (!ok || text.isEmpty()) return;
+    FindText = text;
+    FindNext();
+}
+
+void TMainForm::FindNext() {
+    TMDIChild* active = ActiveChild();
+    if (!active || active->KindTag() != ktTextEditor || FindText.isEmpty()) return;
+    if (!active->FindNext(FindText, FindMatchCase, FindWholeWord))
+        Prompts().Message(MsgKind::Information, "Search string '" + FindText.toStdString() + "' not found.");
+}
+
+void TMainForm::EditSelectAllExecute() {
+    TMDIChild* active = ActiveChild();
+    if (active && active->KindTag() == ktTextEditor) active->SelectAll();
+}
+
+void TMainForm::Refresh1Click() {
+    if (TMDIChild* active = ActiveChild()) active->Refresh();
+}
+
+TMDIChild* TMainForm::TerminalForLogging() {
+    TMDIChild* active = ActiveChild();
+    if (active && active->KindTag() == ktTerminal) return active;
+    TMDIChild* only = nullptr;
+    int terminals = 0;
+    for (TMDIChild* child : Children())
+        if (child->KindTag() == ktTerminal) ++terminals, only = child;
+    if (terminals == 1) return only;
+    Prompts().Message(MsgKind::Information, "Active window is not a Terminal.");
+    return nullptr;
+}
+
+void TMainForm::actLogOpenExecute() {
+    if (TMDIChild* t = TerminalForLogging()) {
+        t->StartLog();
+        UpdateCommandStates();
+    }
+}
+
+void TMainForm::actLogCloseExecute() {
+    if (TMDIChild* t = TerminalForLogging()) {
+        t->StopLog();
+        UpdateCommandStates();
+    }
+}
+
+void TMainForm::actPreferencesExecute() {
+    // Shown again, freshly loaded, for as long as the last OK ended with a validation error.
+    for (;;) {
+        TPreferencesDlg dialog(this);
+        dialog.exec();
+        if (!dialog.ErrorFlag) break;
+    }
+}
+
+void TMainForm::ReloadAllConnectionWindows() {
+    for (TMDIChild* child : Children())
+        if (auto* window = dynamic_cast<TBaseConnectionForm*>(child)) window->ReloadConnections();
+}
+
+void TMainForm::ConnectionMenuClick(const QString& name, bool isNew) {
+    if (RunConnectionDialog(name.toStdString(), isNew, RenameHint, this)) {
+        if (TConnectionList* list = ConnectionList()) list->RefreshConnections();
+        ReloadAllConnectionWindows();
+        RebuildEditMenu();
+    }
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,135 @@
+// The main window: the frame every tool window opens in, its menus, tool bar and status bar,
+// the half-second status timer, the enabling of its commands, the close question and the
+// window layout saved in "Desktop.tmp".
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace orbiqa {
+
+class TMDIChild;
+class TBaseConnectionForm;
+class TConnectionObject;
+class TProgForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // firstArgument is the program's first command-line argument ("/i" rebuilds the settings).
+    explicit TMainForm(const std::string& firstArgument = "", QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    bool TimerBusy = false;
+    int SkipTicks = 0;
+    std::string RenameHint;
+    QRect NormalBounds;
+    std::string ProductName, VersionText, Copyright, Trademarks;
+    QString OpenDialogFolder;  // the last folder and file name of the open dialog
+    QString OpenDialogFileName;
+    // Where the layout is kept; DocumentsDir + "Desktop.tmp" unless a caller says otherwise.
+    QString LayoutPath;
+
+    // Shows the window and restores the layout (FormShow).
+    void FormShow();
+    void UpdateCommandStates();
+    void UpdateServoButtons();
+    void RebuildEditMenu();
+    static void SetMenuHints(QMenu* menu);
+    static QString HintOf(const QString& caption);
+
+    // Child windows in the main window's order: the active one first.
+    std::vector<TMDIChild*> Children() const;
+    TMDIChild* ActiveChild() const;
+    // Puts a new child window into the frame and runs its creation (and, for a connection
+    // window, its show handling).
+    TMDIChild* AddChild(TMDIChild* child);
+    bool ShowExistingChild(int kindTag);
+    // Creates a new child window of a kind by its tag; nullptr for kinds not built yet.
+    TMDIChild* NewChild(int kindTag);
+    using ChildFactory = std::function<TMDIChild*()>;
+    static void RegisterChildKind(int kindTag, ChildFactory factory);
+
+    bool SaveLayout(const QString& path);
+    bool RestoreLayout(const QString& path);
+
+    // Commands that act on the active child or its target.
+    void actCloseAllExecute();
+    void actStopAllExecute();
+    void actServoOnExecute();
+    void actServoOffExecute();
+    void actDateTimeExecute();
+    void actLastErrorExecute();
+    void FileSave1Execute();
+    void Print1Click();
+    void Find1Click();
+    void FindNext();
+    void EditSelectAllExecute();
+    void Refresh1Click();
+    void actLogOpenExecute();
+    void actLogCloseExecute();
+    TMDIChild* TerminalForLogging();
+    void actPreferencesExecute();
+    void ConnectionMenuClick(const QString& name, bool isNew);
+    // Opens a new text editor, when that window exists.
+    void FileNew();
+
+    QAction* Action(const QString& name) const;
+    QMdiArea* Mdi() const { return MdiArea; }
+    QMenu* EditSettingsMenu() const { return ComEditSettings; }
+    QMenu* NewSettingsMenu() const { return ComNewSettings; }
+    int ServoOffImage = 26;
+    int ServoOnImage = 28;
+
+    // The find dialog's state.
+    QString FindText;
+    bool FindMatchCase = false;
+    bool FindWholeWord = false;
+
+    // What happened to the layout file at the last close: saved, or why not.
+    bool LayoutSaved = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void tmrMainStatUpdTimer();
+    bool FormCloseQuery();
+    QAction* MakeAction(const QString& name, const QString& caption, const QString& hint = "",
+                        const QKeySequence& shortcut = {});
+    TMDIChild* NewOrExisting(int kindTag, bool existingFirst);
+    TConnectionObject* KorvexiaTarget() const;
+    void ReloadAllConnectionWindows();
+
+    QMdiArea* MdiArea;
+    QTimer tmrMainStatUpd;
+    std::map<QString, QAction*> Actions;
+    QMenu* ComNewSettings = nullptr;
+    QMenu* ComEditSettings = nullptr;
+    QMenu* SendToMenu = nullptr;
+    QMenu* LoggingMenu = nullptr;
+    QToolBar* ToolBar = nullptr;
+    static std::map<int, ChildFactory>& Factories();
+};
+
+// The one main window while it exists.
+TMainForm* MainForm();
+
+}  // namespace orbiqa

@@ -1,0 +1,103 @@
+#include "shell/TProgForm.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "connections/Prompts.h"
+#include "connections/Utils.h"
+#include "link/TConnection.h"
+
+namespace orbiqa {
+
+TProgForm::TProgForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Upload/Download");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(350, 81 + 40);
+    auto* layout = new QVBoxLayout(this);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setFixedWidth(337);
+    layout->addWidget(ProgressBar);
+    auto* row = new QHBoxLayout;
+    auto* labels = new QVBoxLayout;
+    Label1 = new QLabel;
+    Label2 = new QLabel;
+    Label3 = new QLabel;
+    for (QLabel* l : {Label1, Label2, Label3}) labels->addWidget(l);
+    row->addLayout(labels, 1);
+    bCancel = new QPushButton("Cancel");
+    row->addWidget(bCancel, 0, Qt::AlignBottom);
+    layout->addLayout(row);
+    connect(bCancel, &QPushButton::clicked, this, &TProgForm::bCancelClick);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &TProgForm::Timer1Timer);
+}
+
+QString TProgForm::FitTitle(const QString& title, const QFontMetrics& metrics, int width) {
+    QString fitted = title;
+    const int bracket = fitted.indexOf('[');
+    if (metrics.horizontalAdvance(fitted) <= width - 8 || bracket < 0) return fitted;
+    const int at = bracket + 4;  // after "[" and three characters
+    if (at > fitted.size()) return fitted;
+    fitted.insert(at, "...");
+    while (metrics.horizontalAdvance(fitted) > width - 8 && fitted.size() - (at + 3) >= 2) fitted.remove(at + 3, 1);
+    return fitted;
+}
+
+void TProgForm::ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) {
+    Declined = false;
+    Mode = mode;
+    for (QWidget* w : std::initializer_list<QWidget*>{bCancel, ProgressBar, Label1, Label2, Label3}) w->show();
+    if (mode == -2) {
+        ProgressBar->hide();
+        Label1->hide();
+    }
+    Total = total;
+    ProgressBar->setValue(0);
+    QFont bold = font();
+    bold.setBold(true);
+    setWindowTitle(FitTitle(QString::fromStdString(title), QFontMetrics(bold), width()));
+    Link = link;
+    Timer1.start();
+    show();
+    raise();
+    KeepVisible = true;
+}
+
+void TProgForm::Timer1Timer() {
+    if (Total == 0 || !Link) return;
+    const int64_t bytes = int64_t(Link->BlockCount) * 128;
+    if (Mode == 0 && Total > 0) {
+        const int percent = std::min(100, RoundHalfEven(double(bytes) / double(Total) * 100));
+        ProgressBar->setValue(percent);
+        Label1->setText(QString::number(percent) + "% of file.");
+    }
+    Label2->setText(QString::number(bytes) + " bytes ...");
+    Label3->setText(QString::fromStdString(Link->TransferMessage));
+}
+
+void TProgForm::HideProgress() {
+    KeepVisible = false;
+    Timer1.stop();
+    hide();
+}
+
+void TProgForm::bCancelClick() {
+    if (Link) Link->CancelTransfer();
+    if (Prompts().Ask(MsgKind::Warning, "Cancel current operation. Are you sure?", {Answer::Yes, Answer::No}) != Answer::Yes)
+        Declined = true;
+}
+
+void TProgForm::changeEvent(QEvent* event) {
+    // While a transfer runs the window stays in front.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && KeepVisible) {
+        show();
+        raise();
+    }
+    QDialog::changeEvent(event);
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,47 @@
+// The progress window of file transfers: how far, how many bytes, the link's message, and
+// Cancel. It implements the core's progress interface.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include "connections/Progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orbiqa {
+
+class TProgForm : public QDialog, public IProgress {
+    Q_OBJECT
+public:
+    explicit TProgForm(QWidget* parent = nullptr);
+
+    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) override;
+    void HideProgress() override;
+    bool CancelDeclined() const override { return Declined; }
+
+    // Shortens a title with "..." after "[" and three characters until it fits the width.
+    static QString FitTitle(const QString& title, const QFontMetrics& metrics, int width);
+    void Timer1Timer();
+    void bCancelClick();
+
+    int Mode = 0;
+    int64_t Total = -1;
+    bool KeepVisible = false;
+    bool Declined = false;
+    QProgressBar* ProgressBar;
+    QLabel *Label1, *Label2, *Label3;
+    QPushButton* bCancel;
+    QTimer Timer1;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void reject() override { bCancelClick(); }
+
+private:
+    TConnection* Link = nullptr;
+};
+
+}  // namespace orbiqa
