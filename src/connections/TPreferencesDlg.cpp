@@ -87,11 +87,7 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
     rbOtherCondition = new QRadioButton("Other Condition");
     auto* mode = new QGroupBox;
     auto* modeLayout = new QVBoxLayout(mode);
-    for (QRadioButton* rb : {rbUnconditional, rbMotionComplete, rbOtherCondition}) {
-        modeLayout->addWidget(rb);
-        connect(rb, &QRadioButton::toggled, this, [this] { rbOtherConditionClick(); });
-    }
-    rbUnconditional->setChecked(true);
+    for (QRadioButton* rb : {rbUnconditional, rbMotionComplete, rbOtherCondition}) modeLayout->addWidget(rb);
     s->addRow(mode);
     eCommand = new QLineEdit;
     eValue = new QLineEdit;
@@ -108,6 +104,9 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
     s->addRow("Time out to abort", eTOtoAbort);
     s->addRow("Default file", WithButton(eSeqDefFile, sbtDfltFileSelect));
     Pages->addTab(sequencer, "Sequencer");
+    rbUnconditional->setChecked(true);
+    for (QRadioButton* rb : {rbUnconditional, rbMotionComplete, rbOtherCondition})
+        connect(rb, &QRadioButton::toggled, this, [this] { rbOtherConditionClick(); });
 
     auto* diagnostic = new QWidget;
     auto* d = new QFormLayout(diagnostic);

@@ -565,6 +565,7 @@ bool TMainForm::RestoreLayout(const QString& path) {
         for (int i = 0; i < 4; ++i) count |= int32_t(uint32_t(uint8_t(b[i])) << (8 * i));
         if (count < 0 || count > 1000) ok = false;
     }
+    std::vector<QMdiSubWindow*> restored;
     for (int32_t i = 0; ok && i < count; ++i) {
         ok = file.read(b, 4) == 4;
         if (!ok) break;
@@ -572,8 +573,17 @@ bool TMainForm::RestoreLayout(const QString& path) {
         for (int k = 0; k < 4; ++k) tag |= int32_t(uint32_t(uint8_t(b[k])) << (8 * k));
         TMDIChild* child = NewChild(tag);
         ok = child && child->LoadState(file);
-        if (child && tag == ktFileManager) child->SetCaption();
+        if (child && !ok) {
+            // A window whose block is damaged is not kept half restored.
+            child->ClosingConfirmed = true;
+            delete child->Frame();
+        }
+        if (ok && tag == ktFileManager) child->SetCaption();
+        if (ok) restored.push_back(child->Frame());
     }
+    // The file lists the windows active one first: bring them forward last to first, so the
+    // order of the windows is the one that was saved.
+    for (auto it = restored.rbegin(); it != restored.rend(); ++it) MdiArea->setActiveSubWindow(*it);
     file.close();
     if (!ok) Prompts().Message(MsgKind::Error, "The window layout in " + path.toStdString() + " is damaged; the rest of it was not restored.");
     return ok;

@@ -1,0 +1,472 @@
+// The main window, the child window bases and the dialogs, as real widgets offscreen, with the
+// questions answered by script.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "../support/TestSupport.h"
+#include "connections/PreferenceFlags.h"
+#include "connections/TConnectionList.h"
+#include "connections/TConnectionObject.h"
+#include "connections/TPreferencesDlg.h"
+#include "connections/TRS232SettingsDlg.h"
+#include "connections/Utils.h"
+#include "shell/TBaseConnectionForm.h"
+#include "shell/TMainForm.h"
+#include "shell/TProgForm.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+QStringList Captions(QMenu* menu) {
+    QStringList captions;
+    for (QAction* a : menu->actions()) captions << a->text();
+    return captions;
+}
+
+// A plain child window whose content can be marked modified.
+class PlainChild : public TMDIChild {
+public:
+    PlainChild() : TMDIChild(ktTextEditor) {}
+};
+
+// A main window in a private settings store and documents folder.
+struct Shell {
+    explicit Shell(const std::string& argument = "") : Main(argument) {
+        Main.LayoutPath = Docs.path() + "/Desktop.tmp";
+        TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+        TMainForm::RegisterChildKind(ktTextEditor, [] { return new PlainChild; });
+    }
+    ~Shell() { Prompts.Script.assign(10, Answer::Ok); }
+
+    std::string ConnectionTo(const ControllerSim& sim) const { return "RS-232," + sim.DevicePath() + ",115200,8,,"; }
+
+    QTemporaryDir Docs;
+    RecordingPrompts Prompts;
+    TempStore Store;
+    TMainForm Main;
+};
+
+}  // namespace
+
+TEST(Shell, FirstRunBuildsTheConnectionMenus) {
+    Shell s("/i");
+    EXPECT_EQ(Captions(s.Main.NewSettingsMenu()), QStringList{"RS-232"});
+    EXPECT_EQ(Captions(s.Main.EditSettingsMenu()),
+              (QStringList{"RS232-COM1", "RS232-COM1-115200", "RS232-COM2", "RS232-COM2-115200"}));
+    EXPECT_EQ(s.Main.windowTitle(), "Tarvex Orbiqa");
+    EXPECT_EQ(ConnectionList()->Count(), 5);
+}
+
+TEST(Shell, MenuHintsDropTheAcceleratorMark) {
+    struct Case {
+        const char* caption;
+        const char* hint;
+    } cases[] = {{"&File", "File"}, {"Send to Target &As", "Send to Target As"}, {"Status", "Status"}, {"a&b&c", "ab"}};
+    for (const Case& c : cases) EXPECT_EQ(TMainForm::HintOf(c.caption), c.hint) << c.caption;
+    Shell s;
+    EXPECT_EQ(s.Main.Action("FileExit1")->statusTip(), "Exit");
+    EXPECT_EQ(s.Main.Action("actSendTargAs")->statusTip(), "Send to Target As");
+}
+
+TEST(Shell, NewChildrenAreNumberedPerKind) {
+    Shell s;
+    TMDIChild* a = s.Main.NewChild(ktTextEditor);
+    TMDIChild* b = s.Main.NewChild(ktTextEditor);
+    TMDIChild* c = s.Main.NewChild(ktDiagnostics);
+    EXPECT_EQ(a->FileName, "NewFile1");
+    EXPECT_EQ(b->FileName, "NewFile2");
+    EXPECT_EQ(c->FileName, "NewFile1");
+    EXPECT_TRUE(s.Main.ShowExistingChild(ktTextEditor));
+    EXPECT_FALSE(s.Main.ShowExistingChild(ktStatus));
+}
+
+TEST(Shell, LayoutRoundTripIsByteExact) {
+    QTemporaryDir docs;
+    const QString path = docs.path() + "/Desktop.tmp";
+    QByteArray first;
+    {
+        Shell s;
+        s.Main.LayoutPath = path;
+        s.Main.setGeometry(40, 50, 800, 600);
+        s.Main.show();
+        TMDIChild* a = s.Main.NewChild(ktTextEditor);
+        a->Frame()->setGeometry(10, 20, 300, 200);
+        TMDIChild* b = s.Main.NewChild(ktDiagnostics);
+        b->Frame()->setGeometry(30, 40, 320, 240);
+        b->Frame()->showMinimized();
+        s.Main.showMaximized();
+        ASSERT_TRUE(s.Main.SaveLayout(path));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        first = f.readAll();
+    }
+    ASSERT_GE(first.size(), 12);
+    EXPECT_EQ(first.left(12), QByteArray("\x0bVER 1.0.0.1"));
+    EXPECT_EQ(uint8_t(first[12 + 1 + 16]), 2);  // the main window was maximised
+    {
+        Shell s;
+        s.Main.LayoutPath = path;
+        s.Main.show();
+        ASSERT_TRUE(s.Main.RestoreLayout(path));
+        EXPECT_TRUE(s.Main.isMaximized());
+        EXPECT_EQ(s.Main.NormalBounds, QRect(40, 50, 800, 600));
+        ASSERT_EQ(s.Main.Children().size(), 2u);
+        const QString again = docs.path() + "/again.tmp";
+        ASSERT_TRUE(s.Main.SaveLayout(again));
+        QFile f(again);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray second = f.readAll();
+        EXPECT_EQ(second.toHex().toStdString(), first.toHex().toStdString());
+        EXPECT_TRUE(s.Prompts.Messages.empty());
+    }
+}
+
+TEST(Shell, DamagedLayoutsAreReportedAndNeverCrash) {
+    Shell s;
+    const QString path = s.Docs.path() + "/Desktop.tmp";
+    s.Main.NewChild(ktTextEditor);
+    s.Main.NewChild(ktDiagnostics);
+    ASSERT_TRUE(s.Main.SaveLayout(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) delete w;
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool reported;
+        size_t windows;
+    } cases[] = {
+        {"being written", QByteArray("\x0b" "Corrupted..") + good.mid(12), false, 0},
+        {"cut inside the second window", good.left(good.size() - 5), true, 1},
+        {"foreign", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0", 16), false, 0},
+        {"huge count", good.left(12 + 1 + 17) + QByteArray("\xff\xff\xff\x7f"), true, 0},
+        {"empty", QByteArray(), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteAll(path, c.bytes.toStdString()));
+        s.Prompts.Messages.clear();
+        s.Main.RestoreLayout(path);
+        EXPECT_EQ(s.Prompts.Messages.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(s.Main.Children().size(), c.windows);
+        for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) delete w;
+    }
+}
+
+TEST(Shell, CloseChainAsksChildrenFirst) {
+    Shell s;
+    const QString path = s.Main.LayoutPath;
+    TMDIChild* editor = s.Main.NewChild(ktTextEditor);
+    editor->Modified = true;
+    s.Main.show();
+
+    s.Prompts.Script = {Answer::Cancel};  // the editor's question
+    EXPECT_FALSE(s.Main.close());
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(s.Prompts.Questions.size(), 1u);
+    EXPECT_EQ(s.Prompts.Questions[0], "File has been modified. Do you want to save file NewFile1?");
+
+    s.Prompts.Script = {Answer::No, Answer::Cancel};  // don't save; then cancel the exit
+    EXPECT_FALSE(s.Main.close());
+    EXPECT_EQ(s.Prompts.Questions.back(), "Exit application?");
+    EXPECT_FALSE(QFile::exists(path));
+
+    s.Prompts.Script = {Answer::No, Answer::Ok};
+    EXPECT_TRUE(s.Main.close());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(s.Main.LayoutSaved);
+}
+
+TEST(Shell, LayoutThatCannotBeWrittenStillCloses) {
+    Shell s;
+    s.Main.LayoutPath = s.Docs.path() + "/no/such/folder/Desktop.tmp";
+    s.Prompts.Script = {Answer::Ok};
+    EXPECT_TRUE(s.Main.close());
+    EXPECT_FALSE(s.Main.LayoutSaved);
+}
+
+TEST(Shell, CommandsFollowTheActiveChild) {
+    Shell s;
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "robot", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
+    ConnectionList()->RefreshConnections();
+    s.Main.show();
+    s.Main.UpdateCommandStates();
+    EXPECT_FALSE(s.Main.Action("actServoOff")->isEnabled());
+
+    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    ASSERT_NE(window->Connection(), nullptr);  // the default connection was bound
+    s.Main.Mdi()->setActiveSubWindow(window->Frame());
+    s.Main.UpdateCommandStates();
+    for (const char* name : {"actServoOn", "actServoOff", "actStopAll", "actLastError", "actDateTime"})
+        EXPECT_TRUE(s.Main.Action(name)->isEnabled()) << name;
+    EXPECT_FALSE(s.Main.Action("Print1")->isEnabled());
+
+    sim.ClearReceived();
+    s.Main.actServoOffExecute();
+    EXPECT_EQ(sim.Received(), "STP_\rSOF_\r");
+    sim.ClearReceived();
+    s.Main.actServoOnExecute();
+    s.Main.actStopAllExecute();
+    EXPECT_EQ(sim.Received(), "SON_\rSTP_\r");
+
+    sim.ClearReceived();
+    s.Main.actDateTimeExecute();
+    EXPECT_TRUE(sim.WaitReceived("_DT_ " + FormatNow(1, true), 2000));
+
+    s.Main.actLogOpenExecute();
+    EXPECT_EQ(s.Prompts.Messages.back(), "Active window is not a Terminal.");
+}
+
+TEST(Shell, LegacyTargetsGetNoServoCommands) {
+    Shell s;
+    ControllerSim sim("pql");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "old", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "old");
+    ConnectionList()->RefreshConnections();
+    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    ASSERT_NE(window->Connection(), nullptr);
+    s.Main.Mdi()->setActiveSubWindow(window->Frame());
+    sim.ClearReceived();
+    s.Main.actServoOffExecute();
+    s.Main.actServoOnExecute();
+    s.Main.actStopAllExecute();
+    EXPECT_EQ(sim.Received(), "");
+}
+
+TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {
+    Shell s;
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "robot", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
+    ConnectionList()->RefreshConnections();
+    auto* a = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* b = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    TConnectionObject* shared = a->Connection();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(b->Connection(), shared);
+    s.Main.actCloseAllExecute();
+    EXPECT_EQ(shared->Link, nullptr);
+    EXPECT_EQ(a->Connection(), nullptr);
+    EXPECT_EQ(b->Connection(), nullptr);
+    EXPECT_EQ(a->cbConnections->currentText(), "[none]");
+    EXPECT_EQ(b->cbConnections->currentText(), "[none]");
+}
+
+TEST(Shell, WindowsFallBackToNoneWhenTheTargetIsSilent) {
+    Shell s;
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    sim.SetSilent(true);
+    Settings()->WriteString("Connections", "quiet", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "quiet");
+    ConnectionList()->RefreshConnections();
+    auto* w = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    EXPECT_EQ(w->cbConnections->currentText(), "[none]");
+    EXPECT_EQ(w->Connection(), nullptr);
+
+    Settings()->WriteString("Preferences", "DefaultConnection", "gone");
+    auto* v = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    EXPECT_EQ(v->cbConnections->currentText(), "[none]");
+}
+
+TEST(Preferences, ValidationAndReopen) {
+    TempStore store;
+    RecordingPrompts prompts;
+    CheckFirstRun("");
+    {
+        TPreferencesDlg d;
+        EXPECT_EQ(d.eTerminalTimeOut->text(), "1000");  // the dialog's default
+        d.eTerminalTimeOut->setText("400");
+        d.chkSyncTargetDate->setChecked(true);
+        EXPECT_FALSE(d.OKBtnClick());
+        EXPECT_TRUE(d.ErrorFlag);
+        EXPECT_EQ(prompts.Messages.back(), "Terminal timeout must be > 500ms");
+        EXPECT_EQ(Settings()->ReadInteger("Preferences", "TerminalTimeOut", 0), 400);
+        EXPECT_EQ(Settings()->ReadInteger("Preferences", "SyncDateToTarget", -1), -1);  // not reached
+    }
+    {
+        TPreferencesDlg d;  // shown again, loaded from the store
+        EXPECT_EQ(d.eTerminalTimeOut->text(), "400");
+        d.eTerminalTimeOut->setText("500");
+        d.eDiagnosticPeriod->setText("100");
+        d.eDelay->setText("");
+        EXPECT_FALSE(d.OKBtnClick());
+        EXPECT_EQ(prompts.Messages.back(), "Period must be > 0ms");
+        d.eDelay->setText("50");
+        d.chkPrompts->setChecked(true);
+        EXPECT_TRUE(d.OKBtnClick());
+        EXPECT_TRUE(GlobalFlags().CheckPrompts);  // the flags were reloaded
+        GlobalFlags() = PreferenceFlags{};
+    }
+    {
+        TPreferencesDlg d;
+        d.show();
+        TPreferencesDlg::CtrlKeyDown = [] { return true; };
+        d.Pages->setCurrentIndex(1);
+        EXPECT_TRUE(d.ledTOut1->isVisible());
+        d.Pages->setCurrentIndex(0);
+        TPreferencesDlg::CtrlKeyDown = [] { return false; };
+        d.Pages->setCurrentIndex(1);
+        EXPECT_FALSE(d.ledTOut1->isVisible());
+        d.rbOtherCondition->setChecked(true);
+        EXPECT_TRUE(d.eCommand->isEnabled());
+        d.rbUnconditional->setChecked(true);
+        EXPECT_FALSE(d.eCommand->isEnabled());
+        EXPECT_FALSE(d.eSequencerPeriod->isEnabled());
+    }
+}
+
+TEST(ConnectionDialogs, RenameEditAndDelete) {
+    Shell s;
+    Settings()->WriteString("Preferences", "DefaultConnection", "RS232-COM1");
+    std::string hint;
+
+    // Rename alone: the key moves, the default follows, the hint is set.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.eName->setText("Lab robot");
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM1", false, hint, nullptr));
+    EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM1", "gone"), "gone");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Lab robot", ""), "RS-232,COM1,9600,8,,");
+    EXPECT_EQ(Settings()->ReadString("Preferences", "DefaultConnection", ""), "Lab robot");
+    EXPECT_EQ(hint, "Lab robot");
+
+    // Rename and a new rate: no hint.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.eName->setText("Fast robot");
+        static_cast<TRS232SettingsDlg&>(d).cbBaud->setCurrentText("115200");
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("Lab robot", false, hint, nullptr));
+    EXPECT_EQ(hint, "");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Fast robot", ""), "RS-232,COM1,115200,8,,");
+
+    // Loading a record selects what matches and leaves the rest unselected.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        auto& r = static_cast<TRS232SettingsDlg&>(d);
+        EXPECT_EQ(r.cbPort->currentText(), "COM2");
+        EXPECT_EQ(r.cbBaud->currentText(), "115200");
+        EXPECT_EQ(r.cbParity->currentIndex(), -1);
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM2-115200", false, hint, nullptr));
+    EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM2-115200", ""), "RS-232,COM2,115200,8,,");
+
+    // An empty name keeps the dialog open.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.eName->setText("");
+        d.OKBtn->click();
+        const bool stillOpen = d.result() == 0;
+        d.CancelBtn->click();
+        return stillOpen ? int(TBaseSettingsDlg::ResultCancel) : -1;
+    };
+    s.Prompts.Messages.clear();
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM2", false, hint, nullptr));
+    EXPECT_EQ(s.Prompts.Messages, std::vector<std::string>{"Field Name is empty"});
+
+    // Types without a dialog, and an unknown type edited as RS-232.
+    Settings()->WriteString("Connections", "local", "LOCAL,COM3,9600,8,,");
+    EXPECT_FALSE(RunConnectionDialog("local", false, hint, nullptr));
+    EXPECT_EQ(s.Prompts.Messages.back(), "Can't edit connection local|LOCAL,COM3,9600,8,,.");
+    Settings()->WriteString("Connections", "odd", "SERIAL,COM4,4800,8,,");
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("odd", false, hint, nullptr));
+    EXPECT_EQ(Settings()->ReadString("Connections", "odd", ""), "RS-232,COM4,4800,8,,");
+    EXPECT_FALSE(RunConnectionDialog("nothing", false, hint, nullptr));
+    EXPECT_EQ(s.Prompts.Messages.back(), "Can't open connection nothing.");
+
+    // Delete, confirmed.
+    s.Prompts.Script = {Answer::Yes};
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.btDelete->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("odd", false, hint, nullptr));
+    EXPECT_EQ(Settings()->ReadString("Connections", "odd", "gone"), "gone");
+    EXPECT_EQ(s.Prompts.Questions.back(), "Delete connection odd");
+
+    // The main window's flow refreshes the list and the Edit/Delete menu.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.eName->setText("Brand new");
+        static_cast<TRS232SettingsDlg&>(d).cbPort->setCurrentText("COM7");
+        static_cast<TRS232SettingsDlg&>(d).cbBaud->setCurrentText("19200");
+        d.OKBtn->click();
+        return d.result();
+    };
+    s.Main.ConnectionMenuClick("RS-232", true);
+    EXPECT_EQ(Settings()->ReadString("Connections", "Brand new", ""), "RS-232,COM7,19200,,,");
+    EXPECT_GE(ConnectionList()->IndexOf("Brand new"), 0);
+    EXPECT_TRUE(Captions(s.Main.EditSettingsMenu()).contains("Brand new"));
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) { return d.exec(); };
+}
+
+TEST(ProgressWindow, TitleAndFigures) {
+    QFont bold;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QString title = "Uploading [" + QString(80, 'X') + "END.TXT]";
+    const QString fitted = TProgForm::FitTitle(title, metrics, 350);
+    EXPECT_TRUE(fitted.startsWith("Uploading [XXX..."));
+    EXPECT_TRUE(fitted.endsWith("END.TXT]"));
+    EXPECT_LE(metrics.horizontalAdvance(fitted), 350 - 8);
+    EXPECT_EQ(TProgForm::FitTitle("Uploading [A.TXT]", metrics, 350), "Uploading [A.TXT]");
+
+    RecordingPrompts prompts;
+    TProgForm progress;
+    TConnection link;
+    link.BlockCount = 4;
+    progress.ShowProgress(&link, 1024, "Uploading [A.TXT]", 0);
+    progress.Timer1Timer();
+    EXPECT_EQ(progress.ProgressBar->value(), 50);
+    EXPECT_EQ(progress.Label1->text(), "50% of file.");
+    EXPECT_EQ(progress.Label2->text(), "512 bytes ...");
+    link.BlockCount = 40;  // more than announced: never past 100
+    progress.Timer1Timer();
+    EXPECT_EQ(progress.ProgressBar->value(), 100);
+
+    prompts.Script = {Answer::No};
+    progress.bCancelClick();
+    EXPECT_TRUE(link.CancelRequested);
+    EXPECT_TRUE(progress.CancelDeclined());
+    progress.ShowProgress(&link, -1, "Uploading [A.TXT] Unknown length...", -2);
+    EXPECT_FALSE(progress.CancelDeclined());
+    EXPECT_FALSE(progress.ProgressBar->isVisible());
+    prompts.Script = {Answer::Yes};
+    progress.bCancelClick();
+    EXPECT_FALSE(progress.CancelDeclined());
+    EXPECT_EQ(prompts.Questions.back(), "Cancel current operation. Are you sure?");
+    progress.HideProgress();
+    EXPECT_FALSE(progress.isVisible());
+}
