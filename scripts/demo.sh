@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# Builds the project, starts a simulated controller and talks to it.
+# Builds the project, starts two simulated controllers (a FRAMEWORK robot and a KORVEXIA
+# prealigner) registered as COM ports with connections of their own, and opens the workbench
+# on them. Without a display it shows a conversation with the command-line tool instead.
+# The user's other connections are left alone; the simulators' entries go when they stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-personality="${1:-korvexia-full}"
-sim_out=$(mktemp)
-build/orbiqa-sim --personality "$personality" >"$sim_out" &
-sim_pid=$!
-trap 'kill $sim_pid 2>/dev/null; rm -f "$sim_out"' EXIT
-for _ in $(seq 50); do [ -s "$sim_out" ] && break; sleep 0.1; done
-device=$(head -n 1 "$sim_out")
-echo "Simulated controller ($personality) on $device"
-cli() { echo "\$ orbiqa-cli --port $device $*"; build/orbiqa-cli --port "$device" "$@" || echo "(exit $?)"; echo; }
-cli ident
-cli exec .pos
-cli query STA_ --hex
-cli exec nonsense
-cli stop
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT
+
+start_sim() {  # personality COMn connection-name
+    local out
+    out=$(mktemp)
+    build/orbiqa-sim --personality "$1" --register "$2" --connection "$3" >"$out" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+    echo "Simulated $1 on $(head -n 1 "$out") as $2, connection \"$3\""
+    rm -f "$out"
+}
+start_sim framework-current COM17 "Sim FRAMEWORK robot"
+start_sim korvexia-prealigner COM18 "Sim KORVEXIA prealigner"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo
+    echo "No display here (DISPLAY and WAYLAND_DISPLAY are not set): the workbench needs a desktop."
+    echo "A conversation with the robot through the command-line tool instead:"
+    for cmd in ident "exec .pos" "query STA_ --hex" dir; do
+        echo "\$ orbiqa-cli --connection \"Sim FRAMEWORK robot\" $cmd"
+        # shellcheck disable=SC2086
+        build/orbiqa-cli --connection "Sim FRAMEWORK robot" $cmd || true
+        echo
+    done
+    exit 0
+fi
+build/orbiqa

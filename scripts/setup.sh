@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     libsimpleini-dev
     socat lrzsz
+    fonts-dejavu-core fontconfig
 )
 
 missing=()

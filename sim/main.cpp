@@ -57,6 +57,8 @@ void Usage(FILE* to) {
                  "  --garbage P            replace answer bytes by random ones with probability P\n"
                  "  --disconnect-after N   close the device on the N-th command line\n"
                  "  --register COMn        map COMn to the device in the settings store\n"
+                 "  --connection NAME      with --register: also configure a connection NAME on COMn\n"
+                 "                         (both are removed again on exit)\n"
                  "  --link PATH            also make PATH a symbolic link to the device\n"
                  "  --disk FOLDER          the controller's disk (default: a temporary folder\n"
                  "                         with a few sample files, removed on exit)\n");
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
     bool silent = false, track = false, elevator = false, prealAxis = false;
     double garbage = 0;
-    std::string promptName, registerPort, linkPath, disk;
+    std::string promptName, registerPort, linkPath, disk, connectionName;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orbiqa-sim: --register takes COMn, not '%s'\n", registerPort.c_str());
                 return 2;
             }
+        } else if (a == "--connection") {
+            connectionName = value();
         } else if (a == "--disk") {
             disk = value();
             if (!QDir(QString::fromStdString(disk)).exists()) {
@@ -186,9 +190,19 @@ int main(int argc, char** argv) {
         if (symlink(device.c_str(), linkPath.c_str()) != 0)
             std::fprintf(stderr, "orbiqa-sim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
     }
+    if (!connectionName.empty() && registerPort.empty()) {
+        std::fprintf(stderr, "orbiqa-sim: --connection needs --register COMn\n");
+        return 2;
+    }
     if (!registerPort.empty()) {
         OpenSettings("Software\\Tarvex, Inc\\ZPR");
+        // A store that was never set up gets its defaults first, so that the workbench's first
+        // start does not wipe what is registered here.
+        CheckFirstRun("");
         Settings()->RegisterPort(std::atoi(registerPort.c_str() + 3), device);
+        if (!connectionName.empty())
+            Settings()->WriteString("Connections", connectionName, "RS-232," + registerPort + "," +
+                                                                      std::to_string(baud > 0 ? baud : 9600) + ",8,,");
     }
     std::printf("%s\n", device.c_str());
     std::fflush(stdout);
@@ -203,6 +217,7 @@ int main(int argc, char** argv) {
         // Leave the store as it was unless another simulator took the port over meanwhile.
         Settings()->Reload();
         if (Settings()->ReadString("Ports", registerPort, "") == device) Settings()->DeleteKey("Ports", registerPort);
+        if (!connectionName.empty()) Settings()->DeleteKey("Connections", connectionName);
         CloseSettings();
     }
     if (!linkPath.empty()) unlink(linkPath.c_str());

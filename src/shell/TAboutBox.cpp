@@ -8,12 +8,16 @@
 
 #include "shell/TMainForm.h"
 
+// The logo is compiled into the library; a static library must register it by hand.
+static void InitResources() { Q_INIT_RESOURCE(orbiqa); }
+
 namespace orbiqa {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    InitResources();
     imgLogo = new QLabel;
     imgLogo->setPixmap(QPixmap(":/logo.jpg").scaled(351, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     layout->addWidget(imgLogo, 0, Qt::AlignHCenter);

@@ -24,6 +24,8 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     strip->addWidget(cbConnections);
     strip->addStretch(1);
     PanelLayout()->addWidget(LTopPanel);
+    Content = new QWidget(Panel());
+    PanelLayout()->addWidget(Content, 1);
     connect(cbConnections, &QComboBox::activated, this, &TBaseConnectionForm::cbConnectionsChange);
     RegisterConnectionWindow(this);
     resize(380, 418);

@@ -31,6 +31,8 @@ public:
 
     QComboBox* cbConnections;
     QWidget* LTopPanel;
+    // The window's own controls go here, below the "Target" strip.
+    QWidget* Content;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

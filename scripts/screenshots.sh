@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Remakes the pictures in docs/screenshots (offscreen, against simulated controllers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+build/orbiqa-screenshots docs/screenshots

@@ -1,0 +1,102 @@
+// orbiqa-screenshots FOLDER: pictures of the main window and its dialogs for the README,
+// made offscreen against simulated controllers in a private settings store.
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ControllerSim.h"
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionList.h"
+#include "connections/TPreferencesDlg.h"
+#include "connections/TRS232SettingsDlg.h"
+#include "link/TConnection.h"
+#include "shell/TAboutBox.h"
+#include "shell/TBaseConnectionForm.h"
+#include "shell/TMainForm.h"
+#include "shell/TProgForm.h"
+
+using namespace orbiqa;
+
+namespace {
+
+bool Save(QWidget& w, const QString& folder, const char* name) {
+    w.show();
+    QApplication::processEvents();
+    const bool ok = w.grab().save(QDir(folder).filePath(name));
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", name);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orbiqa-screenshots FOLDER\n");
+        return 2;
+    }
+    const QString folder = argv[1];
+    QDir().mkpath(folder);
+    QTemporaryDir home;
+    OpenSettingsFile(home.path() + "/ZPR.ini");
+    CheckFirstRun("");
+    sim::ControllerSim robot("framework-current"), preal("korvexia-prealigner");
+    robot.Start();
+    preal.Start();
+    Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232," + robot.DevicePath() + ",115200,8,,");
+    Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
+    Settings()->WriteString("Preferences", "DefaultConnection", "Robot FRAMEWORK");
+
+    bool ok = true;
+    {
+        TMainForm main;
+        main.LayoutPath = home.path() + "/Desktop.tmp";
+        TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+        main.resize(1000, 680);
+        main.show();
+        auto* first = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
+        first->Frame()->setGeometry(10, 10, 420, 300);
+        Settings()->WriteString("Preferences", "DefaultConnection", "Prealigner");
+        auto* second = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
+        second->Frame()->setGeometry(450, 60, 420, 300);
+        main.UpdateCommandStates();
+        main.statusBar()->showMessage("Turn servo loop OFF");
+        ok &= Save(main, folder, "main-window.png");
+
+        TPreferencesDlg preferences(&main);
+        ok &= Save(preferences, folder, "preferences.png");
+        preferences.Pages->setCurrentIndex(1);
+        ok &= Save(preferences, folder, "preferences-connection.png");
+        preferences.hide();
+
+        TRS232SettingsDlg settings("RS-232", &main);
+        settings.SetData("RS232-COM1|RS-232,COM1,9600,8,,");
+        ok &= Save(settings, folder, "connection-settings.png");
+        settings.hide();
+
+        TAboutBox about(&main);
+        ok &= Save(about, folder, "about.png");
+        about.hide();
+
+        TProgForm progress(&main);
+        TConnection link;
+        link.BlockCount = 180;
+        link.TransferMessage = "EOT Successful.";
+        progress.ShowProgress(&link, 40000, "Uploading [PROGRAM.TXT]", 0);
+        progress.Timer1Timer();
+        ok &= Save(progress, folder, "progress.png");
+        progress.HideProgress();
+        SetPrompts(nullptr);
+        main.hide();
+    }
+    return ok ? 0 : 1;
+}
