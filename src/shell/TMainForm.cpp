@@ -5,7 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QInputDialog>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include "connections/Utils.h"
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
+#include "shell/TFindDialog.h"
 #include "shell/TMDIChild.h"
 
 namespace orbiqa {
@@ -203,8 +205,8 @@ void TMainForm::BuildActions() {
     });
     MakeAction("ArrangeAll", "&Arrange All")->setVisible(false);
     on(MakeAction("Refresh1", "&Refresh", "", QKeySequence("F5")), &TMainForm::Refresh1Click);
-    on(MakeAction("Commands1", "&Robot QuickRef"), [this] { NewChild(-1); });
-    on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { NewChild(-2); });
+    on(MakeAction("Commands1", "&Robot QuickRef"), [this] { NewChild(QuickRefRobot); });
+    on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { NewChild(QuickRefPrealigner); });
     on(MakeAction("HelpAbout1", "&About...", "About|Displays program information, version number, and copyright"), [this] {
         TAboutBox about(this);
         about.exec();
@@ -310,6 +312,7 @@ void TMainForm::BuildToolBar() {
         a->setToolTip(hint);
         a->setStatusTip(hint);
         connect(a, &QAction::triggered, this, [this, tag] { NewOrExisting(tag, true); });
+        a->setProperty("kindTag", tag);
         return a;
     };
     existing("Terminal", Action("Connect")->icon(), "Terminal", ktTerminal)->setObjectName("btConnTerm");
@@ -441,6 +444,17 @@ void TMainForm::UpdateCommandStates() {
     const bool bound = active && active->Connection;
     for (const char* name : {"actServoOn", "actServoOff", "actStopAll", "actLastError", "actDateTime"})
         Action(name)->setEnabled(bound);
+    // Commands of windows that this build does not have yet stay visible but disabled.
+    static const std::pair<const char*, int> openers[] = {
+        {"Connect", ktTerminal},      {"actFileManager", ktFileManager}, {"actDiagnostic", ktDiagnostics},
+        {"SequencerAction", ktSequencer}, {"StationsClick", ktStations}, {"StatusClick", ktStatus},
+        {"ControlPanel", ktControlPanel}, {"FileNew1", ktTextEditor}};
+    for (const auto& [name, tag] : openers) Action(name)->setEnabled(Factories().count(tag) > 0);
+    for (QAction* button : ToolBar->actions())
+        if (const QVariant tag = button->property("kindTag"); tag.isValid())
+            button->setEnabled(Factories().count(tag.toInt()) > 0);
+    Action("Commands1")->setEnabled(Factories().count(QuickRefRobot) > 0);
+    Action("Prealigner1")->setEnabled(Factories().count(QuickRefPrealigner) > 0);
     const bool anyChild = !MdiArea->subWindowList().isEmpty();
     for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
 }
@@ -660,16 +674,24 @@ void TMainForm::Print1Click() {
 void TMainForm::Find1Click() {
     TMDIChild* active = ActiveChild();
     if (!active || active->KindTag() != ktTextEditor) return;
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Find", "Find what:", QLineEdit::Normal, FindText, &ok);
-    if (!ok || text.isEmpty()) return;
-    FindText = text;
-    FindNext();
+    if (!FindDialog1) {
+        FindDialog1 = new TFindDialog(this);
+        connect(FindDialog1, &TFindDialog::Find, this, [this] {
+            FindText = FindDialog1->FindWhat->text();
+            FindMatchCase = FindDialog1->MatchCase->isChecked();
+            FindWholeWord = FindDialog1->WholeWord->isChecked();
+            FindNext();
+        });
+    }
+    FindDialog1->FindWhat->setText(FindText);
+    FindDialog1->show();
+    FindDialog1->raise();
 }
 
 void TMainForm::FindNext() {
     TMDIChild* active = ActiveChild();
     if (!active || active->KindTag() != ktTextEditor || FindText.isEmpty()) return;
+    if (FindDialog1) FindDialog1->hide();
     if (!active->FindNext(FindText, FindMatchCase, FindWholeWord))
         Prompts().Message(MsgKind::Information, "Search string '" + FindText.toStdString() + "' not found.");
 }

@@ -24,6 +24,7 @@ class TMDIChild;
 class TBaseConnectionForm;
 class TConnectionObject;
 class TProgForm;
+class TFindDialog;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     // Creates a new child window of a kind by its tag; nullptr for kinds not built yet.
     TMDIChild* NewChild(int kindTag);
     using ChildFactory = std::function<TMDIChild*()>;
+    // The quick reference windows register under these (they are no layout kinds).
+    static constexpr int QuickRefRobot = -1;
+    static constexpr int QuickRefPrealigner = -2;
     static void RegisterChildKind(int kindTag, ChildFactory factory);
 
     bool SaveLayout(const QString& path);
@@ -126,6 +130,7 @@ private:
     QMenu* SendToMenu = nullptr;
     QMenu* LoggingMenu = nullptr;
     QToolBar* ToolBar = nullptr;
+    TFindDialog* FindDialog1 = nullptr;
     static std::map<int, ChildFactory>& Factories();
 };
 

@@ -26,7 +26,11 @@
 #include "connections/Utils.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
+#include "shell/TAboutBox.h"
 #include "shell/TProgForm.h"
+#include "shell/TextTools.h"
+
+#include <QPrinter>
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -40,10 +44,13 @@ QStringList Captions(QMenu* menu) {
     return captions;
 }
 
-// A plain child window whose content can be marked modified.
+// A plain child window with a little text as its content.
 class PlainChild : public TMDIChild {
 public:
     PlainChild() : TMDIChild(ktTextEditor) {}
+    void WriteContent(QIODevice& out) override { out.write(Text.toUtf8()); }
+    void ReadContent(QIODevice& in) override { Text = QString::fromUtf8(in.readAll()); }
+    QString Text = "content";
 };
 
 // A main window in a private settings store and documents folder.
@@ -469,4 +476,112 @@ TEST(ProgressWindow, TitleAndFigures) {
     EXPECT_EQ(prompts.Questions.back(), "Cancel current operation. Are you sure?");
     progress.HideProgress();
     EXPECT_FALSE(progress.isVisible());
+}
+
+TEST(Shell, SaveAsAndTheCloseQuestion) {
+    Shell s;
+    auto* child = static_cast<PlainChild*>(s.Main.NewChild(ktTextEditor));
+    child->Modified = true;
+    static QString answer;
+    TMDIChild::AskFileName = [](QWidget*, const QString&, const QString&, const QString&) { return answer; };
+
+    answer.clear();  // Yes, then the save dialog is cancelled: the window stays, still modified
+    s.Prompts.Script = {Answer::Yes};
+    EXPECT_FALSE(child->CloseQuery());
+    EXPECT_TRUE(child->Modified);
+
+    const QString path = s.Docs.path() + "/out.txt";
+    ASSERT_TRUE(WriteAll(path, "older"));
+    answer = path;  // an existing file: No to overwriting keeps it
+    s.Prompts.Script = {Answer::Yes, Answer::No};
+    EXPECT_FALSE(child->CloseQuery());
+    EXPECT_EQ(ReadAll(path), "older");
+
+    s.Prompts.Script = {Answer::Yes, Answer::Yes};
+    EXPECT_TRUE(child->CloseQuery());
+    EXPECT_EQ(ReadAll(path), "content");
+    EXPECT_FALSE(child->Modified);
+    EXPECT_FALSE(child->Untitled);
+    EXPECT_EQ(child->FileName, path.toStdString());
+
+    child->Text = "changed";
+    ASSERT_TRUE(child->LoadFromFile(path.toStdString()));
+    EXPECT_EQ(child->Text, "content");
+    EXPECT_FALSE(child->LoadFromFile((s.Docs.path() + "/missing").toStdString()));
+    EXPECT_NE(s.Prompts.Messages.back().find("Cannot open file"), std::string::npos);
+    TMDIChild::AskFileName = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
+}
+
+TEST(Shell, ServoPicturesFollowTheStatusOfALegacyTarget) {
+    Shell s;
+    ControllerSim sim("pql");
+    ASSERT_TRUE(sim.Start());
+    sim.SetAnswer("sta T", "\r\n?");  // no value
+    Settings()->WriteString("Connections", "old", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "old");
+    ConnectionList()->RefreshConnections();
+    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    ASSERT_NE(window->Connection(), nullptr);
+    s.Main.Mdi()->setActiveSubWindow(window->Frame());
+    window->Connection()->AxisNames = {"T"};
+    s.Main.UpdateServoButtons();
+    EXPECT_EQ(s.Main.ServoOffImage, 27);  // NoValue has bit 7 set...
+    EXPECT_EQ(s.Main.ServoOnImage, 28);   // ...and is not negative
+    EXPECT_NE(sim.Received().find("sta T\r"), std::string::npos);
+    sim.SetAnswer("sta T", "\r\nT=80000000\r\n>");
+    s.Main.UpdateServoButtons();
+    EXPECT_EQ(s.Main.ServoOffImage, 26);
+    EXPECT_EQ(s.Main.ServoOnImage, 29);
+}
+
+TEST(Shell, CommandsOfWindowsNotBuiltYetAreDisabled) {
+    Shell s;
+    s.Main.UpdateCommandStates();
+    EXPECT_FALSE(s.Main.Action("Connect")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("Connect")->isVisible());
+    EXPECT_FALSE(s.Main.Action("StationsClick")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("actDiagnostic")->isEnabled());  // registered by this test's shell
+}
+
+TEST(Shell, StatusTimerSkipsTicksForTheTerminal) {
+    Shell s;
+    s.Main.SkipTicks = 2;
+    EXPECT_TRUE(WaitUntil([&] { return s.Main.SkipTicks == 0; }, 3000));
+    EXPECT_FALSE(s.Main.TimerBusy);
+}
+
+TEST(Shell, AboutBoxShowsTheVersionStrings) {
+    Shell s;
+    TAboutBox about(&s.Main);
+    EXPECT_EQ(about.ProductName->text(), "Tarvex Orbiqa");
+    EXPECT_TRUE(about.Version->text().startsWith("Version "));
+    EXPECT_FALSE(about.Copyright->text().isEmpty());
+    EXPECT_FALSE(about.imgLogo->pixmap().isNull());  // the JPEG logo decodes
+    EXPECT_TRUE(about.Link->text().contains(TAboutBox::MakerAddress));
+}
+
+TEST(TextTools, SearchAndPrint) {
+    struct Case {
+        const char* text;
+        const char* what;
+        int from;
+        bool matchCase, wholeWord;
+        int at;
+    } cases[] = {
+        {"Move to Station", "station", 0, false, false, 8},
+        {"Move to Station", "station", 0, true, false, -1},
+        {"stations station", "station", 0, false, true, 9},
+        {"station_a station", "station", 0, false, true, 10},
+        {"abc abc", "abc", 1, false, false, 4},
+        {"abc", "", 0, false, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchText(c.text, c.what, c.from, c.matchCase, c.wholeWord), c.at) << c.text << " / " << c.what;
+
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.path() + "/out.pdf");
+    PrintPlainText(printer, "Line one\nLine two", QFont("Monospace"));
+    EXPECT_EQ(ReadAll(dir.path() + "/out.pdf").substr(0, 4), "%PDF");
 }
