@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "ControllerSim.h"
@@ -73,6 +74,10 @@ bool NeedValue(int i, int argc, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // From the start, so that a stop that comes early still removes what was registered.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
     Personality who;
     FindPersonality("korvexia", who);
     int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
@@ -207,10 +212,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", device.c_str());
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGHUP, OnSignal);
-    while (!g_stop) pause();
+    while (!g_stop) poll(nullptr, 0, 200);  // a signal ends the wait at once, a missed one within 0.2 s
 
     sim.Stop();
     if (!registerPort.empty() && Settings()) {
