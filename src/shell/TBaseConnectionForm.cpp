@@ -81,11 +81,4 @@ void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
     SetConnection(nullptr);
 }
 
-bool TBaseConnectionForm::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::FocusIn) {
-        if (TMainForm* main = MainForm()) main->UpdateServoButtons();
-    }
-    return TMDIChild::event(e);
-}
-
 }  // namespace orbiqa

@@ -36,7 +36,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* e) override;
 
 private:
     void cbConnectionsChange(int index);

@@ -29,6 +29,7 @@ std::string Format(const char* pattern, const std::string& value) {
 }  // namespace
 
 TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTag) {
+    setProperty("helpContext", kindTag);  // the kind tag is the window's help context
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -95,7 +95,11 @@ TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent) : QMainW
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiArea);
-    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        UpdateCommandStates();
+        // A connection window that becomes active shows its target's servo state.
+        if (w && dynamic_cast<TBaseConnectionForm*>(w->widget())) UpdateServoButtons();
+    });
     LayoutPath = QString::fromStdString(DocumentsDir()) + "Desktop.tmp";
 
     if (!Settings()) OpenSettings("Software\\Tarvex, Inc\\ZPR");
@@ -290,7 +294,14 @@ void TMainForm::BuildMenus() {
         }
     });
 
+    // Help contexts of the menus, kept for a help viewer.
+    int context = 101;
+    for (QAction* top : bar->actions()) {
+        top->setProperty("helpContext", context);
+        context += 100;
+    }
     QMenu* help = bar->addMenu("&Help");
+    help->menuAction()->setProperty("helpContext", 701);
     help->addAction(Action("Commands1"));
     help->addAction(Action("Prealigner1"));
     help->addAction(Action("HelpAbout1"));

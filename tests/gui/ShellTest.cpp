@@ -388,6 +388,15 @@ TEST(ConnectionDialogs, RenameEditAndDelete) {
     ASSERT_TRUE(RunConnectionDialog("RS232-COM2-115200", false, hint, nullptr));
     EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM2-115200", ""), "RS-232,COM2,115200,8,,");
 
+    // The serial dialog also maps its COM port to a device of this machine.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        static_cast<TRS232SettingsDlg&>(d).cbDevice->setCurrentText("/dev/ttyUSB3");
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM2", false, hint, nullptr));
+    EXPECT_EQ(Settings()->PortDevice(2), "/dev/ttyUSB3");
+
     // An empty name keeps the dialog open.
     ShowSettingsDialog = [](TBaseSettingsDlg& d) {
         d.eName->setText("");
@@ -584,4 +593,73 @@ TEST(TextTools, SearchAndPrint) {
     printer.setOutputFileName(dir.path() + "/out.pdf");
     PrintPlainText(printer, "Line one\nLine two", QFont("Monospace"));
     EXPECT_EQ(ReadAll(dir.path() + "/out.pdf").substr(0, 4), "%PDF");
+}
+
+namespace {
+
+// Stands in for the terminal window in the logging commands.
+class FakeTerminal : public TMDIChild {
+public:
+    FakeTerminal() : TMDIChild(ktTerminal) {}
+    bool IsLogging() const override { return Logging; }
+    void StartLog() override { Logging = true; }
+    void StopLog() override { Logging = false; }
+    bool Logging = false;
+};
+
+}  // namespace
+
+TEST(Shell, LoggingGoesToTheRightTerminal) {
+    Shell s;
+    TMainForm::RegisterChildKind(ktTerminal, [] { return new FakeTerminal; });
+    auto* one = static_cast<FakeTerminal*>(s.Main.NewChild(ktTerminal));
+    TMDIChild* editor = s.Main.NewChild(ktTextEditor);
+    s.Main.Mdi()->setActiveSubWindow(editor->Frame());
+    s.Main.UpdateCommandStates();
+    EXPECT_TRUE(s.Main.Action("Print1")->isEnabled());  // a text editor is active
+    EXPECT_TRUE(s.Main.Action("EditSelectAll")->isEnabled());
+    s.Main.actLogOpenExecute();  // one terminal open: it gets the log
+    EXPECT_TRUE(one->Logging);
+    auto* two = static_cast<FakeTerminal*>(s.Main.NewChild(ktTerminal));
+    s.Main.Mdi()->setActiveSubWindow(editor->Frame());
+    s.Prompts.Messages.clear();
+    s.Main.actLogCloseExecute();  // two: the editor is no terminal
+    EXPECT_EQ(s.Prompts.Messages, std::vector<std::string>{"Active window is not a Terminal."});
+    s.Main.Mdi()->setActiveSubWindow(two->Frame());
+    s.Main.UpdateCommandStates();
+    EXPECT_FALSE(s.Main.Action("EditSelectAll")->isEnabled());  // a terminal is active
+    EXPECT_TRUE(s.Main.Action("actLogOpen")->isEnabled());
+    s.Main.actLogOpenExecute();
+    EXPECT_TRUE(two->Logging);
+    EXPECT_FALSE(s.Main.Action("actLogOpen")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("actLogClose")->isEnabled());
+}
+
+TEST(Shell, DateAndTimeForACommandLineTarget) {
+    Shell s;
+    ControllerSim sim("qrx");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "qrx", s.ConnectionTo(sim));
+    Settings()->WriteString("Preferences", "DefaultConnection", "qrx");
+    ConnectionList()->RefreshConnections();
+    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    s.Main.Mdi()->setActiveSubWindow(window->Frame());
+    s.Main.actDateTimeExecute();
+    EXPECT_TRUE(sim.WaitReceived("date " + FormatNow(1, false) + " ", 2000));
+}
+
+TEST(Shell, JunkInTheSettingsFileIsSurvived) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteAll(dir.path() + "/ZPR.ini", "[Connections\n\x01\xff=\n[ConnectionTypes]\nRS-232=banana\n[Preferences]\nSaveFormsStates=yes\n"));
+    OpenSettingsFile(dir.path() + "/ZPR.ini");
+    {
+        RecordingPrompts prompts;
+        TMainForm main;
+        main.LayoutPath = dir.path() + "/Desktop.tmp";
+        // "banana" is no number: a first run, and the defaults are back.
+        EXPECT_EQ(Settings()->ReadInteger("ConnectionTypes", "RS-232", -1), 1);
+        EXPECT_EQ(Captions(main.EditSettingsMenu()).size(), 4);
+        EXPECT_FALSE(GlobalFlags().SaveFormsStates);
+    }
+    CloseSettings();
 }
