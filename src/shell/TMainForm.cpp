@@ -202,8 +202,8 @@ void TMainForm::BuildActions() {
     on(MakeAction("actPreferences", "&Preferences", "Preferences"), &TMainForm::actPreferencesExecute);
     on(MakeAction("actDateTime", "DateTime", "Set target date and time"), &TMainForm::actDateTimeExecute);
     on(MakeAction("Cascade", "&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
-    on(MakeAction("TileHorizontally", "Tile &Horizontally"), [this] { MdiArea->tileSubWindows(); });
-    on(MakeAction("TileVertically", "Tile &Vertically"), [this] { MdiArea->tileSubWindows(); });
+    on(MakeAction("TileHorizontally", "Tile &Horizontally"), [this] { Tile(Qt::Horizontal); });
+    on(MakeAction("TileVertically", "Tile &Vertically"), [this] { Tile(Qt::Vertical); });
     on(MakeAction("MinimizeAll", "&Minimize All"), [this] {
         for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showMinimized();
     });
@@ -423,6 +423,23 @@ bool TMainForm::ShowExistingChild(int kindTag) {
         return true;
     }
     return false;
+}
+
+void TMainForm::Tile(Qt::Orientation orientation) {
+    // Horizontally: one above the other, full width; vertically: side by side, full height.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (!w->isMinimized()) windows.push_back(w);
+    if (windows.empty()) return;
+    const QRect area = MdiArea->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[size_t(i)]->showNormal();
+        if (orientation == Qt::Horizontal)
+            windows[size_t(i)]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+        else
+            windows[size_t(i)]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+    }
 }
 
 TMDIChild* TMainForm::NewOrExisting(int kindTag, bool existingFirst) {

@@ -119,6 +119,7 @@ private:
     QAction* MakeAction(const QString& name, const QString& caption, const QString& hint = "",
                         const QKeySequence& shortcut = {});
     TMDIChild* NewOrExisting(int kindTag, bool existingFirst);
+    void Tile(Qt::Orientation orientation);
     TConnectionObject* KorvexiaTarget() const;
     void ReloadAllConnectionWindows();
 
