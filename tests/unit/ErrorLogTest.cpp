@@ -132,7 +132,8 @@ TEST(ErrorTexts, Tables) {
     sta[23] = "Guard condition evaluates to false", sta[27] = "User macro is running";
     sta[28] = "628r board at GFault condition", sta[29] = "User wants a break", sta[30] = "No initialization of boards";
     for (int bit = 0; bit < 32; ++bit) {
-        if (sta[bit]) EXPECT_EQ(ErrorTextSta(int32_t(1u << bit)), sta[bit]) << bit;
+        if (!sta[bit]) continue;
+        EXPECT_EQ(ErrorTextSta(int32_t(1u << bit)), sta[bit]) << bit;
     }
 
     auto bits = [](std::initializer_list<int> list) {
