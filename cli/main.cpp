@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "connections/Utils.h"
+#include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -52,6 +54,8 @@ const char* const Help =
     "  put HOSTPATH [TARGET]       copy a host file to the target (default: its own name)\n"
     "  xrecv HOSTPATH              receive a file by block transfer, no command sent first\n"
     "  xsend HOSTPATH              send a file by block transfer, no command sent first\n"
+    "  errors LOGFILE [--json]     decode a controller error log (no port needed): each\n"
+    "                              error with its codes explained, or a JSON array\n"
     "\n"
     "options of get and put: --retries N  answer the first N transfer errors with Retry\n"
     "                                     (default 0: the first error aborts)\n"
@@ -153,6 +157,28 @@ int main(int argc, char** argv) {
     if (i >= args.size()) return Usage("no command given");
     const std::string command = args[i++];
     const std::vector<std::string> rest(args.begin() + long(i), args.end());
+    if (command == "errors") {
+        // A log on the host: no port and no settings are involved.
+        std::string path;
+        bool json = false;
+        for (const std::string& a : rest) {
+            if (a == "--json") json = true;
+            else if (path.empty()) path = a;
+            else return Usage("unexpected '" + a + "'");
+        }
+        if (path.empty()) return Usage("errors needs LOGFILE");
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "orbiqa-cli: cannot read %s: %s\n", path.c_str(), file.errorString().toStdString().c_str());
+            return ExitErrorPrompt;
+        }
+        const QByteArray bytes = file.readAll();
+        TErrorLog log;
+        log.FindErrors(std::string(bytes.constData(), size_t(bytes.size())));
+        const std::string report = json ? ErrorReportJson(log) : ErrorReportText(log);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        return ExitOk;
+    }
     int baud = 9600;
     if (!rate.empty() && (!TryStrToInt(rate, baud) || baud <= 0))
         return Usage("'" + rate + "' is not a line rate");
