@@ -155,6 +155,7 @@ void ControllerSim::SetGarbage(double probability) {
 void ControllerSim::SetDisk(const std::string& folder) {
     std::lock_guard<std::mutex> lock(Mutex);
     Model.Disk = TargetDisk(folder);
+    Model.WriteErrorLog();
 }
 
 void ControllerSim::SetTransferFaults(const TransferFaults& faults) {

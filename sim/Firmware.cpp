@@ -147,6 +147,45 @@ bool Firmware::SetClock(const std::string& date, const std::string& time) {
     return true;
 }
 
+std::string Firmware::ErrorBlock(int ec, int ea, int rc, int el) const {
+    std::vector<std::string> axes;
+    for (const std::string& a : AxisNames())
+        if (a == UpperCase(a)) axes.push_back(a);
+    auto line = [&](const char* keyword, auto value) {
+        std::string out = keyword;
+        for (size_t i = 0; i < axes.size(); ++i) out += " " + axes[i] + "=" + value(i);
+        return out;
+    };
+    auto hex = [](unsigned v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%08X", v);
+        return std::string(b);
+    };
+    std::string hws = line("HWS(devic):", [&](size_t i) { return hex(i == size_t(ea) ? 0x10419u : 0x10408u); });
+    const unsigned board = 0x00480000u;  // servo powered, motor short and overheat bits clear
+    if (Me.Board == 749) hws += " 749:" + hex(board);
+    else hws += " " + std::to_string(Me.Board == 952 ? 952 : 628) + ":" + hex(board) + "/01";
+    const std::string stamp = ClockText(false);
+    std::string out = "Error: EC=" + std::to_string(ec) + " EA=" + std::to_string(ea) + " RC=" + hex(unsigned(rc)) +
+                      " EL=" + std::to_string(el) + " at " + stamp + "\r\n";
+    out += line("STA(axis):", [&](size_t i) { return hex(i == size_t(ea) ? 0x202u : 0x400u); }) + "\r\n";
+    out += hws + "\r\n";
+    out += line("POS(units):", [&](size_t i) { return std::to_string(Positions.count(axes[i]) ? Positions.at(axes[i]) : 0); }) + "\r\n";
+    out += line("ERR(enc.c):", [&](size_t i) { return std::to_string(i == size_t(ea) ? -412 : 2); }) + "\r\n";
+    out += line("ENC(enc.c):", [&](size_t i) {
+        return std::to_string((Positions.count(axes[i]) ? Positions.at(axes[i]) : 0) + (i == size_t(ea) ? 412 : -2));
+    });
+    return out;
+}
+
+void Firmware::WriteErrorLog() {
+    std::string path;
+    if (!Disk.HasDisk() || Disk.Resolve("ERROR.LOG", path, true)) return;
+    const std::string log = ErrorBlock(-91, 0, 0, 12) + "\r\n" + ErrorBlock(-13, 2, 0x1000, 48) + "\r\n" +
+                            ErrorBlock(-1, 1, 7, 120) + "\r\n";
+    Disk.Store("ERROR.LOG", log);
+}
+
 std::string Firmware::StartTransfer(bool toHost, const std::string& name) {
     if (!Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name))) return Error("Invalid file name");
     RequestedTransfer = {true, toHost, name};
@@ -205,6 +244,8 @@ std::string Firmware::Answer(const std::string& rawLine) {
     const bool korvexia = kind == FirmwareKind::Korvexia;
     const bool framework = kind == FirmwareKind::Framework;
 
+    // The last motion error, from the log on the disk.
+    if (word == "EST_" || word == "EST") return Ok(ErrorBlock(-1, 1, 7, 120));
     // Commands every firmware knows: stop, line rate, status.
     if (word == ".STO" || word == "STP_") {
         ++Stops;

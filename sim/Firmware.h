@@ -25,6 +25,7 @@ struct Personality {
     std::string PromptName;  // the prompt is "\r\n" + name + ">"
     std::string Version;
     std::string Summary;
+    int Board = 628;  // the board model named in the hardware-status line: 628, 952 or 749
 };
 
 // The named personalities, in the order `orbiqa-sim --list` shows them.
@@ -43,6 +44,11 @@ public:
 
     // The complete answer to one command line (without its CR): "\r\n" + text + prompt.
     std::string Answer(const std::string& line);
+
+    // An error block in the controller's log format, for the axes of this robot.
+    std::string ErrorBlock(int ec, int ea, int rc, int el) const;
+    // Writes ERROR.LOG on the disk (a few blocks) unless it is there.
+    void WriteErrorLog();
 
     // Axis names of the robot in reply order; absent optional axes are listed in lower case.
     std::vector<std::string> AxisNames() const;

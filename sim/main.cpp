@@ -37,7 +37,6 @@ void WriteSampleDisk(const std::string& folder) {
     QByteArray stations = "[Station A]\r\nT=1000\r\nR=2500\r\nZ=300\r\n";
     WriteFile(root + "/STATIONS.INI", stations);
     QDir(root).mkdir("LOGS");
-    WriteFile(root + "/LOGS/ERROR.LOG", "");
     QByteArray big;
     for (int i = 0; i < 2000; ++i) big += "Line " + QByteArray::number(i) + " of a long program listing\r\n";
     WriteFile(root + "/PROGRAM.TXT", big);
@@ -51,6 +50,7 @@ void Usage(FILE* to) {
                  "  --echo on|off          echo command lines (default: the personality's)\n"
                  "  --prompt-name NAME     answer with the prompt CR LF NAME '>'\n"
                  "  --track --elevator --preal-axis   add optional robot axes\n"
+                 "  --board 628|952|749    the board model in the error log (default 628)\n"
                  "  --baud N               pace output at N bit/s (ten bits a byte)\n"
                  "  --silent               never answer\n"
                  "  --reply-delay MS       wait before each answer\n"
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, OnSignal);
     Personality who;
     FindPersonality("korvexia", who);
+    int board = 628;
     int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
     bool silent = false, track = false, elevator = false, prealAxis = false;
     double garbage = 0;
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
             echo = v == "on";
         } else if (a == "--prompt-name") {
             promptName = value();
+        } else if (a == "--board") {
+            board = number();
+            if (board != 628 && board != 952 && board != 749) {
+                std::fprintf(stderr, "orbiqa-sim: --board takes 628, 952 or 749\n");
+                return 2;
+            }
         } else if (a == "--track") {
             track = true;
         } else if (a == "--elevator") {
@@ -166,6 +173,7 @@ int main(int argc, char** argv) {
         }
     }
     if (echo >= 0) who.Echo = echo == 1;
+    who.Board = board;
     who.Track = who.Track || track;
     who.Elevator = who.Elevator || elevator;
     who.PrealignerAxis = who.PrealignerAxis || prealAxis;

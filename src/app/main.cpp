@@ -13,6 +13,7 @@
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
+#include "shell/WindowKinds.h"
 
 using namespace orbiqa;
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     if (AnotherInstanceRunning())
         prompts.Message(MsgKind::Warning, "Another instance is running. Make sure target connections are not in use.");
 
+    RegisterWindowKinds();
     const std::string firstArgument = argc > 1 ? argv[1] : "";
     int code;
     {

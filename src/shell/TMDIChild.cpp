@@ -90,6 +90,12 @@ void TMDIChild::SetCaption() {
     SetPanelText(1, Modified ? "Modified" : "");
 }
 
+QString TMDIChild::PanelText(int panel) const { return panel >= 0 && panel < 3 ? StatusPanels[panel]->text() : QString(); }
+
+void TMDIChild::SetPanelWidth(int panel, int width) {
+    if (panel >= 0 && panel < 3) StatusPanels[panel]->setMinimumWidth(width);
+}
+
 void TMDIChild::SetPanelText(int panel, const QString& text) {
     if (panel >= 0 && panel < 3) StatusPanels[panel]->setText(text);
 }

@@ -85,6 +85,8 @@ public:
     QMdiSubWindow* Frame() const;
     QStatusBar* StatusBar() const { return Status; }
     void SetPanelText(int panel, const QString& text);
+    void SetPanelWidth(int panel, int width);
+    QString PanelText(int panel) const;
     // Filled by subclasses: the area between a top strip and the status bar.
     QWidget* Panel() const { return Body; }
     QVBoxLayout* PanelLayout() const { return BodyLayout; }

@@ -401,6 +401,7 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     frame->resize(child->size() + QSize(8, 30));
     child->FormCreate();
     frame->show();
+    MdiArea->setActiveSubWindow(frame);  // a new window comes to the front
     if (auto* connectionWindow = dynamic_cast<TBaseConnectionForm*>(child)) connectionWindow->FormShow();
     UpdateCommandStates();
     return child;

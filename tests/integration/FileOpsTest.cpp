@@ -97,9 +97,10 @@ TEST(FileOps, EachKindCopiesBothWays) {
         EXPECT_EQ(t.Progress.Hides, 2);
 
         const std::vector<TargetFileRow> rows = t.Object.ListTargetDir();
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].Caption, "PROG.TXT");
-        EXPECT_EQ(rows[0].SizeText, "1 KB");
+        ASSERT_EQ(rows.size(), 2u);  // the controller's error log and the copy
+        EXPECT_EQ(rows[0].Caption, "ERROR.LOG");
+        EXPECT_EQ(rows[1].Caption, "PROG.TXT");
+        EXPECT_EQ(rows[1].SizeText, "1 KB");
     }
 }
 

@@ -1,0 +1,356 @@
+#include "errors/TErrorBrowse.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
+
+namespace orbiqa {
+
+namespace {
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+std::string ToLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+QLineEdit* Box(QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setReadOnly(true);
+    box->setMinimumWidth(70);
+    return box;
+}
+
+}  // namespace
+
+void (*TErrorBrowse::ShowMessage)(const std::string&) = [](const std::string& text) {
+    Prompts().Message(MsgKind::Information, text);
+};
+QString (*TErrorBrowse::AskOpenFile)(QWidget*) = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, "Open"); };
+
+TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) {
+    setWindowTitle("Error Browser");
+    auto* top = new QWidget(Panel());
+    auto* topLayout = new QGridLayout(top);
+    redBrowser = new QPlainTextEdit(top);
+    redBrowser->setReadOnly(true);
+    redBrowser->setLineWrapMode(QPlainTextEdit::NoWrap);
+    redBrowser->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    redBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(redBrowser, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction("&Copy", QKeySequence("Ctrl+C"), this, &TErrorBrowse::mncEditCopyClick);
+        menu.addAction("&Paste", QKeySequence("Ctrl+V"), this, &TErrorBrowse::btnPasteClick);
+        menu.exec(redBrowser->mapToGlobal(at));
+    });
+    topLayout->addWidget(redBrowser, 0, 0, 10, 1);
+    struct Button {
+        QPushButton** field;
+        const char* caption;
+        void (TErrorBrowse::*handler)();
+    } buttons[] = {{&btnOpen, "&Open", &TErrorBrowse::btnOpenClick},   {&btnPaste, "&Clipboard", &TErrorBrowse::btnPasteClick},
+                   {&btnShow, "&Show Error", &TErrorBrowse::btnShowClick}, {&btnFirst, "Fi&rst", &TErrorBrowse::btnFirstClick},
+                   {&btnPrev, "&Previous", &TErrorBrowse::btnPrevClick}, {&btnHere, "&Here", &TErrorBrowse::btnHereClick},
+                   {&btnNext, "&Next", &TErrorBrowse::btnNextClick},     {&btnLast, "&Last", &TErrorBrowse::btnLastClick},
+                   {&btnExit, "&Exit", nullptr}};
+    int row = 0;
+    for (const Button& b : buttons) {
+        *b.field = new QPushButton(b.caption, top);
+        topLayout->addWidget(*b.field, row++, 1);
+        if (b.handler) connect(*b.field, &QPushButton::clicked, this, b.handler);
+    }
+    connect(btnExit, &QPushButton::clicked, this, [this] {
+        if (QMdiSubWindow* frame = Frame()) frame->close();
+        else close();
+    });
+    auto* findRow = new QHBoxLayout;
+    edtFind = new QLineEdit(top);
+    btnFind = new QPushButton("&Find", top);
+    btnAgain = new QPushButton("&Again", top);
+    btnAgain->setEnabled(false);
+    findRow->addWidget(edtFind, 1);
+    findRow->addWidget(btnFind);
+    findRow->addWidget(btnAgain);
+    topLayout->addLayout(findRow, 10, 0);
+    connect(btnFind, &QPushButton::clicked, this, &TErrorBrowse::btnFindClick);
+    connect(btnAgain, &QPushButton::clicked, this, &TErrorBrowse::btnAgainClick);
+    PanelLayout()->addWidget(top, 1);
+
+    auto* bottom = new QWidget(Panel());
+    auto* grid = new QHBoxLayout(bottom);
+    auto* selected = new QGroupBox("Selected", bottom);
+    auto* selectedLayout = new QGridLayout(selected);
+    const char* labels[] = {"Error", "Axis", "Reason", "Line", "Controller Status"};
+    QLineEdit** fields[] = {&tbErrCode, &tbErrAxis, &tbReasonCode, &tbErrLine, &tbCtrlStat};
+    for (int i = 0; i < 5; ++i) {
+        selectedLayout->addWidget(new QLabel(labels[i], selected), i, 0);
+        *fields[i] = Box(selected);
+        selectedLayout->addWidget(*fields[i], i, 1);
+    }
+    grid->addWidget(selected);
+    auto* rowNames = new QWidget(bottom);
+    auto* rowLayout = new QVBoxLayout(rowNames);
+    rowLayout->addSpacing(18);
+    for (const char* name : {"Axis Status", "Hardware Status", "Position", "Position Error", "Encoder Position"})
+        rowLayout->addWidget(new QLabel(name, rowNames));
+    grid->addWidget(rowNames);
+    const char* captions[] = {"Axis T", "Axit R", "Axis Z", "Axis K", "Axis 5"};
+    for (int g = 0; g < 5; ++g) {
+        grpAxis[g] = new QGroupBox(captions[g], bottom);
+        auto* column = new QVBoxLayout(grpAxis[g]);
+        for (int r = 0; r < 5; ++r) {
+            tbAx[g][r] = Box(grpAxis[g]);
+            column->addWidget(tbAx[g][r]);
+        }
+        grid->addWidget(grpAxis[g]);
+    }
+    grpAxis[4]->hide();
+    PanelLayout()->addWidget(bottom);
+    resize(665, 525);
+}
+
+void TErrorBrowse::ReadContent(QIODevice& in) {
+    const QByteArray bytes = in.readAll();
+    SetText(std::string(bytes.constData(), size_t(bytes.size())));
+}
+
+void TErrorBrowse::SetText(const std::string& text) {
+    const std::vector<std::string> lines = TErrorLog::SplitLines(text);
+    Text.clear();
+    Text.reserve(text.size() + lines.size());
+    QString shown;
+    shown.reserve(qsizetype(text.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Text += lines[i];
+        Text += "\r\n";
+        if (i) shown += '\n';
+        shown += Latin1(lines[i]);
+    }
+    Lower = ToLower(Text);
+    redBrowser->setPlainText(shown);
+    Log.FindErrors(lines);
+}
+
+void TErrorBrowse::Load(const std::string& fileName) {
+    if (!LoadFromFile(fileName)) return;
+    SetKindTag(ktErrorBrowser);
+    FindErrors();
+    FormResize();
+    setWindowTitle("Host: " + QString::fromLocal8Bit(fileName.c_str()));
+}
+
+void TErrorBrowse::LoadString(const std::string& text, const std::string& title) {
+    SetKindTag(ktErrorBrowser);
+    SetText(text);
+    FindErrors();
+    FormResize();
+    setWindowTitle(Latin1(title));
+}
+
+void TErrorBrowse::UploadData(TConnectionObject* connection, const std::string& targetName, int64_t size) {
+    OpenFromTarget(connection, targetName, size);
+    const std::string copy = TempDir() + "~upload.log";
+    if (connection && connection->UploadFile(targetName, copy, size)) {
+        Load(copy);
+    } else if (QMdiSubWindow* frame = Frame()) {
+        ClosingConfirmed = true;
+        frame->close();
+        return;
+    }
+    setWindowTitle("Target: " + QString::fromLocal8Bit(targetName.c_str()));
+}
+
+void TErrorBrowse::FindErrors() {
+    // The parse itself ran when the text was set; here the window follows it.
+    const int count = Log.AxisCount;
+    if (count >= 3 && count <= 5) {
+        grpAxis[3]->setVisible(count >= 4);
+        grpAxis[4]->setVisible(count >= 5);
+    }
+    for (int g = 0; g < 5; ++g) grpAxis[g]->setTitle(QString::fromStdString(Log.GroupCaption[g]));
+    const bool any = Log.Current >= 0;
+    for (QPushButton* b : {btnFirst, btnHere, btnNext, btnPrev, btnLast, btnShow}) b->setEnabled(any);
+    if (any) DisplayError(Log.Current);
+}
+
+void TErrorBrowse::DisplayError(int index) {
+    if (index < 0 || index >= int(Log.Errors.size())) return;
+    const ErrorInfo& e = Log.Errors[size_t(index)];
+    SetPanelWidth(0, 150);
+    SetPanelWidth(1, 300);
+    std::string panel1;
+    tbErrCode->setText(QString::number(e.EC));
+    const QString ecText = Latin1(ErrorTextEc(e.EC, e.RC));
+    SetPanelText(0, ecText);
+    tbErrCode->setToolTip(ecText);
+    tbReasonCode->setToolTip(ecText);
+    tbErrAxis->setText(QString::fromStdString(ErrorAxisText(e.EA)));
+    tbReasonCode->setText(QString::number(uint32_t(e.RC), 16).toUpper());
+    tbErrLine->setText(QString::number(e.EL));
+    tbCtrlStat->setText(QString::fromStdString(Hex8(e.CtrlStat)));
+    tbCtrlStat->setToolTip(e.Board == 628 ? QString::fromStdString(ErrorText628(e.CtrlStat)) : QString());
+    for (int n = 0; n < 5; ++n) {
+        const int32_t sta = ErrorInfo::At(e.Sta, n);
+        tbAx[n][0]->setText(QString::fromStdString(Hex8(sta)));
+        tbAx[n][0]->setToolTip(QString::fromStdString(ErrorTextSta(sta)));
+    }
+    for (int n = 0; n < 5; ++n) {
+        const int32_t hws = ErrorInfo::At(e.Hws, n);
+        const std::string text = ErrorTextHws(hws);
+        tbAx[n][1]->setText(QString::fromStdString(Hex8(hws)));
+        tbAx[n][1]->setToolTip(QString::fromStdString(text));
+        if (text != "Stopped") panel1 += text + " ";
+    }
+    SetPanelText(1, QString::fromStdString(panel1));
+    ShowErrorText = "Controller:\r\n" + tbCtrlStat->toolTip().toStdString() + "\r\nT: " + tbAx[0][1]->toolTip().toStdString() +
+                    "\r\nR: " + tbAx[1][1]->toolTip().toStdString() + "\r\nZ: " + tbAx[2][1]->toolTip().toStdString();
+    if (Log.AxisCount > 3) ShowErrorText += "\r\n" + tbAx[3][1]->toolTip().toStdString();
+    if (Log.AxisCount > 4) ShowErrorText += "\r\n" + tbAx[4][1]->toolTip().toStdString();
+    for (int n = 0; n < 5; ++n) {
+        tbAx[n][2]->setText(QString::number(ErrorInfo::At(e.Pos, n)));
+        tbAx[n][3]->setText(QString::number(ErrorInfo::At(e.Err, n)));
+        tbAx[n][4]->setText(QString::number(ErrorInfo::At(e.Enc, n)));
+    }
+    // Show the block's first line, then highlight the whole block.
+    Select(e.StartPos, e.StartPos + 1);
+    Select(e.StartPos, std::max(e.EndPos, e.StartPos));
+}
+
+int TErrorBrowse::BoxPosition(int32_t offset) const {
+    const std::vector<int32_t>& starts = Log.LineStarts;
+    if (starts.empty()) return 0;
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    const size_t line = size_t(std::max<long>(0, long(it - starts.begin()) - 1));
+    const int32_t lineLength = (line + 1 < starts.size() ? starts[line + 1] : Log.TextLength) - starts[line] - 2;
+    const int32_t within = std::min(offset - starts[line], lineLength);
+    return int(starts[line] - int32_t(line) + within);
+}
+
+int32_t TErrorBrowse::TextOffset(int position) const {
+    const std::vector<int32_t>& starts = Log.LineStarts;
+    if (starts.empty()) return 0;
+    // Line i starts in the box at starts[i] - i.
+    size_t low = 0, high = starts.size();
+    while (high - low > 1) {
+        const size_t mid = (low + high) / 2;
+        if (starts[mid] - int32_t(mid) <= position) low = mid;
+        else high = mid;
+    }
+    return starts[low] + (position - (starts[low] - int32_t(low)));
+}
+
+void TErrorBrowse::Select(int32_t from, int32_t to) {
+    QTextCursor cursor = redBrowser->textCursor();
+    cursor.setPosition(BoxPosition(from));
+    cursor.setPosition(BoxPosition(to), QTextCursor::KeepAnchor);
+    redBrowser->setFocus();
+    redBrowser->setTextCursor(cursor);
+    redBrowser->ensureCursorVisible();
+}
+
+void TErrorBrowse::btnShowClick() { ShowMessage(ShowErrorText); }
+
+void TErrorBrowse::btnFirstClick() {
+    if (Log.Current < 0) return;
+    Log.Current = 0;
+    DisplayError(Log.Current);
+}
+
+void TErrorBrowse::btnPrevClick() {
+    if (Log.Current > 0) --Log.Current;
+    if (Log.Current >= 0) DisplayError(Log.Current);
+}
+
+void TErrorBrowse::btnNextClick() {
+    if (Log.Current < 0) return;
+    if (Log.Current < int(Log.Errors.size()) - 1) ++Log.Current;
+    DisplayError(Log.Current);
+}
+
+void TErrorBrowse::btnLastClick() {
+    if (Log.Current < 0) return;
+    Log.Current = int(Log.Errors.size()) - 1;
+    DisplayError(Log.Current);
+}
+
+void TErrorBrowse::btnHereClick() {
+    const int32_t caret = TextOffset(redBrowser->textCursor().selectionStart());
+    for (size_t i = 0; i < Log.Errors.size(); ++i) {
+        if (Log.Errors[i].EndPos > caret) {
+            Log.Current = int(i);
+            DisplayError(Log.Current);
+            return;
+        }
+    }
+}
+
+void TErrorBrowse::Search(int32_t from) {
+    const std::string what = ToLower(edtFind->text().toLatin1().toStdString());
+    const size_t at = what.empty() ? std::string::npos : Lower.find(what, size_t(std::max(0, from)));
+    if (at == std::string::npos || int32_t(at) >= Log.TextLength) {
+        FindPos = 0;
+        btnAgain->setEnabled(false);
+        return;
+    }
+    FindPos = int32_t(at);
+    Select(FindPos, FindPos + int32_t(what.size()));
+    btnAgain->setEnabled(true);
+}
+
+void TErrorBrowse::btnFindClick() { Search(0); }
+void TErrorBrowse::btnAgainClick() { Search(FindPos + 1); }
+
+void TErrorBrowse::btnOpenClick() {
+    redBrowser->clear();
+    const QString file = AskOpenFile(this);
+    if (file.isEmpty()) return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    ReadContent(in);
+    FindErrors();
+}
+
+void TErrorBrowse::btnPasteClick() {
+    redBrowser->clear();
+    setWindowTitle("Clipboard");
+    const QString text = QApplication::clipboard()->text();
+    SetText(text.toLatin1().toStdString());
+    FindErrors();
+}
+
+void TErrorBrowse::mncEditCopyClick() { redBrowser->copy(); }
+
+void TErrorBrowse::FormResize() {
+    const int minWidth = Log.AxisCount == 3 ? 495 : Log.AxisCount == 4 ? 575 : 665;
+    if (QMdiSubWindow* frame = Frame()) {
+        frame->setMinimumSize(Log.AxisCount >= 3 ? minWidth : 495, 525);
+        frame->resize(std::max(frame->width(), minWidth), std::max(frame->height(), 525));
+    } else {
+        resize(std::max(width(), minWidth), std::max(height(), 525));
+    }
+}
+
+}  // namespace orbiqa

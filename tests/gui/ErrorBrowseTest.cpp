@@ -1,0 +1,158 @@
+// The error browser as a window offscreen: navigation, offsets, find, clipboard, and the main
+// window's last-motion-error command against a simulated controller.
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "../support/TestSupport.h"
+#include "connections/TConnectionList.h"
+#include "connections/TConnectionObject.h"
+#include "errors/TErrorBrowse.h"
+#include "shell/TBaseConnectionForm.h"
+#include "shell/TMainForm.h"
+#include "shell/WindowKinds.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+
+namespace {
+
+std::string Block(int ec, const std::string& items, const std::string& board = "628:00500000/01") {
+    return "Error: EC=" + std::to_string(ec) + " EA=3 RC=7 EL=9 at 10:00\r\n" + "STA(axis): " + items + "\r\n" +
+           "HWS(devic): T=10408 R1=10131 R2=0 Z=10408 K=1 " + board + "\r\n" + "POS(units): T=1 R1=2 R2=3 Z=4 K=5\r\n" +
+           "ERR(enc.c): T=0 R1=0 R2=0 Z=0 K=0\r\n" + "ENC(enc.c): T=1 R1=2 R2=3 Z=4 K=5\r\n";
+}
+
+}  // namespace
+
+TEST(ErrorBrowser, NavigatesTheBlocks) {
+    TErrorBrowse w;
+    const std::string items = "T=400 R1=402 R2=0 Z=400 K=0";
+    w.LoadString("header\r\n" + Block(-91, items) + Block(-13, items, "749:0000FFFF") + Block(-1, items), "Last motion error");
+    EXPECT_EQ(w.windowTitle(), "Last motion error");
+    EXPECT_EQ(w.Log.Current, 2);
+    EXPECT_EQ(w.tbErrCode->text(), "-1");
+    EXPECT_EQ(w.tbErrAxis->text(), "3 (K)");
+    EXPECT_EQ(w.grpAxis[1]->title(), "Axis R1");
+    EXPECT_EQ(w.grpAxis[4]->title(), "Axis K");
+    EXPECT_FALSE(w.grpAxis[4]->isHidden());  // five columns
+    EXPECT_EQ(w.tbAx[1][0]->toolTip(), "Forward limit reached\r\nAxis on target position");
+    EXPECT_EQ(w.tbAx[1][1]->toolTip(), "Stopped");
+    EXPECT_EQ(w.PanelText(1), "Servo On  Servo On ErrHALL ");  // "Stopped" left out, an empty text adds a blank
+    EXPECT_EQ(w.PanelText(0), "Software limit violated");
+    EXPECT_EQ(w.tbCtrlStat->toolTip(), "Emergency Stop");
+
+    w.btnFirstClick();
+    EXPECT_EQ(w.tbErrCode->text(), "-91");
+    w.btnPrevClick();
+    EXPECT_EQ(w.Log.Current, 0);
+    w.btnNextClick();
+    EXPECT_EQ(w.tbErrCode->text(), "-13");
+    EXPECT_EQ(w.tbCtrlStat->text(), "0000FFFF");
+    EXPECT_EQ(w.tbCtrlStat->toolTip(), "");  // board 749: no explanation
+    w.btnLastClick();
+    w.btnNextClick();
+    EXPECT_EQ(w.Log.Current, 2);
+
+    // The selection covers the block, counted the box's way.
+    const ErrorInfo& last = w.Log.Errors[2];
+    QTextCursor c = w.redBrowser->textCursor();
+    EXPECT_EQ(w.TextOffset(c.selectionStart()), last.StartPos);
+    EXPECT_EQ(c.selectedText().left(10), "Error: EC=");
+
+    // A caret inside the second block's lines: Here shows the second error.
+    c.setPosition(w.BoxPosition(w.Log.Errors[1].StartPos + 40));
+    w.redBrowser->setTextCursor(c);
+    w.btnHereClick();
+    EXPECT_EQ(w.Log.Current, 1);
+
+    static std::string shown;
+    TErrorBrowse::ShowMessage = [](const std::string& text) { shown = text; };
+    w.btnShowClick();
+    // The second error's board is a 749: its controller line is empty.
+    EXPECT_EQ(shown, "Controller:\r\n\r\nT: Servo On\r\nR: Stopped\r\nZ: \r\nServo On\r\nErrHALL");
+    w.btnLastClick();
+    w.btnShowClick();
+    EXPECT_EQ(shown.substr(0, 29), "Controller:\r\nEmergency Stop\r\n");
+}
+
+TEST(ErrorBrowser, OffsetsFindAndClipboard) {
+    TErrorBrowse w;
+    w.LoadString("first line\r\nsecond LINE\r\nthird line without end", "t");
+    for (int32_t offset : {0, 5, 12, 18, 25, 30})
+        EXPECT_EQ(w.TextOffset(w.BoxPosition(offset)), offset) << offset;
+    EXPECT_EQ(w.BoxPosition(12), 11);  // one character less for the first line end
+    EXPECT_FALSE(w.btnFirst->isEnabled());  // no error in this text
+
+    w.edtFind->setText("line");
+    w.btnFindClick();
+    EXPECT_EQ(w.FindPos, 6);
+    EXPECT_TRUE(w.btnAgain->isEnabled());
+    w.btnAgainClick();
+    EXPECT_EQ(w.FindPos, 19);  // "LINE": not case-sensitive
+    EXPECT_EQ(w.redBrowser->textCursor().selectedText(), "LINE");
+    w.btnAgainClick();
+    w.btnAgainClick();
+    EXPECT_EQ(w.FindPos, 0);
+    EXPECT_FALSE(w.btnAgain->isEnabled());
+
+    QApplication::clipboard()->setText(QString::fromStdString(Block(-90, "T=0 R=0 Z=0")));
+    w.btnPasteClick();
+    EXPECT_EQ(w.windowTitle(), "Clipboard");
+    EXPECT_EQ(w.tbErrCode->text(), "-90");
+    EXPECT_EQ(w.Log.AxisCount, 3);
+    EXPECT_TRUE(w.grpAxis[3]->isHidden());
+    w.redBrowser->selectAll();
+    QApplication::clipboard()->clear();
+    w.mncEditCopyClick();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Error: EC=-90"));
+}
+
+TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
+    RecordingPrompts prompts;
+    TempStore store;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/error.log";
+    ASSERT_TRUE(WriteAll(path, Block(-93, "T=1 R=2 Z=3") + std::string("\x01\xff junk \n\r", 9)));
+    {
+        TErrorBrowse w;
+        w.Load(path.toStdString());
+        EXPECT_EQ(w.windowTitle(), "Host: " + path);
+        EXPECT_EQ(w.KindTag(), int(ktErrorBrowser));
+        EXPECT_EQ(w.tbErrCode->text(), "-93");
+    }
+
+    sim::ControllerSim sim("korvexia-dual");
+    ASSERT_TRUE(sim.Start());
+    TMainForm main;
+    main.LayoutPath = dir.path() + "/Desktop.tmp";
+    Settings()->WriteString("Connections", "robot", "RS-232," + sim.DevicePath() + ",115200,8,,");
+    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
+    ConnectionList()->RefreshConnections();
+    RegisterWindowKinds();
+    TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+    auto* window = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
+    ASSERT_NE(window->Connection(), nullptr);
+    main.Mdi()->setActiveSubWindow(window->Frame());
+    main.actLastErrorExecute();
+    auto* browser = dynamic_cast<TErrorBrowse*>(main.ActiveChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle(), "Last motion error");
+    EXPECT_EQ(browser->tbErrCode->text(), "-1");
+    EXPECT_EQ(browser->grpAxis[1]->title(), "Axis R1");
+    EXPECT_EQ(window->Connection()->TerminalForm, &main);
+    // The browser is never written to the layout file.
+    ASSERT_TRUE(main.SaveLayout(main.LayoutPath));
+    const std::string layout = ReadAll(main.LayoutPath);
+    EXPECT_EQ(layout.substr(12 + 1 + 17, 4), std::string("\x01\0\0\0", 4));  // one window: the diagnostics
+    prompts.Script = {Answer::Ok};
+}
