@@ -57,6 +57,7 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     auto* topLayout = new QGridLayout(top);
     redBrowser = new QPlainTextEdit(top);
     redBrowser->setReadOnly(true);
+    redBrowser->setUndoRedoEnabled(false);  // a log is never edited; large ones load faster
     redBrowser->setLineWrapMode(QPlainTextEdit::NoWrap);
     redBrowser->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     redBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -141,16 +142,16 @@ void TErrorBrowse::SetText(const std::string& text) {
     const std::vector<std::string> lines = TErrorLog::SplitLines(text);
     Text.clear();
     Text.reserve(text.size() + lines.size());
-    QString shown;
-    shown.reserve(qsizetype(text.size()));
+    std::string shown;  // the lines as the box holds them, one LF between two
+    shown.reserve(text.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         Text += lines[i];
         Text += "\r\n";
         if (i) shown += '\n';
-        shown += Latin1(lines[i]);
+        shown += lines[i];
     }
     Lower = ToLower(Text);
-    redBrowser->setPlainText(shown);
+    redBrowser->setPlainText(Latin1(shown));
     Log.FindErrors(lines);
 }
 

@@ -156,3 +156,26 @@ TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
     EXPECT_EQ(layout.substr(12 + 1 + 17, 4), std::string("\x01\0\0\0", 4));  // one window: the diagnostics
     prompts.Script = {Answer::Ok};
 }
+
+TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
+    RecordingPrompts prompts;
+    TempStore store;
+    QTemporaryDir disk, temp;
+    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    sim::ControllerSim sim("framework-current");
+    sim.SetDisk(disk.path().toStdString());  // holds the controller's ERROR.LOG
+    ASSERT_TRUE(sim.Start());
+    TConnectionObject target("robot");
+    target.ConnectionString = "RS-232," + sim.DevicePath() + ",115200,8,,";
+    ASSERT_NE(target.Open(), nullptr);
+    {
+        TErrorBrowse w;
+        w.UploadData(&target, "ERROR.LOG", 1000);
+        EXPECT_EQ(w.windowTitle(), "Target: ERROR.LOG");
+        ASSERT_EQ(w.Log.Errors.size(), 3u);
+        EXPECT_EQ(w.tbErrCode->text(), "-1");
+        EXPECT_TRUE(w.OnTarget);
+        EXPECT_EQ(w.grpAxis[3]->title(), "Axis Y");  // a robot with yaw
+    }
+    unsetenv("TEMP");
+}

@@ -207,3 +207,41 @@ TEST_F(CliTest, BareTransfersTalkToAnyPeer) {
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(QFileInfo(work.path() + "/in.bin").size(), 384);
 }
+
+TEST_F(CliTest, DecodesErrorLogs) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/error.log";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Error: EC=-1 EA=1 RC=7 EL=120 at 10:22\n"
+                "STA(axis): T=400 R1=402 R2=0 Z=400\n"
+                "HWS(devic): T=10408 R1=10131 R2=0 Z=10408 628:00500000/01\n"
+                "POS(units): T=1000 R1=3500 R2=0 Z=8500\n"
+                "ERR(enc.c): T=0 R1=-12 R2=0 Z=3\n"
+                "ENC(enc.c): T=1001 R1=3512 R2=0 Z=8497");
+    }
+    CliRun r = Cli({"errors", path, "--json"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\"ec\": -1, \"ea\": 1, \"rc\": 7, \"el\": 120, \"board\": 628, \"ctrlStat\": 5242880"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\"ecText\": \"Software limit violated\", \"ctrlText\": \"Emergency Stop\""), std::string::npos);
+    EXPECT_NE(r.Out.find("{\"caption\": \"Axis R1\", \"sta\": 1026, \"staText\": \"Forward limit reached\\r\\nAxis on target position\", "
+                         "\"hws\": 65841, \"hwsText\": \"Stopped\", \"pos\": 3500, \"err\": -12, \"enc\": 3512}"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '{'), 5);  // one error, four columns
+
+    r = Cli({"errors", path});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_NE(r.Out.find("Error 1 of 1"), std::string::npos);
+    EXPECT_NE(r.Out.find("  Axis R1\n    status     00000402  Forward limit reached\n"), std::string::npos) << r.Out;
+
+    EXPECT_EQ(Cli({"errors", dir.path() + "/missing.log"}).Exit, 1);
+    EXPECT_EQ(Cli({"errors"}).Exit, 2);
+    {
+        QFile empty(dir.path() + "/empty.log");
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    r = Cli({"errors", dir.path() + "/empty.log", "--json"});
+    EXPECT_EQ(r.Out, "[]\n");
+}

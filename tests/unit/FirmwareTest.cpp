@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Firmware.h"
+#include "errors/ErrorLog.h"
 
 using namespace orbiqa::sim;
 
@@ -92,4 +93,36 @@ TEST(Firmware, NamedPrompt) {
     Firmware fw(p);
     EXPECT_EQ(fw.Answer(""), "\r\nKVX1>");
     EXPECT_EQ(fw.Answer("nonsense"), "\r\n?");
+}
+
+TEST(Firmware, ErrorBlocksParseIntoTheRobotsLayout) {
+    struct Case {
+        const char* personality;
+        int board;
+        int axisCount;
+        std::vector<std::string> captions;
+        int expectBoard;
+    } cases[] = {
+        {"korvexia", 628, 3, {"Axis T", "Axis R", "Axis Z"}, 628},
+        {"korvexia-dual", 952, 4, {"Axis T", "Axis R1", "Axis R2", "Axis Z"}, 628},
+        {"korvexia-yaw", 749, 4, {"Axis T", "Axis R", "Axis Z", "Axis Y"}, 749},
+        {"korvexia-track", 628, 4, {"Axis T", "Axis R", "Axis Z", "Axis K"}, 628},
+        {"korvexia-full", 628, 5, {"Axis T", "Axis R1", "Axis R2", "Axis Z", "Axis K"}, 628},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.personality);
+        Personality p;
+        ASSERT_TRUE(FindPersonality(c.personality, p));
+        p.Board = c.board;
+        Firmware fw(p);
+        const std::string answer = fw.Answer("EST_");
+        orbiqa::TErrorLog log;
+        log.FindErrors(answer);
+        ASSERT_EQ(log.Errors.size(), 1u);
+        EXPECT_EQ(log.Errors[0].EC, -1);
+        EXPECT_EQ(log.Errors[0].Board, c.expectBoard);
+        EXPECT_EQ(log.AxisCount, c.axisCount);
+        for (size_t g = 0; g < c.captions.size(); ++g) EXPECT_EQ(log.GroupCaption[g], c.captions[g]);
+        EXPECT_EQ(orbiqa::ErrorInfo::At(log.Errors[0].Err, 1), -412);  // the error axis R
+    }
 }
