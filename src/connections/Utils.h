@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QIODevice;
 class QDateTime;
@@ -46,6 +47,9 @@ std::string GetField(const std::string& text, const std::string& sep, int n);
 std::string NextToken(std::string& text);
 std::string NextTokenAt(std::string& text, char ch);
 std::string BlankCrLfEq(std::string text);
+// The lines of a text: a line ends at CR LF, a lone CR or a lone LF; a last piece without a
+// line end is a line, a text ending in a line end has no empty line after it.
+std::vector<std::string> SplitLines(const std::string& text);
 // ASCII letters upper-cased; every other byte unchanged.
 std::string UpperCase(std::string text);
 int64_t HexToInt(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "connections/Utils.h"
+
 namespace orbiqa {
 
 namespace {
@@ -71,18 +73,7 @@ std::string RemoveSpace(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::vector<std::string> TErrorLog::SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
+std::vector<std::string> TErrorLog::SplitLines(const std::string& text) { return orbiqa::SplitLines(text); }
 
 void TErrorLog::SetAxisLayout(int kind) {
     if (kind == 0 || kind == 1 || kind == 2) {

@@ -101,7 +101,7 @@ void TMDIChild::SetPanelText(int panel, const QString& text) {
 }
 
 void TMDIChild::Save() {
-    if (OnTarget) SaveToTarget(Connection, FileName);
+    if (OnTarget) SaveToTarget(Connection, std::string(FileName));
     else if (Untitled) SaveAs();
     else SaveToFile(FileName);
 }

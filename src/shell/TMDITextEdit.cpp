@@ -1,0 +1,184 @@
+#include "shell/TMDITextEdit.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
+#include "connections/Utils.h"
+#include "shell/TMainForm.h"
+#include "shell/TextTools.h"
+
+namespace orbiqa {
+
+namespace {
+
+// Files are 8-bit text: each byte is one character.
+QString FromBytes(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+TMDITextEdit::TMDITextEdit(QWidget* parent) : TMDIChild(ktTextEditor, parent) {
+    RichEdit1 = new QPlainTextEdit(Panel());
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    RichEdit1->setFont(font);
+    RichEdit1->setTabChangesFocus(false);
+    RichEdit1->installEventFilter(this);
+    PanelLayout()->addWidget(RichEdit1, 1);
+    connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TMDITextEdit::RichEdit1Change);
+    SaveFilter =
+        "Macro files (*.MAC *.mac);;Ini files (*.INI *.ini);;Text files (*.TXT *.txt);;Config files (*.CFG *.cfg);;"
+        "Log files (*.LOG *.log);;Sequencer files (*.SEQ *.seq);;All files (*)";
+    resize(596, 490);
+}
+
+std::string TMDITextEdit::TempCopy() { return TempDir() + "~upload.tmp"; }
+
+void TMDITextEdit::FormCreate() {
+    TMDIChild::FormCreate();
+    LastText = RichEdit1->toPlainText();
+    SetPanelText(0, "0 : 0");
+}
+
+void TMDITextEdit::SetCaption() {
+    setWindowTitle("Editor: " + QString::fromLocal8Bit(FileName.c_str()));
+    SetPanelText(1, Modified ? "Modified" : "");
+}
+
+void TMDITextEdit::RichEdit1Change() {
+    if (Modified) return;
+    const QString text = RichEdit1->toPlainText();
+    Modified = text != LastText;
+    SetCaption();
+    LastText = text;
+}
+
+void TMDITextEdit::RichEdit111KeyUp() {
+    const QTextCursor c = RichEdit1->textCursor();
+    SetPanelText(0, QString("%1 : %2").arg(c.blockNumber()).arg(c.positionInBlock()));
+    if (TMainForm* main = MainForm()) main->UpdateCommandStates();
+}
+
+bool TMDITextEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RichEdit1 && event->type() == QEvent::KeyRelease) RichEdit111KeyUp();
+    return TMDIChild::eventFilter(watched, event);
+}
+
+void TMDITextEdit::WriteContent(QIODevice& out) {
+    const QString text = RichEdit1->toPlainText();
+    if (text.isEmpty()) return;
+    for (const QString& line : text.split('\n')) out.write(line.toLatin1() + "\r\n");
+}
+
+void TMDITextEdit::ReadContent(QIODevice& in) {
+    const QByteArray bytes = in.readAll();
+    std::vector<std::string> lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
+    PumpMessages();
+    // The end-of-file mark of old text files, in the last line or the one before it.
+    for (size_t back = 1; back <= 2 && back <= lines.size(); ++back) {
+        std::string& line = lines[lines.size() - back];
+        const size_t mark = line.find('\x1A');
+        if (mark != std::string::npos) line.erase(mark);
+    }
+    QString text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += FromBytes(lines[i]);
+    }
+    {
+        const QSignalBlocker quiet(RichEdit1);
+        RichEdit1->setPlainText(text);
+    }
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1->ensureCursorVisible();
+    LastText = RichEdit1->toPlainText();
+}
+
+void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) {
+    TMDIChild::OpenFromTarget(connection, name, size);
+    const std::string copy = TempCopy();
+    if (connection && connection->UploadFile(name, copy, size)) {
+        LoadFromFile(copy);
+        QFile::remove(QString::fromStdString(copy));
+        FileName = name;
+        Modified = false;
+        LastText = RichEdit1->toPlainText();
+        SetCaption();
+        return;
+    }
+    // The transfer has said why; no window is left behind.
+    Modified = false;
+    ClosingConfirmed = true;
+    if (QMdiSubWindow* frame = Frame()) frame->close();
+    else close();
+}
+
+void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {
+    const std::string name = targetName;  // the caller may pass FileName, which saving changes
+    const std::string copy = TempCopy();
+    SaveToFile(copy);
+    if (connection) connection->DownloadFile(copy, name);
+    FileName = name;
+    SetCaption();
+    QFile::remove(QString::fromStdString(copy));
+}
+
+void TMDITextEdit::PrintTo(QPrinter& printer) { PrintPlainText(printer, RichEdit1->toPlainText(), RichEdit1->font()); }
+
+bool TMDITextEdit::SaveState(QIODevice& stream) {
+    if (!TMDIChild::SaveState(stream)) return false;
+    const QStringList lines = RichEdit1->toPlainText().isEmpty() ? QStringList() : RichEdit1->toPlainText().split('\n');
+    char count[4];
+    for (int i = 0; i < 4; ++i) count[i] = char((uint32_t(lines.size()) >> (8 * i)) & 0xFF);
+    if (stream.write(count, 4) != 4) return false;
+    for (const QString& line : lines)
+        if (!WriteShortString(stream, line.toLatin1().toStdString())) return false;
+    return true;
+}
+
+bool TMDITextEdit::LoadState(QIODevice& stream) {
+    if (!TMDIChild::LoadState(stream)) return false;
+    char count[4];
+    if (stream.read(count, 4) != 4) return false;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(count[i])) << (8 * i);
+    // The restored lines are no edit: the saved modified mark stands.
+    QStringList lines;
+    std::string line;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!ReadShortString(stream, line)) return false;
+        lines << FromBytes(line);
+    }
+    {
+        const QSignalBlocker quiet(RichEdit1);
+        RichEdit1->setPlainText(lines.join('\n'));
+    }
+    LastText = RichEdit1->toPlainText();
+    SetCaption();
+    return true;
+}
+
+bool TMDITextEdit::FindNext(const QString& what, bool matchCase, bool wholeWord) {
+    const QString text = RichEdit1->toPlainText();
+    const int at = SearchText(text, what, RichEdit1->textCursor().selectionStart(), matchCase, wholeWord);
+    if (at < 0) return false;
+    QTextCursor c = RichEdit1->textCursor();
+    c.setPosition(at);
+    c.setPosition(at + int(what.size()), QTextCursor::KeepAnchor);
+    RichEdit1->setFocus();
+    RichEdit1->setTextCursor(c);
+    return true;
+}
+
+void TMDITextEdit::SelectAll() { RichEdit1->selectAll(); }
+
+}  // namespace orbiqa

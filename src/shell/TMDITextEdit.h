@@ -1,0 +1,41 @@
+// The text editor window: plain text of host files and of files on a target, which it copies
+// to the host to edit and sends back when saved.
+#pragma once
+
+#include "shell/TMDIChild.h"
+
+class QPlainTextEdit;
+
+namespace orbiqa {
+
+class TMDITextEdit : public TMDIChild {
+    Q_OBJECT
+public:
+    explicit TMDITextEdit(QWidget* parent = nullptr);
+
+    void FormCreate() override;
+    void SetCaption() override;
+    void WriteContent(QIODevice& out) override;
+    void ReadContent(QIODevice& in) override;
+    void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
+    void SaveToTarget(TConnectionObject* connection, const std::string& name) override;
+    void PrintTo(QPrinter& printer) override;
+    bool SaveState(QIODevice& stream) override;
+    bool LoadState(QIODevice& stream) override;
+    bool FindNext(const QString& text, bool matchCase, bool wholeWord) override;
+    void SelectAll() override;
+
+    void RichEdit1Change();
+    void RichEdit111KeyUp();
+
+    QPlainTextEdit* RichEdit1;
+    QString LastText;
+
+    // The temporary copy of a target file, in the private temporary folder.
+    static std::string TempCopy();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace orbiqa

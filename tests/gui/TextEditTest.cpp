@@ -1,0 +1,172 @@
+// The text editor as a real window offscreen, typed into with key events.
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "../support/TestSupport.h"
+#include "connections/TConnectionObject.h"
+#include "shell/TMDITextEdit.h"
+#include "shell/TMainForm.h"
+#include "shell/WindowKinds.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+
+namespace {
+
+struct EditorShell {
+    EditorShell() {
+        RegisterWindowKinds();
+        Main.LayoutPath = Dir.path() + "/Desktop.tmp";
+        Main.show();
+    }
+    ~EditorShell() { Prompts.Script.assign(10, Answer::No); }
+    TMDITextEdit* NewEditor() { return static_cast<TMDITextEdit*>(Main.NewChild(ktTextEditor)); }
+
+    QTemporaryDir Dir;
+    RecordingPrompts Prompts;
+    TempStore Store;
+    TMainForm Main;
+};
+
+}  // namespace
+
+TEST(TextEditor, ReadsAnyLineEndAndCutsTheEndMark) {
+    EditorShell s;
+    struct Case {
+        std::string file;
+        QString text;
+    } cases[] = {
+        {"a\r\nb\r\n\x1A", "a\nb\n"},
+        {"a\nb\rc", "a\nb\nc"},
+        {"one\r\ntext\x1Amore", "one\ntext"},
+        {"x\x1Ay\r\nlast\r\n", "x\nlast"},
+        {std::string("\0\xff\x7f", 3), QString::fromLatin1("\0\xff\x7f", 3)},
+    };
+    for (const Case& c : cases) {
+        const QString path = s.Dir.path() + "/in.txt";
+        ASSERT_TRUE(WriteAll(path, c.file));
+        TMDITextEdit* e = s.NewEditor();
+        ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
+        EXPECT_EQ(e->RichEdit1->toPlainText(), c.text);
+        EXPECT_FALSE(e->Modified);
+        EXPECT_EQ(e->windowTitle(), "Editor: " + path);
+    }
+    // Written back with CR LF after every line.
+    TMDITextEdit* e = s.NewEditor();
+    e->RichEdit1->setPlainText("first\nsecond");
+    ASSERT_TRUE(e->SaveToFile((s.Dir.path() + "/out.txt").toStdString()));
+    EXPECT_EQ(ReadAll(s.Dir.path() + "/out.txt"), "first\r\nsecond\r\n");
+}
+
+TEST(TextEditor, TypingMarksItModifiedAndShowsTheCaret) {
+    EditorShell s;
+    TMDITextEdit* e = s.NewEditor();
+    EXPECT_EQ(e->PanelText(0), "0 : 0");
+    EXPECT_EQ(e->windowTitle(), "Editor: NewFile1");
+    e->RichEdit1->setFocus();
+    QTest::keyClicks(e->RichEdit1, "ab");
+    QTest::keyClick(e->RichEdit1, Qt::Key_Return);
+    QTest::keyClicks(e->RichEdit1, "c");
+    EXPECT_EQ(e->PanelText(0), "1 : 1");
+    EXPECT_TRUE(e->Modified);
+    EXPECT_EQ(e->PanelText(1), "Modified");
+
+    TMDITextEdit* f = s.NewEditor();
+    QTest::keyClicks(f->RichEdit1, "x");
+    QTest::keyClick(f->RichEdit1, Qt::Key_Backspace);
+    EXPECT_EQ(f->RichEdit1->toPlainText(), "");
+    EXPECT_TRUE(f->Modified);  // typing and deleting again still counts
+    EXPECT_EQ(f->FileName, "NewFile2");
+}
+
+TEST(TextEditor, LayoutBlockCutsLongLines) {
+    EditorShell s;
+    TMDITextEdit* e = s.NewEditor();
+    e->RichEdit1->setPlainText(QString(300, 'x') + "\nshort");
+    const QString path = s.Dir.path() + "/layout.tmp";
+    ASSERT_TRUE(s.Main.SaveLayout(path));
+    for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) {
+        static_cast<TMDIChild*>(w->widget())->ClosingConfirmed = true;
+        delete w;
+    }
+    ASSERT_TRUE(s.Main.RestoreLayout(path));
+    auto* restored = dynamic_cast<TMDITextEdit*>(s.Main.ActiveChild());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->RichEdit1->toPlainText(), QString(255, 'x') + "\nshort");
+    EXPECT_TRUE(restored->Modified);  // it was modified when saved: the flag stands
+}
+
+TEST(TextEditor, MainWindowCommandsActOnIt) {
+    EditorShell s;
+    s.Main.UpdateCommandStates();
+    ASSERT_TRUE(s.Main.Action("FileNew1")->isEnabled());
+    s.Main.Action("FileNew1")->trigger();
+    auto* e = dynamic_cast<TMDITextEdit*>(s.Main.ActiveChild());
+    ASSERT_NE(e, nullptr);
+    e->RichEdit1->setPlainText("Move to station A\nstation B\nStation");
+    s.Main.FindText = "Station";
+    s.Main.FindMatchCase = true;
+    s.Main.FindNext();
+    EXPECT_EQ(e->RichEdit1->textCursor().selectionStart(), 28);
+    s.Main.FindMatchCase = false;
+    s.Main.FindWholeWord = true;
+    QTextCursor c = e->RichEdit1->textCursor();
+    c.setPosition(0);
+    e->RichEdit1->setTextCursor(c);
+    s.Main.FindNext();
+    EXPECT_EQ(e->RichEdit1->textCursor().selectedText(), "station");
+    s.Main.FindText = "nowhere";
+    s.Main.FindNext();
+    EXPECT_EQ(s.Prompts.Messages.back(), "Search string 'nowhere' not found.");
+    s.Main.EditSelectAllExecute();
+    EXPECT_EQ(e->RichEdit1->textCursor().selectedText().size(), e->RichEdit1->toPlainText().size());
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(s.Dir.path() + "/print.pdf");
+    e->PrintTo(printer);
+    EXPECT_EQ(ReadAll(s.Dir.path() + "/print.pdf").substr(0, 4), "%PDF");
+}
+
+TEST(TextEditor, TargetFilesComeAndGo) {
+    EditorShell s;
+    QTemporaryDir disk, temp;
+    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(WriteAll(disk.path() + "/CONFIG.SYS", "FILES=20\r\n\x1A"));
+    sim::ControllerSim sim("framework-current");
+    sim.SetDisk(disk.path().toStdString());
+    ASSERT_TRUE(sim.Start());
+    TConnectionObject target("robot");
+    target.ConnectionString = "RS-232," + sim.DevicePath() + ",115200,8,,";
+    ASSERT_NE(target.Open(), nullptr);
+
+    TMDITextEdit* e = s.NewEditor();
+    e->OpenFromTarget(&target, "CONFIG.SYS", 11);
+    EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=20\n");  // the padding's end marks are cut
+    EXPECT_EQ(e->windowTitle(), "Editor: CONFIG.SYS");
+    EXPECT_TRUE(e->OnTarget);
+    EXPECT_FALSE(e->Modified);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(TMDITextEdit::TempCopy())));
+    e->RichEdit1->setPlainText("FILES=40");
+    e->Save();
+    EXPECT_EQ(ReadAll(disk.path() + "/CONFIG.SYS").substr(0, 10), "FILES=40\r\n");
+    EXPECT_TRUE(s.Prompts.Messages.empty());
+    EXPECT_FALSE(e->Modified);
+
+    const size_t before = s.Main.Children().size();
+    TMDITextEdit* missing = s.NewEditor();
+    ASSERT_EQ(s.Main.Children().size(), before + 1);
+    s.Prompts.Script = {Answer::Abort};
+    missing->OpenFromTarget(&target, "NOSUCH.TXT", 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.Main.Children().size(), before);  // no window left behind
+    unsetenv("TEMP");
+}
