@@ -18,7 +18,8 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     LTopPanel->setFixedHeight(33);
     auto* strip = new QHBoxLayout(LTopPanel);
     strip->setContentsMargins(6, 4, 6, 4);
-    strip->addWidget(new QLabel("Target", LTopPanel));
+    Label1 = new QLabel("Target", LTopPanel);
+    strip->addWidget(Label1);
     cbConnections = new QComboBox(LTopPanel);
     cbConnections->setFixedWidth(201);
     strip->addWidget(cbConnections);
@@ -26,7 +27,9 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     PanelLayout()->addWidget(LTopPanel);
     Content = new QWidget(Panel());
     PanelLayout()->addWidget(Content, 1);
-    connect(cbConnections, &QComboBox::activated, this, &TBaseConnectionForm::cbConnectionsChange);
+    connect(cbConnections, &QComboBox::activated, this, [this] {
+        if (!Filling) cbConnectionsChange();
+    });
     RegisterConnectionWindow(this);
     resize(380, 418);
 }
@@ -54,9 +57,7 @@ void TBaseConnectionForm::FormShow() {
     }
 }
 
-void TBaseConnectionForm::cbConnectionsChange(int) {
-    if (!Filling) ConnectionChanged();
-}
+void TBaseConnectionForm::cbConnectionsChange() { ConnectionChanged(); }
 
 void TBaseConnectionForm::ConnectionChanged() {
     if (TConnectionList* list = ConnectionList()) BindConnection(*list, cbConnections->currentIndex(), *this);

@@ -30,6 +30,7 @@ public:
     void FillConnections();
 
     QComboBox* cbConnections;
+    QLabel* Label1;
     QWidget* LTopPanel;
     // The window's own controls go here, below the "Target" strip.
     QWidget* Content;
@@ -37,8 +38,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // The box's selection handler; the terminal replaces it.
+    virtual void cbConnectionsChange();
+
 private:
-    void cbConnectionsChange(int index);
     bool Filling = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "errors/TErrorBrowse.h"
 #include "shell/TMDITextEdit.h"
+#include "shell/TTerminal.h"
 #include "shell/TMainForm.h"
 
 namespace orbiqa {
@@ -9,6 +10,7 @@ namespace orbiqa {
 void RegisterWindowKinds() {
     TMainForm::RegisterChildKind(ktErrorBrowser, [] { return new TErrorBrowse; });
     TMainForm::RegisterChildKind(ktTextEditor, [] { return new TMDITextEdit; });
+    TMainForm::RegisterChildKind(ktTerminal, [] { return new TTerminal; });
 }
 
 }  // namespace orbiqa

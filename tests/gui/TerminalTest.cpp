@@ -1,0 +1,166 @@
+// The terminal as a real window offscreen, typed into with key events, against the simulator.
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include "ControllerSim.h"
+#include "../support/TestSupport.h"
+#include "connections/TConnectionList.h"
+#include "connections/TConnectionObject.h"
+#include "shell/TMainForm.h"
+#include "shell/TTerminal.h"
+#include "shell/WindowKinds.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+struct TerminalShell {
+    explicit TerminalShell(const char* personality = "korvexia") : Sim(personality) {
+        RegisterWindowKinds();
+        EXPECT_TRUE(Sim.Start());
+        Main.LayoutPath = Dir.path() + "/Desktop.tmp";
+        Settings()->WriteString("Connections", "robot", "RS-232," + Sim.DevicePath() + ",115200,8,,");
+        Settings()->WriteString("Preferences", "DefaultConnection", "robot");
+        ConnectionList()->RefreshConnections();
+        Main.show();
+    }
+    ~TerminalShell() { Prompts.Script.assign(10, Answer::Ok); }
+
+    TTerminal* Open() {
+        auto* t = static_cast<TTerminal*>(Main.NewChild(ktTerminal));
+        EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+        return t;
+    }
+    void Type(TTerminal* t, const char* text) {
+        QTest::keyClicks(t->redTermWin, text);
+        QTest::keyClick(t->redTermWin, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    }
+
+    QTemporaryDir Dir;
+    RecordingPrompts Prompts;
+    TempStore Store;
+    ControllerSim Sim;
+    TMainForm Main;
+};
+
+}  // namespace
+
+TEST(Terminal, SendsCommandsAndKeepsTheirHistory) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    ASSERT_NE(t->Connection(), nullptr);
+    EXPECT_EQ(t->windowTitle(), "Terminal: robot: Standard robot version QRX-RBT 4.10.2");
+    EXPECT_TRUE(t->LastLine().isEmpty() == false || t->redTermWin->toPlainText().contains(">"));
+
+    QTest::keyClick(t->redTermWin, Qt::Key_Up);  // empty history: nothing
+    EXPECT_EQ(t->edtSavedCmd->text(), "");
+    for (const char* c : {"A", "B", "C"}) s.Type(t, c);
+    std::vector<QString> seen;
+    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+        QTest::keyClick(t->redTermWin, k);
+        seen.push_back(t->edtSavedCmd->text());
+    }
+    // Down moves the index on before it shows, Up after: the first Up after a Down shows the
+    // same entry again; from then on Up reaches A and stays there.
+    EXPECT_EQ(seen, (std::vector<QString>{"C", "B", "B", "B", "A", "A"}));
+
+    QTest::keyClick(t->redTermWin, Qt::Key_Escape);
+    s.Type(t, "ver_");
+    s.Type(t, "VER_");  // differs only in case: one entry, the newer one, at the end
+    EXPECT_EQ(t->History, (QStringList{"A", "B", "C", "VER_"}));
+    s.Sim.ClearReceived();
+    s.Type(t, "");  // a lone CR; the history stays
+    EXPECT_EQ(s.Sim.Received(), "\r");
+    EXPECT_EQ(t->History.size(), 4);
+    EXPECT_TRUE(t->redTermWin->toPlainText().contains("QRX-RBT 4.10.2"));
+}
+
+TEST(Terminal, BusyBlocksTypingButNotControlKeys) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    t->Connection()->TerminalTimeout = 400;
+    s.Sim.SetSilent(true);
+    QTest::keyClicks(t->redTermWin, "X");
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    ASSERT_TRUE(t->Busy());
+    s.Sim.ClearReceived();
+    QTest::keyClicks(t->redTermWin, "abc");
+    EXPECT_EQ(t->edtSavedCmd->text(), "");
+    QTest::keyClick(t->redTermWin, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(s.Sim.WaitReceived("\x03", 2000));
+    EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));  // the terminal time-out ends the wait
+    EXPECT_TRUE(t->Connection()->NoReply);
+}
+
+TEST(Terminal, BackspaceAndEscapeLeaveTheOutputAlone) {
+    TerminalShell s("korvexia");
+    s.Sim.SetPromptName("ab");
+    TTerminal* t = s.Open();
+    ASSERT_TRUE(t->LastLine().endsWith("ab>")) << t->LastLine().toStdString();
+    const QString prompt = t->LastLine();
+    QTest::keyClick(t->redTermWin, Qt::Key_Backspace);  // right after the prompt: nothing erased
+    EXPECT_EQ(t->LastLine(), prompt);
+    QTest::keyClicks(t->redTermWin, "ab");
+    EXPECT_EQ(t->LastLine(), prompt + "ab");
+    QTest::keyClick(t->redTermWin, Qt::Key_Escape);  // the first "ab" of the line goes: the prompt's
+    EXPECT_EQ(t->LastLine(), QString(prompt).remove(prompt.indexOf("ab"), 2) + "ab");
+    EXPECT_EQ(t->edtSavedCmd->text(), "");
+}
+
+TEST(Terminal, EstTOpensTheErrorBrowser) {
+    TerminalShell s("korvexia-dual");
+    TTerminal* t = s.Open();
+    QTest::keyClicks(t->redTermWin, "est t");
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    TMDIChild* browser = s.Main.ActiveChild();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle(), "Vevav Ozoverid: EST");
+    EXPECT_EQ(browser->KindTag(), int(ktErrorBrowser));
+}
+
+TEST(Terminal, TrimsThePaneAndLogs) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    t->AppendOutput(lines);
+    ASSERT_GT(t->redTermWin->document()->blockCount(), 1000);
+    t->AppendOutput("next");
+    EXPECT_EQ(t->redTermWin->document()->blockCount(), 801);  // 1001 - 201 before "next" went on
+    EXPECT_TRUE(t->LastLine().endsWith("next"));
+
+    const QString path = s.Dir.path() + "/session.log";
+    ASSERT_TRUE(WriteAll(path, "older session\r\n"));
+    static QString chosen;
+    chosen = path;
+    TTerminal::AskLogFile = [](QWidget*) { return chosen; };
+    s.Prompts.Script = {Answer::No};  // append
+    t->StartLog();
+    ASSERT_TRUE(t->Logging);
+    t->AppendOutput("\r\nout\x01put");
+    s.Type(t, "VER_");
+    t->LogLine("step 1");
+    t->StopLog();
+    EXPECT_TRUE(t->windowTitle().endsWith(": Online. Log file is closed."));
+    const std::string log = ReadAll(path);
+    EXPECT_EQ(log.rfind("older session\r\n\r\nLog start time: ", 0), 0u) << log;
+    EXPECT_NE(log.find("\r\nout\x01put"), std::string::npos);
+    EXPECT_NE(log.find("VER_\r\n"), std::string::npos);
+    EXPECT_NE(log.find(": step 1\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\nLog stop time: "), std::string::npos);
+
+    s.Prompts.Script = {Answer::Yes};  // a new file
+    t->StartLog();
+    t->StopLog();
+    EXPECT_EQ(ReadAll(path).rfind("\r\nLog start time: ", 0), 0u);
+    TTerminal::AskLogFile = [](QWidget*) { return QString(); };
+}
