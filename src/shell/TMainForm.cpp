@@ -28,6 +28,7 @@
 #include "connections/Utils.h"
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
+#include "shell/TCommandsForm.h"
 #include "shell/TFindDialog.h"
 #include "shell/TMDIChild.h"
 
@@ -209,8 +210,8 @@ void TMainForm::BuildActions() {
     });
     MakeAction("ArrangeAll", "&Arrange All")->setVisible(false);
     on(MakeAction("Refresh1", "&Refresh", "", QKeySequence("F5")), &TMainForm::Refresh1Click);
-    on(MakeAction("Commands1", "&Robot QuickRef"), [this] { NewChild(QuickRefRobot); });
-    on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { NewChild(QuickRefPrealigner); });
+    on(MakeAction("Commands1", "&Robot QuickRef"), [this] { OpenQuickRef(0); });
+    on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { OpenQuickRef(1); });
     on(MakeAction("HelpAbout1", "&About...", "About|Displays program information, version number, and copyright"), [this] {
         TAboutBox about(this);
         about.exec();
@@ -450,6 +451,17 @@ TMDIChild* TMainForm::NewOrExisting(int kindTag, bool existingFirst) {
 
 void TMainForm::FileNew() { NewChild(ktTextEditor); }
 
+TCommandsForm* TMainForm::OpenQuickRef(int index) {
+    auto* window = new TCommandsForm(this);
+    if (!window->Load(index)) {
+        delete window;
+        return nullptr;
+    }
+    window->move(geometry().center() - window->rect().center());
+    window->show();
+    return window;
+}
+
 // --- Enabling and the status timer ---------------------------------------------------------------
 
 void TMainForm::UpdateCommandStates() {
@@ -482,8 +494,6 @@ void TMainForm::UpdateCommandStates() {
     for (QAction* button : ToolBar->actions())
         if (const QVariant tag = button->property("kindTag"); tag.isValid())
             button->setEnabled(Factories().count(tag.toInt()) > 0);
-    Action("Commands1")->setEnabled(Factories().count(QuickRefRobot) > 0);
-    Action("Prealigner1")->setEnabled(Factories().count(QuickRefPrealigner) > 0);
     const bool anyChild = !MdiArea->subWindowList().isEmpty();
     for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
 }

@@ -61,9 +61,8 @@ public:
     // Creates a new child window of a kind by its tag; nullptr for kinds not built yet.
     TMDIChild* NewChild(int kindTag);
     using ChildFactory = std::function<TMDIChild*()>;
-    // The quick reference windows register under these (they are no layout kinds).
-    static constexpr int QuickRefRobot = -1;
-    static constexpr int QuickRefPrealigner = -2;
+    // Opens a commands quick reference (0 robot, 1 prealigner); nullptr when it cannot load.
+    class TCommandsForm* OpenQuickRef(int index);
     static void RegisterChildKind(int kindTag, ChildFactory factory);
 
     bool SaveLayout(const QString& path);
