@@ -223,6 +223,13 @@ void ControllerSim::HandleInput(const char* raw, size_t n) {
     const char* data = bytes.data();
     for (size_t i = 0; i < n; ++i) {
         const char c = data[i];
+        if (c == '\x03') {
+            // Ctrl+C: whatever is still to be sent is dropped, and the prompt comes back.
+            Output.clear();
+            LineBuffer.clear();
+            if (!Silent) Enqueue("^C" + Model.PromptText(), NowUs());
+            continue;
+        }
         if (c == '\r') {
             const std::string line = LineBuffer;
             LineBuffer.clear();

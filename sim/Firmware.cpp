@@ -244,6 +244,17 @@ std::string Firmware::Answer(const std::string& rawLine) {
     const bool korvexia = kind == FirmwareKind::Korvexia;
     const bool framework = kind == FirmwareKind::Framework;
 
+    // A long output, as a trace or listing prints: n lines (3000 when not given).
+    if (word == "TRACE") {
+        const int n = argument.empty() ? 3000 : std::max(0, std::min(1000000, std::atoi(argument.c_str())));
+        std::string out;
+        out.reserve(size_t(n) * 48);
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1) out += "\r\n";
+            out += "trace " + std::to_string(i) + ": T=" + std::to_string(1000 + i) + " R=" + std::to_string(3500 - i);
+        }
+        return Ok(out);
+    }
     // The last motion error, from the log on the disk.
     if (word == "EST_" || word == "EST") return Ok(ErrorBlock(-1, 1, 7, 120));
     // Commands every firmware knows: stop, line rate, status.

@@ -395,9 +395,9 @@ void TConnectionObject::TerminalPoll() {
     // The pauses below let events run; an event may close this connection or delete it.
     QPointer<TConnectionObject> self(this);
     try {
-        for (int i = 0; i < 100 && Link && Link->HasInput(); ++i) {
-            Delay(10);
-            if (!self || !Link) return;
+        // One piece per 10 ms tick: the cadence of reading, pausing 10 ms and reading again,
+        // without a nested event loop for every pause.
+        if (Link && Link->HasInput()) {
             TerminalText = Link->ReadString(false);
             if (!TerminalText.empty()) {
                 if (TerminalText.size() > 1 && TerminalText[0] == '\n') TerminalText.erase(0, 1);
@@ -415,7 +415,6 @@ void TConnectionObject::TerminalPoll() {
             }
             DeliverToTerminal();
             if (!self) return;
-            if (!TerminalForm) break;
         }
     } catch (...) {
         // A failure inside the loop ends this tick only.

@@ -99,3 +99,23 @@ TEST(Simulator, ExecutablePrintsItsDeviceAndRegistersThePort) {
     ASSERT_TRUE(bad.waitForFinished(5000));
     EXPECT_EQ(bad.exitCode(), 2);
 }
+
+TEST(Simulator, CtrlCEndsALongOutput) {
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    sim.SetLineRate(115200);  // the output takes its time on the line
+    TRS232Connection link;
+    ASSERT_TRUE(link.Open(sim.DevicePath() + ",115200"));
+    link.WriteString("trace 5000\r");
+    std::string got;
+    while (got.size() < 2000) {
+        link.WaitForInput(50);
+        got += link.ReadString(false);
+    }
+    link.WriteString("\x03");
+    const std::string rest = link.ReadReplyUntil("^C\r\n>", 2000, false);
+    got += rest;
+    EXPECT_NE(got.find("^C\r\n>"), std::string::npos);
+    EXPECT_EQ(got.find("trace 5000:"), std::string::npos);  // cut short
+    EXPECT_EQ(Exchange(link, ".ver").find("KORVEXIA") != std::string::npos, true);
+}
