@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     main.show();
     auto* terminal = static_cast<TTerminal*>(main.NewChild(ktTerminal));
     g_logPath = home.path() + "/stream.log";
-    TTerminal::AskLogFile = [](QWidget*) { return g_logPath; };
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{g_logPath, false}; };
     terminal->StartLog();
     terminal->Connection()->TerminalTimeout = 600000;
     while (terminal->Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);  // the first prompt

@@ -1,6 +1,8 @@
 #include "shell/TTerminal.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "connections/Utils.h"
+#include "link/TRS232Connection.h"
 #include "shell/TMainForm.h"
 
 namespace orbiqa {
@@ -37,12 +40,16 @@ QString DateTimeText() {
 
 }  // namespace
 
-QString (*TTerminal::AskLogFile)(QWidget*) = [](QWidget* parent) {
+TTerminal::LogChoice (*TTerminal::AskLogFile)(QWidget*) = [](QWidget* parent) {
     QFileDialog dialog(parent, "Log file", QString(), "Log files (*.log);;All files (*)");
     dialog.setDefaultSuffix("LOG");
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the terminal asks its own question
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    dialog.setOption(QFileDialog::DontUseNativeDialog);   // for the time stamp box below
+    auto* stamps = new QCheckBox("Time stamp every line of output (milliseconds)", &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(stamps, grid->rowCount(), 0, 1, -1);
+    if (dialog.exec() != QDialog::Accepted) return LogChoice{};
+    return LogChoice{dialog.selectedFiles().value(0), stamps->isChecked()};
 };
 
 TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) {
@@ -59,6 +66,10 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     redTermWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->installEventFilter(this);
     Label1->installEventFilter(this);
+    DeviceWatch = new QTimer(this);
+    DeviceWatch->setInterval(1000);
+    connect(DeviceWatch, &QTimer::timeout, this, &TTerminal::WatchDevice);
+    DeviceWatch->start();
     auto* layout = new QVBoxLayout(Content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(redTermWin);
@@ -147,7 +158,19 @@ void TTerminal::AppendOutput(const std::string& text) {
         end.insertText(shown);
         redTermWin->moveCursor(QTextCursor::End);
         redTermWin->ensureCursorVisible();
-        WriteLog(QByteArray(text.data(), qsizetype(text.size())), false);
+        if (TimeStamps && Logging) {
+            // Each line of output starts with the time it began to arrive.
+            QByteArray stamped;
+            const QByteArray stamp = QTime::currentTime().toString("hh:mm:ss.zzz ").toLatin1();
+            for (char ch : text) {
+                if (AtLineStart && ch != '\n') stamped += stamp, AtLineStart = false;
+                stamped += ch;
+                if (ch == '\n') AtLineStart = true;
+            }
+            WriteLog(stamped, false);
+        } else {
+            WriteLog(QByteArray(text.data(), qsizetype(text.size())), false);
+        }
         UpdateCaretPosition();
         InputColumn = CaretColumn;
         QTextCursor plain = redTermWin->textCursor();
@@ -191,7 +214,8 @@ void TTerminal::LogLine(const std::string& text) {
 }
 
 void TTerminal::StartLog() {
-    const QString path = AskLogFile(this);
+    const LogChoice choice = AskLogFile(this);
+    const QString path = choice.Path;
     if (path.isEmpty()) return;
     Answer answer = Answer::Yes;
     if (QFile::exists(path))
@@ -208,6 +232,8 @@ void TTerminal::StartLog() {
         return;
     }
     Logging = true;
+    TimeStamps = choice.TimeStamps;
+    AtLineStart = true;
     WriteLog("\r\nLog start time: " + DateTimeText().toLocal8Bit() + "\r\n\r\n", true);
     SetCaption();
 }
@@ -219,6 +245,23 @@ void TTerminal::StopLog() {
         setWindowTitle("Terminal: " + cbConnections->currentText() + ": Online. Log file is closed.");
     }
     Logging = false;
+}
+
+void TTerminal::WatchDevice() {
+    TConnectionObject* c = Connection();
+    auto* serial = c ? dynamic_cast<TRS232Connection*>(c->Link.get()) : nullptr;
+    if (!serial || !serial->DeviceLost) {
+        LossShown = ReturnShown = false;
+        return;
+    }
+    if (!LossShown) {
+        LossShown = true;
+        AppendOutput("\r\n*** " + serial->LastError + ". Waiting for it to come back. ***\r\n");
+    }
+    if (!ReturnShown && QFile::exists(QString::fromStdString(serial->DevicePath))) {
+        ReturnShown = true;
+        AppendOutput("*** " + serial->DevicePath + " is back: press F5 to reconnect. ***\r\n");
+    }
 }
 
 void TTerminal::closeEvent(QCloseEvent* event) {

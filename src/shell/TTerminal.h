@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFile>
+#include <QTimer>
 #include <QStringList>
 
 #include "connections/ConnectionWindow.h"
@@ -44,8 +45,17 @@ public:
     bool Logging = false;
     QString LogFileName;
 
-    // Picks the log file; tests replace it.
-    static QString (*AskLogFile)(QWidget* parent);
+    // Picks the log file and whether each line of output gets a time stamp; tests replace it.
+    struct LogChoice {
+        QString Path;
+        bool TimeStamps = false;
+    };
+    static LogChoice (*AskLogFile)(QWidget* parent);
+    bool TimeStamps = false;  // each logged line of output starts with hh:mm:ss.zzz
+
+    // Looks after the connection's device: says in the pane when it went away and when it is
+    // back (F5 then reconnects). Runs every second while the window lives.
+    void WatchDevice();
     // The pane keeps at most this many lines before it drops the oldest 201.
     static constexpr int MaxLines = 1000;
 
@@ -61,6 +71,10 @@ private:
     void SetLastLine(const QString& text);
     void WriteLog(const QByteArray& bytes, bool reportErrors);
     QFile Log;
+    bool AtLineStart = true;
+    bool LossShown = false;
+    bool ReturnShown = false;
+    QTimer* DeviceWatch;
 };
 
 }  // namespace orbiqa

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
@@ -142,7 +144,7 @@ TEST(Terminal, TrimsThePaneAndLogs) {
     ASSERT_TRUE(WriteAll(path, "older session\r\n"));
     static QString chosen;
     chosen = path;
-    TTerminal::AskLogFile = [](QWidget*) { return chosen; };
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{chosen, false}; };
     s.Prompts.Script = {Answer::No};  // append
     t->StartLog();
     ASSERT_TRUE(t->Logging);
@@ -162,5 +164,46 @@ TEST(Terminal, TrimsThePaneAndLogs) {
     t->StartLog();
     t->StopLog();
     EXPECT_EQ(ReadAll(path).rfind("\r\nLog start time: ", 0), 0u);
-    TTerminal::AskLogFile = [](QWidget*) { return QString(); };
+    // With time stamps: every line of output starts with one.
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{chosen, true}; };
+    s.Prompts.Script = {Answer::Yes};
+    t->StartLog();
+    t->AppendOutput("one\r\ntwo");
+    t->AppendOutput(" more\r\n");
+    t->StopLog();
+    const std::string stamped = ReadAll(path);
+    const size_t one = stamped.find("one\r\n");
+    ASSERT_NE(one, std::string::npos);
+    EXPECT_EQ(stamped[one - 1], ' ');
+    EXPECT_EQ(stamped[one - 5], '.');  // hh:mm:ss.zzz
+    EXPECT_NE(stamped.find(" two more\r\n"), std::string::npos);
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{}; };
+}
+
+TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
+    TerminalShell s;
+    const QString link = s.Dir.path() + "/ttyROBOT";
+    ASSERT_EQ(symlink(s.Sim.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
+    Settings()->WriteString("Connections", "robot", "RS-232," + link.toStdString() + ",115200,8,,");
+    ConnectionList()->RefreshConnections();
+    TTerminal* t = s.Open();
+    ASSERT_NE(t->Connection(), nullptr);
+    ASSERT_NE(t->Connection()->Link, nullptr);
+
+    s.Sim.Disconnect();  // the adapter is pulled
+    ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("Waiting for it to come back"); }, 5000));
+    EXPECT_TRUE(t->redTermWin->toPlainText().contains("went away"));
+
+    ControllerSim again("korvexia");  // and plugged in again
+    ASSERT_TRUE(again.Start());
+    QFile::remove(link);
+    ASSERT_EQ(symlink(again.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("press F5 to reconnect"); }, 5000));
+    QTest::keyClick(t->redTermWin, Qt::Key_F5);
+    s.Main.Refresh1Click();
+    ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    ASSERT_NE(t->Connection()->Link, nullptr);
+    EXPECT_TRUE(t->Connection()->Link->IsOpen());
+    s.Type(t, ".ver");
+    EXPECT_TRUE(t->redTermWin->toPlainText().contains("KORVEXIA QRX Robot Controller"));
 }
