@@ -64,6 +64,14 @@ struct Shell {
 
     std::string ConnectionTo(const ControllerSim& sim) const { return "RS-232," + sim.DevicePath() + ",115200,8,,"; }
 
+    // Configures a connection to sim as the default one and opens a connection window on it.
+    TBaseConnectionForm* WindowOn(const ControllerSim& sim, const std::string& name) {
+        Settings()->WriteString("Connections", name, ConnectionTo(sim));
+        Settings()->WriteString("Preferences", "DefaultConnection", name);
+        ConnectionList()->RefreshConnections();
+        return static_cast<TBaseConnectionForm*>(Main.NewChild(ktDiagnostics));
+    }
+
     QTemporaryDir Docs;
     RecordingPrompts Prompts;
     TempStore Store;
@@ -251,10 +259,7 @@ TEST(Shell, LegacyTargetsGetNoServoCommands) {
     Shell s;
     ControllerSim sim("pql");
     ASSERT_TRUE(sim.Start());
-    Settings()->WriteString("Connections", "old", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "old");
-    ConnectionList()->RefreshConnections();
-    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* window = s.WindowOn(sim, "old");
     ASSERT_NE(window->Connection(), nullptr);
     s.Main.Mdi()->setActiveSubWindow(window->Frame());
     sim.ClearReceived();
@@ -268,10 +273,7 @@ TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {
     Shell s;
     ControllerSim sim("korvexia");
     ASSERT_TRUE(sim.Start());
-    Settings()->WriteString("Connections", "robot", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
-    ConnectionList()->RefreshConnections();
-    auto* a = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* a = s.WindowOn(sim, "robot");
     auto* b = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
     TConnectionObject* shared = a->Connection();
     ASSERT_NE(shared, nullptr);
@@ -289,10 +291,7 @@ TEST(Shell, WindowsFallBackToNoneWhenTheTargetIsSilent) {
     ControllerSim sim("korvexia");
     ASSERT_TRUE(sim.Start());
     sim.SetSilent(true);
-    Settings()->WriteString("Connections", "quiet", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "quiet");
-    ConnectionList()->RefreshConnections();
-    auto* w = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* w = s.WindowOn(sim, "quiet");
     EXPECT_EQ(w->cbConnections->currentText(), "[none]");
     EXPECT_EQ(w->Connection(), nullptr);
 
@@ -526,10 +525,7 @@ TEST(Shell, ServoPicturesFollowTheStatusOfALegacyTarget) {
     ControllerSim sim("pql");
     ASSERT_TRUE(sim.Start());
     sim.SetAnswer("sta T", "\r\n?");  // no value
-    Settings()->WriteString("Connections", "old", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "old");
-    ConnectionList()->RefreshConnections();
-    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* window = s.WindowOn(sim, "old");
     ASSERT_NE(window->Connection(), nullptr);
     s.Main.Mdi()->setActiveSubWindow(window->Frame());
     window->Connection()->AxisNames = {"T"};
@@ -639,10 +635,7 @@ TEST(Shell, DateAndTimeForACommandLineTarget) {
     Shell s;
     ControllerSim sim("qrx");
     ASSERT_TRUE(sim.Start());
-    Settings()->WriteString("Connections", "qrx", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "qrx");
-    ConnectionList()->RefreshConnections();
-    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* window = s.WindowOn(sim, "qrx");
     s.Main.Mdi()->setActiveSubWindow(window->Frame());
     s.Main.actDateTimeExecute();
     EXPECT_TRUE(sim.WaitReceived("date " + FormatNow(1, false) + " ", 2000));
