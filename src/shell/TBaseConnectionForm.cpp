@@ -36,8 +36,6 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
 
 TBaseConnectionForm::~TBaseConnectionForm() { UnregisterConnectionWindow(this); }
 
-void TBaseConnectionForm::FormCreate() { TMDIChild::FormCreate(); }
-
 void TBaseConnectionForm::FillConnections() {
     Filling = true;
     cbConnections->clear();

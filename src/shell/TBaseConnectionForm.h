@@ -21,7 +21,6 @@ public:
     void SetConnection(TConnectionObject* connection) override { TMDIChild::Connection = connection; }
     QObject* WindowObject() override { return this; }
 
-    void FormCreate() override;
     // Fills the box, picks the default connection and binds it; falls back to "[none]" when
     // the target does not answer.
     virtual void FormShow();

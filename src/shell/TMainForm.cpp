@@ -566,7 +566,7 @@ bool TMainForm::SaveLayout(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     bool ok = WriteShortString(file, "Corrupted..") &&
-              WriteShortString(file, (OpenDialogFolder.isEmpty() ? OpenDialogFileName : OpenDialogFileName).toStdString());
+              WriteShortString(file, OpenDialogFileName.toStdString());
     WindowPlacement record;
     const QRect bounds = NormalBounds.isValid() ? NormalBounds : geometry();
     record.Top = bounds.top();
