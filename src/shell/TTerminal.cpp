@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "connections/Prompts.h"
@@ -141,6 +142,16 @@ void TTerminal::WriteLog(const QByteArray& bytes, bool reportErrors) {
 }
 
 void TTerminal::AppendOutput(const std::string& text) {
+    // A stream of pieces is drawn at most every 40 ms, not once per piece: the pane takes
+    // its text at once but paints it with the next frame.
+    if (!RepaintPending) {
+        RepaintPending = true;
+        redTermWin->setUpdatesEnabled(false);
+        QTimer::singleShot(40, this, [this] {
+            RepaintPending = false;
+            redTermWin->setUpdatesEnabled(true);
+        });
+    }
     try {
         QTextDocument* doc = redTermWin->document();
         if (doc->blockCount() > MaxLines) {
@@ -156,8 +167,7 @@ void TTerminal::AppendOutput(const std::string& text) {
         QTextCursor end(doc);
         end.movePosition(QTextCursor::End);
         end.insertText(shown);
-        redTermWin->moveCursor(QTextCursor::End);
-        redTermWin->ensureCursorVisible();
+        redTermWin->moveCursor(QTextCursor::End);  // also scrolls it into view
         if (TimeStamps && Logging) {
             // Each line of output starts with the time it began to arrive.
             QByteArray stamped;
@@ -173,9 +183,11 @@ void TTerminal::AppendOutput(const std::string& text) {
         }
         UpdateCaretPosition();
         InputColumn = CaretColumn;
-        QTextCursor plain = redTermWin->textCursor();
-        plain.clearSelection();
-        redTermWin->setTextCursor(plain);
+        if (redTermWin->textCursor().hasSelection()) {
+            QTextCursor plain = redTermWin->textCursor();
+            plain.clearSelection();
+            redTermWin->setTextCursor(plain);
+        }
     } catch (...) {
     }
 }

@@ -71,6 +71,7 @@ private:
     void SetLastLine(const QString& text);
     void WriteLog(const QByteArray& bytes, bool reportErrors);
     QFile Log;
+    bool RepaintPending = false;
     bool AtLineStart = true;
     bool LossShown = false;
     bool ReturnShown = false;
