@@ -11,6 +11,12 @@ namespace orbiqa::sim {
 
 namespace {
 
+std::string Hex4(int value) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04X", unsigned(value) & 0xFFFFu);
+    return b;
+}
+
 Personality Make(std::string name, FirmwareKind kind, int variant, int robotType, bool echo,
                  std::string version, std::string summary) {
     Personality p;
@@ -186,6 +192,68 @@ void Firmware::WriteErrorLog() {
     Disk.Store("ERROR.LOG", log);
 }
 
+bool Firmware::HasAxis(const std::string& name) const { return Positions.count(name) > 0; }
+
+std::string Firmware::ListReply(const std::vector<std::pair<std::string, int>>& items) const {
+    std::string out;
+    for (const auto& [name, value] : items) {
+        if (!out.empty()) out += InfoMode == 3 ? "\r\n" : " ";
+        out += InfoMode == 3 ? name + "=" + std::to_string(value) : std::to_string(value);
+    }
+    return out;
+}
+
+// Inputs, outputs, position errors and the motion of single axes.
+std::string Firmware::MotionCommand(const std::string& word, const std::string& argument, bool& handled) {
+    handled = true;
+    if (word == ".IN" && argument.empty()) return Ok(ListReply(Inputs));
+    if (word == ".OUT") {
+        if (argument.empty()) return Ok(ListReply(Outputs));
+        const int n = std::atoi(argument.c_str());
+        const size_t blank = argument.find(' ');
+        if (n < 1 || n > int(Outputs.size()) || blank == std::string::npos) return Error("");
+        Outputs[size_t(n - 1)].second = std::atoi(argument.c_str() + blank + 1) ? 1 : 0;
+        return Ok("");
+    }
+    if (word == ".ERR" && argument.empty()) {
+        std::vector<std::pair<std::string, int>> errors;
+        for (const std::string& a : AxisNames())
+            if (a == UpperCase(a)) errors.push_back({a, 0});
+        return Ok(ListReply(errors));
+    }
+    if (word == ".HALT" || word == ".GO") {
+        if (word == ".GO" && argument.empty())
+            for (const auto& [axis, target] : Target) Positions[axis] = target;  // all axes reach their targets
+        return Ok("");
+    }
+    // The rest name one axis: "A", "A=n".
+    const std::string axis = UpperCase(argument.substr(0, argument.find('=')));
+    const size_t eq = argument.find('=');
+    const bool setting = eq != std::string::npos;
+    const int value = setting ? std::atoi(argument.c_str() + eq + 1) : 0;
+    std::map<std::string, int>* setting_table = word == ".VEL"    ? &Velocity
+                                                : word == ".ACC"  ? &Acceleration
+                                                : word == ".FLI" || word == ".FLIMIT" ? &ForwardLimit
+                                                : word == ".RLI" || word == ".RLIMIT" ? &ReverseLimit
+                                                : word == ".ABS"  ? &Target
+                                                                  : nullptr;
+    const bool axisWord = setting_table || word == ".FOR" || word == ".REV" || word == ".HAL" || word == ".STA";
+    if (!axisWord) {
+        handled = false;
+        return {};
+    }
+    if (!HasAxis(axis)) return Error("");
+    if (word == ".STA") return Ok(Hex4(AxisStatus));
+    if (!setting_table) return Ok("");  // jog direction and halt: accepted
+    if (setting) {
+        (*setting_table)[axis] = value;
+        return Ok("");
+    }
+    const auto it = setting_table->find(axis);
+    const int fallback = setting_table == &Velocity ? 5000 : setting_table == &Acceleration ? 20000 : 0;
+    return Ok(std::to_string(it == setting_table->end() ? fallback : it->second));
+}
+
 std::string Firmware::StartTransfer(bool toHost, const std::string& name) {
     if (!Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name))) return Error("Invalid file name");
     RequestedTransfer = {true, toHost, name};
@@ -302,6 +370,8 @@ std::string Firmware::Answer(const std::string& rawLine) {
     bool handled = false;
     const std::string fileAnswer = FileCommand(word, argument, handled);
     if (handled) return fileAnswer;
+    const std::string motionAnswer = MotionCommand(word, argument, handled);
+    if (handled) return motionAnswer;
     if (line.empty()) {
         if (kind == FirmwareKind::LegacyPql) return Ok("PQL MOTION AUTOMATION V" + Me.Version);
         return Ok("");

@@ -60,6 +60,10 @@ public:
     int InfoMode = 3;  // 0 none, 1 decimal, 2 hex, 3 text
     int InfoNumber = 0;
     std::map<std::string, int> Positions;
+    // Inputs and outputs by name, in reply order, and each axis's motion settings.
+    std::vector<std::pair<std::string, int>> Inputs{{"VAC1", 1}, {"WAFER", 0}, {"DOOR", 1}, {"ESTOP", 0}};
+    std::vector<std::pair<std::string, int>> Outputs{{"VAC1_ON", 1}, {"LAMP", 0}, {"VALVE", 0}};
+    std::map<std::string, int> Velocity, Acceleration, ForwardLimit, ReverseLimit, Target;
     // Fixed answers (prompt included) for exact command lines, ahead of everything else.
     std::map<std::string, std::string> Canned;
     int64_t ClockOffsetSeconds = 0;
@@ -83,6 +87,9 @@ private:
     std::string PositionReply() const;
     bool SetInfoWord(const std::string& word);
     std::string FileCommand(const std::string& word, const std::string& argument, bool& handled);
+    std::string MotionCommand(const std::string& word, const std::string& argument, bool& handled);
+    std::string ListReply(const std::vector<std::pair<std::string, int>>& items) const;
+    bool HasAxis(const std::string& name) const;
     std::string StartTransfer(bool toHost, const std::string& name);
 
     Personality Me;

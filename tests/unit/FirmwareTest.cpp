@@ -126,3 +126,26 @@ TEST(Firmware, ErrorBlocksParseIntoTheRobotsLayout) {
         EXPECT_EQ(orbiqa::ErrorInfo::At(log.Errors[0].Err, 1), -412);  // the error axis R
     }
 }
+
+TEST(Firmware, InputsOutputsAndAxisMotion) {
+    Firmware fw = Make("korvexia");
+    struct Step {
+        const char* command;
+        const char* contains;
+        bool accepted;
+    } steps[] = {
+        {".in", "WAFER=0", true},        {".out", "LAMP=0", true},       {".out 2 1", "", true},
+        {".out", "LAMP=1", true},        {".out 9 1", "", false},        {".err", "R=0", true},
+        {".Vel T", "5000", true},        {".Vel T=7000", "", true},      {".Vel T", "7000", true},
+        {".Acc R", "20000", true},       {".FLI T", "0", true},          {".FLimit T=45000", "", true},
+        {".FLI T", "45000", true},       {".RLimit T=-250", "", true},   {".RLI T", "-250", true},
+        {".Abs T=1234", "", true},       {".Go", "", true},              {".pos", "T=1234", true},
+        {".For R", "", true},            {".Go R", "", true},            {".hal R", "", true},
+        {".sta T", "0500", true},        {".Vel Q", "", false},          {".HALT", "", true},
+    };
+    for (const Step& s : steps) {
+        const std::string answer = fw.Answer(s.command);
+        EXPECT_TRUE(Has(answer, s.contains)) << s.command << ": " << answer;
+        EXPECT_EQ(answer.back(), s.accepted ? '>' : '?') << s.command;
+    }
+}
