@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "connections/Utils.h"
@@ -80,9 +81,12 @@ bool FindPersonality(const std::string& name, Personality& out) {
 Firmware::Firmware(Personality personality) : Me(std::move(personality)) {
     int value = 1000;
     for (const std::string& axis : AxisNames()) {
-        Positions[UpperCase(axis)] = value;
+        if (axis == UpperCase(axis)) Positions[axis] = value;  // absent axes have no position
         value += 2500;
     }
+    // Two stations taught at the factory.
+    Stations['A'] = {{"NSL_", {25}}, {"PIT_", {1000}}, {"SPO_", {}}};
+    Stations['B'] = {{"NSL_", {13}}, {"PIT_", {2000}}, {"SPO_", {}}};
 }
 
 std::vector<std::string> Firmware::AxisNames() const {
@@ -254,6 +258,86 @@ std::string Firmware::MotionCommand(const std::string& word, const std::string& 
     return Ok(std::to_string(it == setting_table->end() ? fallback : it->second));
 }
 
+// The station commands of the current dialect: "MNEMONIC A" reads, "MNEMONIC A values" writes.
+std::string Firmware::StationCommand(const std::string& word, const std::string& argument, bool& handled) {
+    static const char* const perStation[] = {"NSL_", "CSL_", "EEN_", "EEO_", "SPO_", "RPO_", "COF_", "PIT_", "STR_",
+                                             "OFS_", "PUS_", "PUA_", "PGD_", "VTO_", "SZL_", "SZH_", "_SS_", "TCH_", "EOT_", "TCS_"};
+    handled = true;
+    auto joined = [](const std::vector<int>& values) {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    };
+    std::vector<std::string> args;
+    for (size_t at = 0; at < argument.size();) {
+        const size_t end = argument.find(' ', at);
+        if (end != at) args.push_back(argument.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (word == "NST_") return Ok(std::to_string(Stations.size()));
+    if (word == "ENS_") {
+        std::string letters;
+        for (const auto& [letter, values] : Stations) letters += letter;
+        return Ok(letters);
+    }
+    if (word == "CST_") return Ok(std::string(1, CurrentStation));
+    if (word == "SSP_" || word == "RSP_") return Ok("");
+    if (StationGlobals.count(word)) {
+        std::vector<int>& values = StationGlobals[word];
+        if (args.empty()) return Ok(joined(values));
+        values.clear();
+        for (const std::string& a : args) values.push_back(std::atoi(a.c_str()));
+        return Ok("");
+    }
+    if (word == "CPO_" || word == "SPD_" || word == "ACL_") {
+        const std::string axis = args.empty() ? "" : UpperCase(args[0]);
+        if (!HasAxis(axis)) return Error("");
+        if (word == "CPO_") return Ok(std::to_string(Positions.at(axis)));
+        std::map<std::string, int>& table = word == "SPD_" ? Velocity : Acceleration;
+        if (args.size() > 1) {
+            table[axis] = std::atoi(args[1].c_str());
+            return Ok("");
+        }
+        return Ok(std::to_string(table.count(axis) ? table.at(axis) : (word == "SPD_" ? 5000 : 20000)));
+    }
+    if (std::find_if(std::begin(perStation), std::end(perStation), [&](const char* m) { return word == m; }) ==
+        std::end(perStation)) {
+        handled = false;
+        return {};
+    }
+    if (args.empty() || args[0].size() != 1 || !std::isalpha(static_cast<unsigned char>(args[0][0]))) return Error("");
+    const char letter = args[0][0];
+    if (word == "TCH_") {
+        Stations[letter]["NSL_"] = {args.size() > 1 ? std::atoi(args[1].c_str()) : 1};
+        return Ok("");
+    }
+    if (word == "EOT_" || word == "TCS_") return Stations.count(letter) ? Ok("") : Error("");
+    if (!Stations.count(letter)) return Error("");
+    std::map<std::string, std::vector<int>>& station = Stations[letter];
+    if (word == "SPO_") {
+        std::vector<std::string> axes;
+        for (const std::string& a : AxisNames())
+            if (a == UpperCase(a)) axes.push_back(a);
+        std::vector<int>& values = station["SPO_"];
+        values.resize(axes.size(), 0);
+        if (args.size() >= 3) {
+            const auto it = std::find(axes.begin(), axes.end(), UpperCase(args[1]));
+            if (it == axes.end()) return Error("");
+            values[size_t(it - axes.begin())] = std::atoi(args[2].c_str());
+            return Ok("");
+        }
+        return Ok(joined(values));
+    }
+    std::vector<int>& values = station[word];
+    if (args.size() > 1) {
+        values.clear();
+        for (size_t i = 1; i < args.size(); ++i) values.push_back(std::atoi(args[i].c_str()));
+        return Ok("");
+    }
+    return Ok(joined(values.empty() ? std::vector<int>{0} : values));
+}
+
 std::string Firmware::StartTransfer(bool toHost, const std::string& name) {
     if (!Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name))) return Error("Invalid file name");
     RequestedTransfer = {true, toHost, name};
@@ -372,6 +456,10 @@ std::string Firmware::Answer(const std::string& rawLine) {
     if (handled) return fileAnswer;
     const std::string motionAnswer = MotionCommand(word, argument, handled);
     if (handled) return motionAnswer;
+    if (korvexia || framework) {
+        const std::string stationAnswer = StationCommand(word, argument, handled);
+        if (handled) return stationAnswer;
+    }
     if (line.empty()) {
         if (kind == FirmwareKind::LegacyPql) return Ok("PQL MOTION AUTOMATION V" + Me.Version);
         return Ok("");

@@ -64,6 +64,11 @@ public:
     std::vector<std::pair<std::string, int>> Inputs{{"VAC1", 1}, {"WAFER", 0}, {"DOOR", 1}, {"ESTOP", 0}};
     std::vector<std::pair<std::string, int>> Outputs{{"VAC1_ON", 1}, {"LAMP", 0}, {"VALVE", 0}};
     std::map<std::string, int> Velocity, Acceleration, ForwardLimit, ReverseLimit, Target;
+    // Taught stations (current dialect): per letter, each parameter's values; SPO_ holds one
+    // value per axis.
+    std::map<char, std::map<std::string, std::vector<int>>> Stations;
+    std::map<std::string, std::vector<int>> StationGlobals{{"_ST_", {1}}, {"_BT_", {30, 40}}, {"_MT_", {775}}, {"_CSS_", {1}}};
+    char CurrentStation = 'A';
     // Fixed answers (prompt included) for exact command lines, ahead of everything else.
     std::map<std::string, std::string> Canned;
     int64_t ClockOffsetSeconds = 0;
@@ -88,6 +93,7 @@ private:
     bool SetInfoWord(const std::string& word);
     std::string FileCommand(const std::string& word, const std::string& argument, bool& handled);
     std::string MotionCommand(const std::string& word, const std::string& argument, bool& handled);
+    std::string StationCommand(const std::string& word, const std::string& argument, bool& handled);
     std::string ListReply(const std::vector<std::pair<std::string, int>>& items) const;
     bool HasAxis(const std::string& name) const;
     std::string StartTransfer(bool toHost, const std::string& name);

@@ -149,3 +149,27 @@ TEST(Firmware, InputsOutputsAndAxisMotion) {
         EXPECT_EQ(answer.back(), s.accepted ? '>' : '?') << s.command;
     }
 }
+
+TEST(Firmware, StationsOfTheCurrentDialect) {
+    Firmware fw = Make("korvexia");
+    struct Step {
+        const char* command;
+        const char* answer;  // the body between "\r\n" and the prompt; nullptr for a rejection
+    } steps[] = {
+        {"NST_", "2"},           {"ENS_", "AB"},         {"CST_", "A"},          {"NSL_ A", "25"},
+        {"NSL_ A 30", ""},       {"NSL_ A", "30"},       {"SPO_ A T 1000", ""},  {"SPO_ A", "1000 0 0"},
+        {"SPO_ A Q 5", nullptr}, {"TCH_ C 12", ""},      {"EOT_ C", ""},         {"NST_", "3"},
+        {"PIT_ Z", nullptr},     {"_BT_", "30 40"},      {"_BT_ 31 41", ""},     {"_BT_", "31 41"},
+        {"_CSS_ 2", ""},         {"CPO_ T", "1000"},     {"SPD_ R 6000", ""},    {"SPD_ R", "6000"},
+        {"SSP_", ""},
+    };
+    for (const Step& s : steps) {
+        const std::string answer = fw.Answer(s.command);
+        if (!s.answer) {
+            EXPECT_EQ(answer.back(), '?') << s.command;
+            continue;
+        }
+        const std::string expected = (std::string(s.answer).empty() ? "" : "\r\n" + std::string(s.answer)) + "\r\n>";
+        EXPECT_EQ(answer, expected) << s.command;
+    }
+}
