@@ -414,6 +414,10 @@ std::string Firmware::Answer(const std::string& rawLine) {
         ++Stops;
         return Ok("");
     }
+    if (word == "SON_" || word == "SOF_") {
+        ServoOn = word == "SON_";
+        return Ok("");
+    }
     if (UpperCase(line).rfind("PCONFIG HOST:", 0) == 0) {
         const int rate = std::atoi(line.c_str() + 13);
         static const int rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};

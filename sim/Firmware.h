@@ -75,6 +75,7 @@ public:
     int StatusWord = 0x0002;    // "STA_": the controller's 16-bit status word
     int AxisStatus = 0x0500;    // "STA": per axis, bits 8 and 10 set = motion complete
     int Stops = 0;              // stop commands received
+    bool ServoOn = true;        // "SON_" and "SOF_" switch the servo loops
     // A "pconfig HOST:rate" asks the line to change to this rate after the answer (0 = none).
     int RequestedRate = 0;
     // A transfer command asks the line to run a block transfer after the answer.
