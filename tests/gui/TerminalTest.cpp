@@ -207,3 +207,18 @@ TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
     s.Type(t, ".ver");
     EXPECT_TRUE(t->redTermWin->toPlainText().contains("KORVEXIA QRX Robot Controller"));
 }
+
+TEST(Terminal, AnyBytesAndAnUnwritableLog) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += char(i);
+    t->AppendOutput(all);
+    t->AppendOutput(std::string(200000, 'x'));  // a flood without a line end
+    EXPECT_GE(t->LastLine().size(), 200000);
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{"/nonexistent-folder/x.log", false}; };
+    t->StartLog();
+    EXPECT_FALSE(t->Logging);
+    EXPECT_NE(s.Prompts.Messages.back().find("Cannot open the log file"), std::string::npos);
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{}; };
+}
