@@ -21,7 +21,13 @@
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
+#include "shell/TMDITextEdit.h"
 #include "shell/TProgForm.h"
+#include "shell/TTerminal.h"
+#include "shell/WindowKinds.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
 
 using namespace orbiqa;
 
@@ -60,14 +66,21 @@ int main(int argc, char** argv) {
     {
         TMainForm main;
         main.LayoutPath = home.path() + "/Desktop.tmp";
-        TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+        RegisterWindowKinds();
         main.resize(1000, 680);
         main.show();
-        auto* first = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
-        first->Frame()->setGeometry(10, 10, 420, 300);
-        Settings()->WriteString("Preferences", "DefaultConnection", "Prealigner");
-        auto* second = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
-        second->Frame()->setGeometry(450, 60, 420, 300);
+        auto* terminal = static_cast<TTerminal*>(main.NewChild(ktTerminal));
+        terminal->Frame()->setGeometry(10, 10, 520, 330);
+        for (const char* command : {".ver", ".pos", "STA"}) {
+            QTest::keyClicks(terminal->redTermWin, command);
+            QTest::keyClick(terminal->redTermWin, Qt::Key_Return);
+            for (int i = 0; i < 50 && terminal->Busy(); ++i) QTest::qWait(10);
+        }
+        QTest::qWait(100);
+        auto* editor = static_cast<TMDITextEdit*>(main.NewChild(ktTextEditor));
+        editor->RichEdit1->setPlainText("; pick and place sequence\nMOVE A 1\nPICK A 1\nMOVE B 3\nPLACE B 3\n");
+        editor->Frame()->setGeometry(480, 200, 480, 300);
+        main.Mdi()->setActiveSubWindow(terminal->Frame());
         main.UpdateCommandStates();
         main.statusBar()->showMessage("Turn servo loop OFF");
         ok &= Save(main, folder, "main-window.png");
