@@ -73,7 +73,6 @@ std::string RemoveSpace(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::vector<std::string> TErrorLog::SplitLines(const std::string& text) { return orbiqa::SplitLines(text); }
 
 void TErrorLog::SetAxisLayout(int kind) {
     if (kind == 0 || kind == 1 || kind == 2) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "connections/Utils.h"
+
 namespace orbiqa {
 
 // One error block. Per-axis values are indexed by column -1..4 through At(); column -1 takes
@@ -42,8 +44,6 @@ public:
     // and 30 add K, C or V1 in the next free column (five at most).
     void SetAxisLayout(int kind);
 
-    // Splits at CR LF, lone CR or lone LF; a last piece without a line end is a line.
-    static std::vector<std::string> SplitLines(const std::string& text);
 
     std::vector<ErrorInfo> Errors;
     int Current = -1;

@@ -139,7 +139,7 @@ void TErrorBrowse::ReadContent(QIODevice& in) {
 }
 
 void TErrorBrowse::SetText(const std::string& text) {
-    const std::vector<std::string> lines = TErrorLog::SplitLines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     Text.clear();
     Text.reserve(text.size() + lines.size());
     std::string shown;  // the lines as the box holds them, one LF between two
