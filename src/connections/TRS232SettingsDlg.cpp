@@ -21,11 +21,6 @@ int (*ShowSettingsDialog)(TBaseSettingsDlg& dialog) = [](TBaseSettingsDlg& dialo
 
 namespace {
 
-std::string Format(const char* pattern, const std::string& value) {
-    char buffer[1200];
-    std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
-    return buffer;
-}
 
 void Select(QComboBox* box, const std::string& value) {
     const int index = box->findText(QString::fromStdString(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -184,13 +179,13 @@ bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renam
     if (isNew) {
         code = st->ReadInteger("ConnectionTypes", name, -1);
         if (code < 0) {
-            Prompts().Message(MsgKind::Error, Format("Can't open connection type %s.", name));
+            Prompts().Message(MsgKind::Error, FormatText("Can't open connection type %s.", name));
             return false;
         }
     } else {
         const std::string value = st->ReadString("Connections", name, "");
         if (value.empty()) {
-            Prompts().Message(MsgKind::Error, Format("Can't open connection %s.", name));
+            Prompts().Message(MsgKind::Error, FormatText("Can't open connection %s.", name));
             return false;
         }
         const std::string type = GetField(value, ",", 1);
@@ -199,7 +194,7 @@ bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renam
     }
     if (code != 1 && code != 2) {
         // No settings dialog exists for these types.
-        Prompts().Message(MsgKind::Error, Format("Can't edit connection %s.", isNew ? name : data));
+        Prompts().Message(MsgKind::Error, FormatText("Can't edit connection %s.", isNew ? name : data));
         return false;
     }
     TRS232SettingsDlg dialog(code == 1 ? "RS-232" : "RS-485", parent);

@@ -21,11 +21,6 @@ std::string PendingInput(TConnection& link, int kind) {
 
 bool ContainsFound(const std::string& text) { return UpperCase(text).find("FOUND") != std::string::npos; }
 
-std::string Format(const char* pattern, const std::string& a, const std::string& b = {}) {
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, pattern, a.c_str(), b.c_str());
-    return buffer;
-}
 
 // Polling off and the transfer flag up for one transfer; put back in every case.
 class TransferScope {
@@ -84,7 +79,7 @@ void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bo
         abort = true;
     } else {
         const std::string question =
-            Format("Error receiving file %s.\r\nLast error: %s", targetName, Link ? Link->TransferResult : "");
+            FormatText("Error receiving file %s.\r\nLast error: %s", targetName, Link ? Link->TransferResult : "");
         abort = Prompts().Ask(MsgKind::Error, question, {Answer::Abort, Answer::Retry}) != Answer::Retry;
     }
 }
@@ -134,7 +129,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
         const QFileInfo info(QString::fromStdString(hostPath));
         if (!info.isFile()) {
             // Nothing will make the file appear between attempts: say so once and stop.
-            Prompts().Message(MsgKind::Error, Format("File %s not exists.", hostPath));
+            Prompts().Message(MsgKind::Error, FormatText("File %s not exists.", hostPath));
             return false;
         }
         Progress().ShowProgress(Link.get(), info.size(),

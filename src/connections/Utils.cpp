@@ -203,6 +203,13 @@ int NthCharPos(char ch, const std::string& text, int n) {
 
 int CountChar(char ch, const std::string& text) { return int(std::count(text.begin(), text.end(), ch)); }
 
+std::string FormatText(const char* pattern, const std::string& first, const std::string& second) {
+    const int size = std::snprintf(nullptr, 0, pattern, first.c_str(), second.c_str());
+    std::string out(size_t(std::max(size, 0)), '\0');
+    std::snprintf(out.data(), out.size() + 1, pattern, first.c_str(), second.c_str());
+    return out;
+}
+
 std::string FormatValue(int n) { return n == NoValue ? "N/A" : std::to_string(n); }
 
 bool TryStrToInt(const std::string& text, int& value) {
@@ -323,6 +330,19 @@ static int32_t GetLe32(const char* p) {
     uint32_t u = 0;
     for (int i = 0; i < 4; ++i) u |= uint32_t(uint8_t(p[i])) << (8 * i);
     return int32_t(u);
+}
+
+bool WriteInt32(QIODevice& stream, int32_t value) {
+    char bytes[4];
+    PutLe32(bytes, value);
+    return stream.write(bytes, 4) == 4;
+}
+
+bool ReadInt32(QIODevice& stream, int32_t& value) {
+    char bytes[4];
+    if (stream.read(bytes, 4) != 4) return false;
+    value = GetLe32(bytes);
+    return true;
 }
 
 bool WriteWindowPlacement(QIODevice& stream, const WindowPlacement& placement) {

@@ -57,6 +57,8 @@ int DigitsToInt(const std::string& text);
 int NthCharPos(char ch, const std::string& text, int n);
 int CountChar(char ch, const std::string& text);
 std::string FormatValue(int n);
+// A message from a pattern with one or two "%s" (texts of the Parts such as "File %s not exists.").
+std::string FormatText(const char* pattern, const std::string& first, const std::string& second = {});
 
 // Strict decimal conversion (optional sign, digits, no blanks around); false when text is
 // not a whole number in the 32-bit range.
@@ -93,6 +95,10 @@ VersionInfo ReadVersionInfo();
 bool WriteShortString(QIODevice& stream, const std::string& s);
 // false on a short read (the stream ended inside the record).
 bool ReadShortString(QIODevice& stream, std::string& s);
+
+// A 32-bit integer, little-endian; false on a short read or write.
+bool WriteInt32(QIODevice& stream, int32_t value);
+bool ReadInt32(QIODevice& stream, int32_t& value);
 
 // The 17-byte window record of the layout file: top, left, height, width as little-endian
 // 32-bit integers and one byte of window state (0 normal, 1 minimised, 2 maximised).

@@ -24,12 +24,11 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
+#include "shell/TextTools.h"
 
 namespace orbiqa {
 
 namespace {
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 std::string ToLower(std::string s) {
     for (char& c : s)

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "shell/TextTools.h"
+
 namespace orbiqa {
 
 namespace {
@@ -29,19 +31,16 @@ QMessageBox::StandardButton ButtonOf(Answer a) {
     }
 }
 
-// Texts from the target or the core are bytes; show them as Latin-1.
-QString Text(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
 }  // namespace
 
 void QtPrompts::Message(MsgKind kind, const std::string& text) {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Text(text), QMessageBox::Ok,
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Latin1(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
 
 Answer QtPrompts::Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Text(text), QMessageBox::NoButton,
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Latin1(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (Answer a : buttons) box.addButton(ButtonOf(a));
     const int chosen = box.exec();

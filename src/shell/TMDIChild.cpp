@@ -9,24 +9,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/Utils.h"
 #include "shell/TMainForm.h"
 
 namespace orbiqa {
-
-namespace {
-
-std::string Format(const char* pattern, const std::string& value) {
-    char buffer[1200];
-    std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
-    return buffer;
-}
-
-}  // namespace
 
 TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTag) {
     setProperty("helpContext", kindTag);  // the kind tag is the window's help context
@@ -111,7 +99,7 @@ void TMDIChild::SaveAs() {
     const QString chosen = AskFileName(this, folder, QString::fromLocal8Bit(FileName.c_str()), SaveFilter);
     if (chosen.isEmpty()) return;
     if (QFileInfo::exists(chosen)) {
-        const Answer a = Prompts().Ask(MsgKind::Confirmation, Format("Do you want to overwrite file %s?", chosen.toStdString()),
+        const Answer a = Prompts().Ask(MsgKind::Confirmation, FormatText("Do you want to overwrite file %s?", chosen.toStdString()),
                                        {Answer::Yes, Answer::No, Answer::Cancel});
         if (a != Answer::Yes) {
             SetCaption();
@@ -169,7 +157,7 @@ void TMDIChild::OpenFromTarget(TConnectionObject* connection, const std::string&
 bool TMDIChild::CloseQuery() {
     if (!Modified) return true;
     const Answer a = Prompts().Ask(MsgKind::Confirmation,
-                                   Format("File has been modified. Do you want to save file %s?", FileName),
+                                   FormatText("File has been modified. Do you want to save file %s?", FileName),
                                    {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::Cancel || a == Answer::None) return false;
     if (a == Answer::Yes) {
@@ -193,17 +181,16 @@ bool TMDIChild::SaveState(QIODevice& stream) {
     record.Width = NormalBounds.width();
     record.State = frame && frame->isMaximized() ? 2 : frame && frame->isMinimized() ? 1 : 0;
     char flags[2] = {char(Modified ? 1 : 0), char(Untitled ? 1 : 0)};
-    char height[4];
-    for (int i = 0; i < 4; ++i) height[i] = char((uint32_t(InitialClientHeight) >> (8 * i)) & 0xFF);
-    return WriteWindowPlacement(stream, record) && stream.write(height, 4) == 4 && stream.write(flags, 2) == 2 &&
+    return WriteWindowPlacement(stream, record) && WriteInt32(stream, InitialClientHeight) && stream.write(flags, 2) == 2 &&
            WriteShortString(stream, FileName) && WriteShortString(stream, SaveFolder.toStdString());
 }
 
 bool TMDIChild::LoadState(QIODevice& stream) {
     WindowPlacement record;
-    char height[4], flags[2];
+    int32_t height = 0;
+    char flags[2];
     std::string name, folder;
-    if (!ReadWindowPlacement(stream, record) || stream.read(height, 4) != 4 || stream.read(flags, 2) != 2 ||
+    if (!ReadWindowPlacement(stream, record) || !ReadInt32(stream, height) || stream.read(flags, 2) != 2 ||
         !ReadShortString(stream, name) || !ReadShortString(stream, folder))
         return false;
     if (QMdiSubWindow* frame = Frame()) {
@@ -212,9 +199,7 @@ bool TMDIChild::LoadState(QIODevice& stream) {
         NormalBounds = frame->geometry();
         if (record.State == 1) frame->showMinimized();
     }
-    uint32_t h = 0;
-    for (int i = 0; i < 4; ++i) h |= uint32_t(uint8_t(height[i])) << (8 * i);
-    InitialClientHeight = int32_t(h);
+    InitialClientHeight = height;
     Modified = flags[0] != 0;
     Untitled = flags[1] != 0;
     FileName = name;

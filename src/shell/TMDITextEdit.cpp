@@ -18,13 +18,6 @@
 
 namespace orbiqa {
 
-namespace {
-
-// Files are 8-bit text: each byte is one character.
-QString FromBytes(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
-}  // namespace
-
 TMDITextEdit::TMDITextEdit(QWidget* parent) : TMDIChild(ktTextEditor, parent) {
     RichEdit1 = new QPlainTextEdit(Panel());
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -92,7 +85,7 @@ void TMDITextEdit::ReadContent(QIODevice& in) {
     QString text;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) text += '\n';
-        text += FromBytes(lines[i]);
+        text += Latin1(lines[i]);
     }
     {
         const QSignalBlocker quiet(RichEdit1);
@@ -137,9 +130,7 @@ void TMDITextEdit::PrintTo(QPrinter& printer) { PrintPlainText(printer, RichEdit
 bool TMDITextEdit::SaveState(QIODevice& stream) {
     if (!TMDIChild::SaveState(stream)) return false;
     const QStringList lines = RichEdit1->toPlainText().isEmpty() ? QStringList() : RichEdit1->toPlainText().split('\n');
-    char count[4];
-    for (int i = 0; i < 4; ++i) count[i] = char((uint32_t(lines.size()) >> (8 * i)) & 0xFF);
-    if (stream.write(count, 4) != 4) return false;
+    if (!WriteInt32(stream, int32_t(lines.size()))) return false;
     for (const QString& line : lines)
         if (!WriteShortString(stream, line.toLatin1().toStdString())) return false;
     return true;
@@ -147,16 +138,14 @@ bool TMDITextEdit::SaveState(QIODevice& stream) {
 
 bool TMDITextEdit::LoadState(QIODevice& stream) {
     if (!TMDIChild::LoadState(stream)) return false;
-    char count[4];
-    if (stream.read(count, 4) != 4) return false;
-    uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(count[i])) << (8 * i);
+    int32_t n = 0;
+    if (!ReadInt32(stream, n)) return false;
     // The restored lines are no edit: the saved modified mark stands.
     QStringList lines;
     std::string line;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         if (!ReadShortString(stream, line)) return false;
-        lines << FromBytes(line);
+        lines << Latin1(line);
     }
     {
         const QSignalBlocker quiet(RichEdit1);

@@ -578,13 +578,8 @@ bool TMainForm::SaveLayout(const QString& path) {
     std::vector<TMDIChild*> saved;
     for (TMDIChild* child : Children())
         if (child->KindTag() <= 100) saved.push_back(child);
-    auto writeInt = [&file](int32_t v) {
-        char b[4];
-        for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
-        return file.write(b, 4) == 4;
-    };
-    ok = ok && writeInt(int32_t(saved.size()));
-    for (TMDIChild* child : saved) ok = ok && writeInt(child->KindTag()) && child->SaveState(file);
+    ok = ok && WriteInt32(file, int32_t(saved.size()));
+    for (TMDIChild* child : saved) ok = ok && WriteInt32(file, child->KindTag()) && child->SaveState(file);
     ok = ok && file.seek(0) && WriteShortString(file, "VER 1.0.0.1");
     file.close();
     return ok && file.error() == QFileDevice::NoError;
@@ -611,19 +606,13 @@ bool TMainForm::RestoreLayout(const QString& path) {
         else if (record.State == 1) showMinimized();
         PumpMessages();
     }
-    char b[4];
-    ok = ok && file.read(b, 4) == 4;
     int32_t count = 0;
-    if (ok) {
-        for (int i = 0; i < 4; ++i) count |= int32_t(uint32_t(uint8_t(b[i])) << (8 * i));
-        if (count < 0 || count > 1000) ok = false;
-    }
+    ok = ok && ReadInt32(file, count) && count >= 0 && count <= 1000;
     std::vector<QMdiSubWindow*> restored;
     for (int32_t i = 0; ok && i < count; ++i) {
-        ok = file.read(b, 4) == 4;
-        if (!ok) break;
         int32_t tag = 0;
-        for (int k = 0; k < 4; ++k) tag |= int32_t(uint32_t(uint8_t(b[k])) << (8 * k));
+        ok = ReadInt32(file, tag);
+        if (!ok) break;
         TMDIChild* child = NewChild(tag);
         ok = child && child->LoadState(file);
         if (child && !ok) {

@@ -26,12 +26,11 @@
 #include "connections/Utils.h"
 #include "link/TRS232Connection.h"
 #include "shell/TMainForm.h"
+#include "shell/TextTools.h"
 
 namespace orbiqa {
 
 namespace {
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 QString DateTimeText() {
     const QLocale locale = QLocale::system();
@@ -208,7 +207,7 @@ void TTerminal::SendCommand(const std::string& text) {
     TConnectionObject* c = Connection();
     if (!c) return;
     if (TMainForm* main = MainForm()) {
-        while (main->TimerBusy) PumpMessages();
+        while (main->TimerBusy) Delay(1);  // events run meanwhile; the core sleeps
         main->SkipTicks = 2;
     }
     c->TerminalSend(this, text + "\r");
