@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "ControllerSim.h"
+#include "connections/ConnectionSpec.h"
 #include "connections/TConnectionObject.h"
 
 using namespace orbiqa;
@@ -26,7 +27,7 @@ namespace {
 
 std::unique_ptr<TConnectionObject> OpenOn(ControllerSim& sim, int baud) {
     auto object = std::make_unique<TConnectionObject>("bench");
-    object->ConnectionString = "RS-232," + sim.DevicePath() + "," + std::to_string(baud) + ",8,,";
+    object->ConnectionString = ConnectionSpec::Serial(sim.DevicePath(), baud).Format();
     if (!object->Open()) return nullptr;
     return object;
 }

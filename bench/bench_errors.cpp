@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "errors/ErrorLog.h"
-#include "errors/TErrorBrowse.h"
+#include "errors/ui/TErrorBrowse.h"
 
 using namespace orbiqa;
 

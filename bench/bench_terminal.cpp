@@ -13,13 +13,14 @@
 
 #include "BenchSupport.h"
 #include "ControllerSim.h"
+#include "app/Application.h"
+#include "connections/ConnectionSpec.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
 #include "shell/TTerminal.h"
-#include "shell/WindowKinds.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -50,10 +51,10 @@ int main(int argc, char** argv) {
     sim::ControllerSim sim("korvexia");
     sim.Start();
     sim.SetLineRate(115200);
-    RegisterWindowKinds();
-    TMainForm main;
+    Application workbench;
+    TMainForm main(workbench.Kinds());
     main.LayoutPath = home.path() + "/Desktop.tmp";
-    Settings()->WriteString("Connections", "robot", "RS-232," + sim.DevicePath() + ",115200,8,,");
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(sim.DevicePath(), 115200).Format());
     Settings()->WriteString("Preferences", "DefaultConnection", "robot");
     ConnectionList()->RefreshConnections();
     main.show();

@@ -15,11 +15,14 @@
 #include <unistd.h>
 
 #include "connections/PreferenceFlags.h"
+#include "connections/ConnectionSpec.h"
+#include "connections/Preferences.h"
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
 
@@ -92,8 +95,8 @@ public:
         Timer.setInterval(100);
         QObject::connect(&Timer, &QTimer::timeout, [this] { Draw(); });
     }
-    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int) override {
-        Link = link;
+    void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int) override {
+        Status = &status;
         Total = total;
         Title = title;
         if (isatty(2)) Timer.start();
@@ -108,15 +111,15 @@ public:
 
 private:
     void Draw() {
-        if (!Link) return;
-        const long long bytes = 128LL * Link->BlockCount;
+        if (!Status) return;
+        const long long bytes = Status->TransferredBytes();
         std::string line = "\r" + Title + ": " + std::to_string(bytes) + " bytes";
         if (Total > 0) line += " (" + std::to_string(std::min<long long>(100, bytes * 100 / Total)) + "%)";
-        line += " " + Link->TransferMessage + "\x1b[K";
+        line += " " + Status->TransferStatusText() + "\x1b[K";
         std::fputs(line.c_str(), stderr);
     }
     QTimer Timer;
-    TConnection* Link = nullptr;
+    ITransferStatus* Status = nullptr;
     int64_t Total = 0;
     std::string Title;
 };
@@ -229,7 +232,7 @@ int main(int argc, char** argv) {
     LoadPreferenceFlags(*Settings());
     std::string connectionString;
     if (port.empty()) {
-        if (connection.empty()) connection = Settings()->ReadString("Preferences", "DefaultConnection", "");
+        if (connection.empty()) connection = Preferences::Load(*Settings()).DefaultConnection;
         if (connection.empty() || connection == "[none]")
             return Usage("no port: give --port PORT or --connection NAME");
         if (!Settings()->ValueExists("Connections", connection))
@@ -237,12 +240,13 @@ int main(int argc, char** argv) {
         connectionString = Settings()->ReadString("Connections", connection, "");
         if (!rate.empty()) {
             // Keep the connection's type and port; only the rate changes.
-            connectionString = GetField(connectionString, ",", 1) + "," + GetField(connectionString, ",", 2) +
-                               "," + std::to_string(baud) + ",8,,";
+            ConnectionSpec spec = ConnectionSpec::Serial(ConnectionSpec::Parse(connectionString).Port, baud);
+            spec.Type = ConnectionSpec::Parse(connectionString).Type;
+            connectionString = spec.Format();
         }
     } else {
         if (port.find(',') != std::string::npos) return Usage("'" + port + "' is not a port");
-        connectionString = "RS-232," + port + "," + std::to_string(baud) + ",8,,";
+        connectionString = ConnectionSpec::Serial(port, baud).Format();
     }
 
     CliPrompts prompts;
@@ -253,10 +257,10 @@ int main(int argc, char** argv) {
 
     if (command == "xrecv" || command == "xsend") {
         // The bare block transfer on the port, for any peer that speaks it.
-        TRS232Connection link;
+        TRS232Connection link(LinkOptions{ResolvePortDevice, GlobalFlags().CheckPrompts});
         bool opened = false;
         try {
-            opened = link.Open(GetField(connectionString, ",", -2));
+            opened = link.Open(ConnectionSpec::Parse(connectionString).LinkSpec());
         } catch (const EConvertError& e) {
             return Usage(e.what());
         }
@@ -264,7 +268,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Port does not exist, or already in use.\n");
             return ExitNoPort;
         }
-        progress.ShowProgress(&link, -1, command + " " + text, -2);
+        progress.ShowProgress(link, -1, command + " " + text, -2);
         const int code = command == "xrecv" ? link.ReceiveFile(text, "") : link.SendFile(text, "");
         progress.HideProgress();
         return ReportTransfer(code == 0, &link);

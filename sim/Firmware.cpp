@@ -6,7 +6,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa::sim {
 

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa::sim {
 

@@ -14,7 +14,8 @@
 
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 using namespace orbiqa;
 using namespace orbiqa::sim;

@@ -12,11 +12,13 @@
 #include <cstdio>
 
 #include "ControllerSim.h"
+#include "app/Application.h"
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
-#include "connections/TPreferencesDlg.h"
-#include "connections/TRS232SettingsDlg.h"
+#include "connections/ui/TPreferencesDlg.h"
+#include "connections/ui/TRS232SettingsDlg.h"
 #include "link/TConnection.h"
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
@@ -24,7 +26,6 @@
 #include "shell/TMDITextEdit.h"
 #include "shell/TProgForm.h"
 #include "shell/TTerminal.h"
-#include "shell/WindowKinds.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -60,13 +61,13 @@ int main(int argc, char** argv) {
     preal.Start();
     Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232," + robot.DevicePath() + ",115200,8,,");
     Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
-    Settings()->WriteString("Preferences", "DefaultConnection", "Robot FRAMEWORK");
+    Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
     bool ok = true;
     {
-        TMainForm main;
+        Application workbench;
+        TMainForm main(workbench.Kinds());
         main.LayoutPath = home.path() + "/Desktop.tmp";
-        RegisterWindowKinds();
         main.resize(1000, 680);
         main.show();
         auto* terminal = static_cast<TTerminal*>(main.NewChild(ktTerminal));
@@ -104,11 +105,10 @@ int main(int argc, char** argv) {
         TConnection link;
         link.BlockCount = 180;
         link.TransferMessage = "EOT Successful.";
-        progress.ShowProgress(&link, 40000, "Uploading [PROGRAM.TXT]", 0);
+        progress.ShowProgress(link, 40000, "Uploading [PROGRAM.TXT]", 0);
         progress.Timer1Timer();
         ok &= Save(progress, folder, "progress.png");
         progress.HideProgress();
-        SetPrompts(nullptr);
         main.hide();
     }
     return ok ? 0 : 1;

@@ -9,11 +9,12 @@
 
 #include <cstdio>
 
+#include "app/Application.h"
+#include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
-#include "shell/WindowKinds.h"
 
 using namespace orbiqa;
 
@@ -44,21 +45,21 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Tarvex Orbiqa");
     QApplication::setApplicationDisplayName("Tarvex Orbiqa");
     QtPrompts prompts;
-    SetPrompts(&prompts);
+    IPrompts* const consolePrompts = SetPrompts(&prompts);
     if (AnotherInstanceRunning())
         prompts.Message(MsgKind::Warning, "Another instance is running. Make sure target connections are not in use.");
 
-    RegisterWindowKinds();
     const std::string firstArgument = argc > 1 ? argv[1] : "";
     int code;
     {
-        TMainForm main(firstArgument);
+        Application workbench(firstArgument);
+        TMainForm main(workbench.Kinds());
         TProgForm progress(&main);
-        SetProgress(&progress);
+        IProgress* const noProgress = SetProgress(&progress);
         main.FormShow();
         code = app.exec();
-        SetProgress(nullptr);
+        SetProgress(noProgress);
     }
-    SetPrompts(nullptr);
+    SetPrompts(consolePrompts);
     return code;
 }

@@ -1,6 +1,6 @@
 #include "connections/PreferenceFlags.h"
 
-#include "connections/SettingsStore.h"
+#include "connections/Preferences.h"
 
 namespace orbiqa {
 
@@ -10,11 +10,8 @@ PreferenceFlags& GlobalFlags() {
 }
 
 void LoadPreferenceFlags(const SettingsStore& store) {
-    PreferenceFlags& f = GlobalFlags();
-    f.DeleteConfirm = store.ReadInteger("Preferences", "DeleteConfirm", 1) == 1;
-    f.OverwriteConfirm = store.ReadInteger("Preferences", "OverwriteConfirm", 1) == 1;
-    f.CheckPrompts = store.ReadInteger("Preferences", "CheckPrompts", 0) == 1;
-    f.SaveFormsStates = store.ReadInteger("Preferences", "SaveFormsStates", 0) == 1;
+    const Preferences p = Preferences::Load(store);
+    GlobalFlags() = {p.DeleteConfirm, p.OverwriteConfirm, p.CheckPrompts, p.SaveFormsStates};
 }
 
 }  // namespace orbiqa

@@ -1,4 +1,5 @@
-// The four preferences the program keeps in memory, loaded at start and after each save.
+// The four preferences the program keeps in memory, loaded at start and after each save of
+// the preferences (a save stopped by a failed check leaves them as they were).
 #pragma once
 
 namespace orbiqa {

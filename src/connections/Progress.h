@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <string>
 
-namespace orbiqa {
+#include "link/TransferStatus.h"
 
-class TConnection;
+namespace orbiqa {
 
 class IProgress {
 public:
     virtual ~IProgress() = default;
     // Before each transfer attempt. mode 0: total is the expected length in bytes;
-    // mode -2: the length is not known (total -1). The implementation reads the link's
-    // BlockCount and TransferMessage every 100 ms and may call its CancelTransfer.
-    virtual void ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) = 0;
+    // mode -2: the length is not known (total -1). The implementation reads the figures of
+    // status as often as it likes and may ask it to cancel; status outlives the attempt.
+    virtual void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) = 0;
     // After each attempt.
     virtual void HideProgress() = 0;
     // The user pressed Cancel and then said No: the attempt is neither failed nor done.
@@ -25,13 +25,14 @@ public:
 // Shows nothing and never declines.
 class NoProgress : public IProgress {
 public:
-    void ShowProgress(TConnection*, int64_t, const std::string&, int) override {}
+    void ShowProgress(ITransferStatus&, int64_t, const std::string&, int) override {}
     void HideProgress() override {}
     bool CancelDeclined() const override { return false; }
 };
 
 // The program's progress display; a NoProgress until SetProgress installs another.
 IProgress& Progress();
-void SetProgress(IProgress* progress);
+// Installs a display (not owned; nullptr for none) and returns the one it replaces.
+IProgress* SetProgress(IProgress* progress);
 
 }  // namespace orbiqa

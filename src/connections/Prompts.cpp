@@ -1,6 +1,7 @@
 #include "connections/Prompts.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace orbiqa {
 
@@ -23,7 +24,7 @@ IPrompts& Prompts() {
     return g_prompts ? *g_prompts : console;
 }
 
-void SetPrompts(IPrompts* prompts) { g_prompts = prompts; }
+IPrompts* SetPrompts(IPrompts* prompts) { return std::exchange(g_prompts, prompts); }
 
 }  // namespace orbiqa
 
@@ -40,6 +41,6 @@ IProgress& Progress() {
     return g_progress ? *g_progress : none;
 }
 
-void SetProgress(IProgress* progress) { g_progress = progress; }
+IProgress* SetProgress(IProgress* progress) { return std::exchange(g_progress, progress); }
 
 }  // namespace orbiqa

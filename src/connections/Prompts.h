@@ -30,8 +30,9 @@ public:
 
 // The program's prompts; a ConsolePrompts until SetPrompts installs others.
 IPrompts& Prompts();
-// Installs prompts (not owned); nullptr goes back to the console.
-void SetPrompts(IPrompts* prompts);
+// Installs prompts (not owned; nullptr goes back to the console) and returns the ones it
+// replaces, so that whoever installs them can put the earlier ones back.
+IPrompts* SetPrompts(IPrompts* prompts);
 
 // Keeps the wait indication up for one scope.
 class WaitScope {

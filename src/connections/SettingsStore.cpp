@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
+#include "base/ProgramInfo.h"
+#include "connections/Preferences.h"
 
 namespace orbiqa {
 
@@ -154,6 +157,12 @@ void LoadSectionKeys(const std::string& section) {
     SortNames(g_connectionNames);
 }
 
+std::string ResolvePortDevice(int n) {
+    if (!g_store) return "/dev/ttyS" + std::to_string(n - 1);
+    g_store->Reload();
+    return g_store->PortDevice(n);
+}
+
 void EraseSettings() {
     if (!g_store) return;
     for (const std::string& section : g_store->Sections()) g_store->EraseSection(section);
@@ -172,12 +181,7 @@ void WriteDefaults() {
     s.WriteString("Connections", "RS232-COM1-115200", "RS-232,COM1,115200,8,,");
     s.WriteString("Connections", "RS232-COM2", "RS-232,COM2,9600,8,,");
     s.WriteString("Connections", "RS232-COM2-115200", "RS-232,COM2,115200,8,,");
-    s.WriteString("Preferences", "DefaultConnection", "[none]");
-    s.WriteString("Preferences", "StatusCommand", "STA");
-    s.WriteString("Preferences", "StatusMask", "0002");
-    s.WriteInteger("Preferences", "SequencerDelay", 100);
-    s.WriteString("Preferences", "WorkDirectory", DocumentsDir());
-    s.WriteInteger("Preferences", "Enable-SMT-SBT", 0);
+    Preferences::WriteFirstRunValues(s, DocumentsDir());
 }
 
 bool IsFirstRun(const std::string& firstArgument) {

@@ -67,6 +67,10 @@ std::vector<std::string>& ConnectionNames();
 void LoadSectionKeys(const std::string& section);
 void SortNames(std::vector<std::string>& names);
 
+// The device of serial port COMn as the program's store maps it, read afresh so that a port
+// registered a moment ago by another process is seen; /dev/ttyS(n-1) without a store.
+std::string ResolvePortDevice(int n);
+
 void EraseSettings();
 void WriteDefaults();
 // True when firstArgument is exactly "/i" or the store lacks "ConnectionTypes"/"RS-232".

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
-#include "connections/ConnectionWindow.h"
+#include "connections/ConnectionUse.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
 namespace {
 
 std::unique_ptr<TConnectionList> g_list;
-std::vector<IConnectionWindow*> g_windows;
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -27,9 +27,9 @@ bool SameName(const std::string& a, const std::string& b) {
 
 TConnectionList::~TConnectionList() { RemoveConnections(); }
 
-std::unique_ptr<TConnectionObject> TConnectionList::MakeObject(const std::string& name) {
+std::shared_ptr<TConnectionObject> TConnectionList::MakeObject(const std::string& name) {
     if (name == "[none]") return nullptr;
-    return std::make_unique<TConnectionObject>(name);
+    return std::make_shared<TConnectionObject>(name);
 }
 
 void TConnectionList::Sort() {
@@ -81,7 +81,7 @@ bool TConnectionList::RefreshConnections() {
 }
 
 void TConnectionList::RemoveConnections() {
-    // Each object closes its link as it goes.
+    // Each object closes its link as it goes, unless a window still holds it.
     while (!Entries.empty()) Entries.erase(Entries.begin());
 }
 
@@ -102,33 +102,16 @@ void FreeConnectionList() { g_list.reset(); }
 
 // --- Windows --------------------------------------------------------------------------------
 
-void RegisterConnectionWindow(IConnectionWindow* window) {
-    if (std::find(g_windows.begin(), g_windows.end(), window) == g_windows.end()) g_windows.push_back(window);
-}
-
-void UnregisterConnectionWindow(IConnectionWindow* window) {
-    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window), g_windows.end());
-}
-
-bool ConnectionInUseElsewhere(const IConnectionWindow* window, const TConnectionObject* connection) {
-    return std::any_of(g_windows.begin(), g_windows.end(), [&](const IConnectionWindow* w) {
-        return w != window && w->Connection() == connection;
-    });
-}
-
-void BindConnection(TConnectionList& list, int index, IConnectionWindow& window) {
+void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const QObject* window) {
     if (index < 0 || index >= list.Count()) return;
     WaitScope wait;
     PumpMessages();
-    if (TConnectionObject* previous = window.Connection()) {
-        if (previous->TerminalForm == window.WindowObject()) previous->TerminalForm = nullptr;
-        if (!ConnectionInUseElsewhere(&window, previous)) previous->Close();
-    }
-    TConnectionObject* next = list.Object(index);
-    window.SetConnection(next);
-    if (next) {
-        next->Open();
-        next->Ping();
+    if (use) use->DetachTerminal(window);
+    use.Reset();  // closes it when this was its last user, even to bind it again (reconnect)
+    use = ConnectionUse(list.Object(index));
+    if (use) {
+        use->Open();
+        use->Ping();
     }
 }
 

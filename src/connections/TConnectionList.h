@@ -1,15 +1,19 @@
 // The global list of configured connections and their connection objects ("[none]" has
 // none), its upkeep when the "Connections" section changes, the stop sent to every open
-// target, and the binding of windows to connections.
+// target, and the binding of windows to connections. The list shares its objects with the
+// windows that use them (ConnectionUse), so an entry that goes away never leaves a window
+// holding a freed object.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace orbiqa {
 
-class IConnectionWindow;
+class ConnectionUse;
 class TConnectionObject;
 
 class TConnectionList {
@@ -29,15 +33,16 @@ public:
     int Count() const { return int(Entries.size()); }
     const std::string& Name(int index) const { return Entries[size_t(index)].Name; }
     TConnectionObject* Object(int index) const { return Entries[size_t(index)].Object.get(); }
+    std::shared_ptr<TConnectionObject> Share(int index) const { return Entries[size_t(index)].Object; }
     // Index of a name, compared case-insensitively; -1 when absent.
     int IndexOf(const std::string& name) const;
 
 private:
     struct Entry {
         std::string Name;
-        std::unique_ptr<TConnectionObject> Object;
+        std::shared_ptr<TConnectionObject> Object;
     };
-    static std::unique_ptr<TConnectionObject> MakeObject(const std::string& name);
+    static std::shared_ptr<TConnectionObject> MakeObject(const std::string& name);
     void Sort();
 
     std::vector<Entry> Entries;
@@ -49,9 +54,9 @@ TConnectionList* ConnectionList();
 void CreateConnectionList();
 void FreeConnectionList();
 
-// Binds window to the connection of list entry index ("[none]" binds to none): the window's
-// previous connection is closed unless another window still uses it; the new one is opened,
-// which identifies the target, and pinged.
-void BindConnection(TConnectionList& list, int index, IConnectionWindow& window);
+// Moves a window's hold to the connection of list entry index ("[none]" holds none): the
+// previous connection stops streaming to window and closes when window was its last user;
+// the new one is opened, which identifies the target, and pinged.
+void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const QObject* window);
 
 }  // namespace orbiqa

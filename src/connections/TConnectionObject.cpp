@@ -1,14 +1,18 @@
 #include "connections/TConnectionObject.h"
 
+#include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
-#include "connections/ConnectionWindow.h"
+#include "connections/ConnectionSpec.h"
 #include "connections/PreferenceFlags.h"
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 #include "link/TRS232Connection.h"
 
 namespace orbiqa {
@@ -28,12 +32,24 @@ std::string TrimCrLf(const std::string& s) {
 TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) : QObject(parent) {
     if (SettingsStore* store = Settings()) {
         ConnectionString = store->ReadString("Connections", name, "");
-        TerminalTimeout = store->ReadInteger("Preferences", "TerminalTimeOut", 2000);
+        TerminalTimeout = Preferences::TerminalTimeoutOfConnections(*store);
     }
     PollTimer.start();
 }
 
 TConnectionObject::~TConnectionObject() { Close(); }
+
+bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
+
+void TConnectionObject::RemoveUser() {
+    if (UserCount > 0 && --UserCount == 0) Close();
+}
+
+void TConnectionObject::SetBusy(bool busy) {
+    if (Busy == busy) return;
+    Busy = busy;
+    emit busyChanged(busy);
+}
 
 // --- Opening and identification ---------------------------------------------------
 
@@ -50,20 +66,17 @@ TConnection* TConnectionObject::Open() {
     // A link whose device went away is replaced by a fresh one (the adapter may be back).
     if (Link && !Link->IsOpen()) Link.reset();
     if (!Link) {
-        const std::string type = GetField(ConnectionString, ",", 1);
-        if (type == "RS-232" || type == "LOCAL") {
-            auto link = std::make_unique<TRS232Connection>();
-            // The probe comes after the open, from here, not from the link itself.
-            const bool checkPrompts = GlobalFlags().CheckPrompts;
-            GlobalFlags().CheckPrompts = false;
+        const ConnectionSpec spec = ConnectionSpec::Parse(ConnectionString);
+        if (spec.IsSerial()) {
+            // The probe for prompts comes after the open, from here, not from the link itself.
+            auto link = std::make_unique<TRS232Connection>(LinkOptions{ResolvePortDevice, false});
             bool ok = false;
             std::string conversionError;
             try {
-                ok = link->Open(GetField(ConnectionString, ",", -2));
+                ok = link->Open(spec.LinkSpec());
             } catch (const EConvertError& e) {
                 conversionError = e.what();
             }
-            GlobalFlags().CheckPrompts = checkPrompts;
             if (ok) {
                 Link = std::move(link);
             } else if (!conversionError.empty()) {
@@ -73,18 +86,39 @@ TConnection* TConnectionObject::Open() {
             }
         }
         if (!Link) return nullptr;
+        SetKind(tkNone);  // a new link knows nothing of the target yet
+        Link->OnDeviceLost = [this](const std::string& why) {
+            LostDevice = Link ? Link->DeviceName() : std::string();
+            // Told from the event loop: the loss is found deep inside a read.
+            QMetaObject::invokeMethod(this, [this, why] { emit deviceLost(why); }, Qt::QueuedConnection);
+            WatchForDeviceReturn();
+        };
+        LostDevice.clear();
         WatchLinkInput();
         ApplyPrompts();
-    } else if (Link->TargetKind == tkKorvexia) {
+    } else if (TargetKind == tkKorvexia) {
         ApplyPrompts();
     }
-    if (Link->TargetKind != tkKorvexia) Identify();
+    if (TargetKind != tkKorvexia) Identify();
     return Link.get();
+}
+
+void TConnectionObject::WatchForDeviceReturn() {
+    QTimer::singleShot(1000, this, [this] {
+        if (LostDevice.empty() || IsOpen()) return;  // reopened or replaced meanwhile
+        if (QFile::exists(QString::fromStdString(LostDevice))) {
+            const std::string device = std::exchange(LostDevice, std::string());
+            emit deviceBack(device);
+        } else {
+            WatchForDeviceReturn();
+        }
+    });
 }
 
 void TConnectionObject::Close() {
     PollTimer.stop();
     TerminalForm = nullptr;
+    LostDevice.clear();
     Release();
     Link.reset();
 }
@@ -98,12 +132,13 @@ bool TConnectionObject::Ping() {
 
 void TConnectionObject::SetKind(uint8_t kind) {
     TargetKind = kind;
-    if (Link) Link->TargetKind = kind;
+    if (Link) Link->Identified = kind != tkNone;
 }
 
 int TConnectionObject::Identify() {
     NoReply = true;
-    TargetKind = FirmwareVariant = RobotType = 0;
+    SetKind(tkNone);
+    FirmwareVariant = RobotType = 0;
     TargetDescription.clear();
     OnTrack = HasPrealignerAxis = HasElevator = false;
     if (!Link) return tkNone;
@@ -165,10 +200,11 @@ int TConnectionObject::Identify() {
     }
     BuildDescription(version);
 
-    if (Settings() && Settings()->ReadInteger("Preferences", "SyncDateToTarget", 0) == 1) {
+    if (Settings() && Preferences::Load(*Settings()).SyncDateToTarget) {
         if (TargetKind == tkCommandLine) Execute("date " + FormatNow(0, false) + "\r", 0);
         if (TargetKind == tkKorvexia) Execute("_DT_ " + FormatNow(0, true) + "\r", 0);
     }
+    emit identified();
     return TargetKind;
 }
 
@@ -213,23 +249,25 @@ void TConnectionObject::AnalyseAxes() {
 bool TConnectionObject::Acquire() {
     const int start = ElapsedMs(0);
     QPointer<TConnectionObject> self(this);
-    while (Busy > 0) {
+    while (Busy) {
         PumpMessages();
         if (!self) return false;
         if (ElapsedMs(start) > LockTimeoutMs) {
-            Busy = 0;  // a stuck holder: break the lock and go on without taking it
+            SetBusy(false);  // a stuck holder: break the lock and go on without taking it
             return true;
         }
-        if (Busy > 0) Delay(1);
+        if (Busy) Delay(1);
     }
-    Busy = 1;
+    SetBusy(true);
     return true;
 }
 
 ExecReply TConnectionObject::Exchange(const std::string& command, const std::string* expected,
                                       int charCount) {
     ExecReply result;
-    if (!Link || !Acquire() || !Link) return result;
+    if (!Link) return result;
+    Lock lock(*this);
+    if (!lock || !Link) return result;
     if (charCount <= 0) charCount = 1000;
     Link->WriteString(command);
     const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, false)
@@ -252,7 +290,6 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
         }
         result.Accepted = result.PromptSeen == prompt;
     }
-    Release();
     return result;
 }
 
@@ -299,13 +336,21 @@ int TConnectionObject::QueryValues(const std::string& command, bool asHex, int l
 
 ExecReply TConnectionObject::Stop() {
     if (!Link) return {};
-    return Execute(Link->TargetKind < tkKorvexia ? ".sto\r" : "STP_\r", 200);
+    return Execute(TargetKind < tkKorvexia ? ".sto\r" : "STP_\r", 200);
 }
 
 void TConnectionObject::SendRaw(const std::string& text) {
-    if (!Link || !Acquire() || !Link) return;
-    Link->WriteString(text);
-    Release();
+    if (!Link) return;
+    Lock lock(*this);
+    if (lock && Link) Link->WriteString(text);
+}
+
+void TConnectionObject::SendNow(const std::string& text) {
+    if (IsOpen()) Link->WriteString(text);
+}
+
+void TConnectionObject::DiscardInput() {
+    if (IsOpen()) Link->Purge();
 }
 
 int TConnectionObject::SetHostBaud(int baud) {
@@ -378,8 +423,21 @@ void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
     Link->WriteString(text);
     LastActivity = ElapsedMs(0);
     PollTimer.start();
-    Busy = 1;
+    SetBusy(true);
     TerminalIdle = false;
+}
+
+std::string TConnectionObject::AwaitTerminalReply(int charCount) {
+    if (!IsOpen()) return {};
+    const std::string reply = Link->ReadReply(charCount, false);
+    TerminalIdle = true;
+    LastActivity = ElapsedMs(0);
+    SetBusy(false);
+    return reply;
+}
+
+void TConnectionObject::DetachTerminal(const QObject* window) {
+    if (TerminalForm == window) TerminalForm = nullptr;
 }
 
 bool TConnectionObject::PollHasWork() {
@@ -406,7 +464,7 @@ void TConnectionObject::TerminalPoll() {
                 const std::string& e = Link->ErrorPrompt;
                 if ((!p.empty() && Contains(TerminalText, p.c_str())) ||
                     (!e.empty() && Contains(TerminalText, e.c_str())) || TerminalText.back() == '>') {
-                    Busy = 0;
+                    SetBusy(false);
                     LastActivity = ElapsedMs(0);
                     TerminalIdle = true;
                 }
@@ -422,16 +480,16 @@ void TConnectionObject::TerminalPoll() {
     if (!self) return;
     if (!TerminalIdle && ElapsedMs(LastActivity) > TerminalTimeout) {
         LastActivity = ElapsedMs(0);
-        Busy = 0;
+        SetBusy(false);
         TerminalIdle = true;
         NoReply = true;
     }
 }
 
 void TConnectionObject::DeliverToTerminal() {
-    if (auto* terminal = dynamic_cast<ITerminalOutput*>(TerminalForm.data())) {
+    if (TerminalForm) {
         try {
-            terminal->AppendOutput(TerminalText);
+            emit outputReceived(TerminalForm, TerminalText);
         } catch (...) {
             TerminalForm = nullptr;
         }

@@ -1,6 +1,7 @@
 // One configured connection at run time: owns the link while open, identifies the firmware
 // and the robot, serialises commands through a lock, offers typed queries, manages the
-// target's ".info" mode and streams unsolicited output to a bound terminal window.
+// target's ".info" mode and streams unsolicited output to the terminal that asked for it.
+// Windows talk to a target only through this object: its operations and its signals.
 #pragma once
 
 #include <QObject>
@@ -33,13 +34,17 @@ struct ExecReply {
     bool Accepted = false;  // PromptSeen is the normal prompt
 };
 
-class TConnectionObject : public QObject {
+class TConnectionObject : public QObject,
+                          public ITransferStatus,
+                          public std::enable_shared_from_this<TConnectionObject> {
     Q_OBJECT
 public:
     // Reads the connection string of name and the terminal time-out; does not open.
     explicit TConnectionObject(const std::string& name, QObject* parent = nullptr);
     ~TConnectionObject() override;
 
+    // The link while open. The command layer, the command-line tool and the tests use it;
+    // windows never do.
     std::unique_ptr<TConnection> Link;
     bool TerminalIdle = true;
     bool NoReply = false;
@@ -58,16 +63,15 @@ public:
     int InfoNumber = -1;
     char ValueSeparator = ' ';
     std::string ConnectionString;
-    int Busy = 0;
     int TerminalTimeout = 2000;
     int LastActivity = 0;
     std::string TerminalText;
-    QPointer<QObject> TerminalForm;
     bool TransferInProgress = false;
 
     // The link, opened and identified; nullptr when the port cannot be opened.
     TConnection* Open();
     void Close();
+    bool IsOpen() const;
     int Identify();
     bool Ping();
 
@@ -98,22 +102,86 @@ public:
     // for kinds that cannot. pending is what the target sent by itself before the command.
     static std::string TransferCommand(int kind, bool toHost, const std::string& targetName,
                                        const std::string& pending);
+    // The figures of the transfer running on the link, for the progress display; they stay
+    // safe to read when the link closes meanwhile.
+    int64_t TransferredBytes() const override { return Link ? Link->TransferredBytes() : 0; }
+    std::string TransferStatusText() const override { return Link ? Link->TransferStatusText() : std::string(); }
+    void RequestCancel() override {
+        if (Link) Link->RequestCancel();
+    }
     // Attempts of one upload or download before "Too many retries.".
     static constexpr int TransferAttempts = 10;
 
+    // --- The terminal -------------------------------------------------------------------
+    // Sends a terminal command; its output streams to window (outputReceived) and the
+    // connection stays busy until the prompt comes back or the terminal time-out passes.
     void TerminalSend(QObject* window, const std::string& text);
+    // Collects the reply of the command the terminal just sent, instead of streaming it.
+    std::string AwaitTerminalReply(int charCount);
+    // The terminal that receives streamed output; nullptr for none.
+    QObject* TerminalWindow() const { return TerminalForm; }
+    // window no longer takes this connection's output.
+    void DetachTerminal(const QObject* window);
     void TerminalPoll();
     void DeliverToTerminal();
+    // Writes text at once, whoever holds the command lock: control characters typed in the
+    // terminal. Nothing is awaited.
+    void SendNow(const std::string& text);
+    // Drops whatever the target sent that nobody has read.
+    void DiscardInput();
 
+    // --- The command lock --------------------------------------------------------------------
+    bool IsBusy() const { return Busy; }
     bool Acquire();
-    void Release() { Busy = 0; }
+    void Release() { SetBusy(false); }
+    // Holds the lock for one scope: taken on construction (waiting for the holder, breaking
+    // a lock held for longer than LockTimeoutMs), given back on destruction.
+    class Lock {
+    public:
+        explicit Lock(TConnectionObject& c) : Object(&c), Held(c.Acquire()) {}
+        ~Lock() {
+            if (Held && Object) Object->Release();
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        explicit operator bool() const { return Held && Object; }
+
+    private:
+        QPointer<TConnectionObject> Object;
+        bool Held;
+    };
+
+    // --- Users ---------------------------------------------------------------------------
+    // How many windows hold this connection (ConnectionUse); the link closes when the last
+    // one lets go.
+    int Users() const { return UserCount; }
+    void AddUser() { ++UserCount; }
+    void RemoveUser();
 
     // The lock is broken after this long.
     static constexpr int LockTimeoutMs = 5000;
     // SetHostBaud waits this long for the target to change its rate.
     int BaudSwitchPauseMs = 2000;
 
+signals:
+    // Streamed output of a terminal command, for the terminal window that sent it.
+    void outputReceived(QObject* terminal, const std::string& text);
+    // The device went away while open (why says how); the link has closed itself.
+    void deviceLost(const std::string& why);
+    // A device that went away is there again: opening the connection anew can succeed.
+    void deviceBack(const std::string& device);
+    // Identification ended; TargetKind and TargetDescription say what was found.
+    void identified();
+    // The command lock was taken or given back.
+    void busyChanged(bool busy);
+
 private:
+    void SetBusy(bool busy);
+    void WatchForDeviceReturn();
+    bool Busy = false;
+    int UserCount = 0;
+    QPointer<QObject> TerminalForm;
+    std::string LostDevice;  // the device that went away, watched until it is back
     bool PollHasWork();
     bool AcceptTargetName(const std::string& name);
     // After an attempt: decides whether to go on; false ends the attempts.

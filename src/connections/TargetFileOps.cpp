@@ -7,7 +7,8 @@
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
@@ -56,7 +57,7 @@ std::string TConnectionObject::TransferCommand(int kind, bool toHost, const std:
 std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
     if (!Link) return {};
     WaitScope wait;
-    if (Link->TargetKind == tkCommandLine) {
+    if (TargetKind == tkCommandLine) {
         Link->ReadReply(100, false);
         Delay(20);
         Link->ReadReply(100, false);
@@ -98,9 +99,9 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
     int attempts = 0;
     while (attempts < TransferAttempts && !abort && !success) {
         if (size >= 0) {
-            Progress().ShowProgress(Link.get(), size, "Uploading [" + targetName + "]", 0);
+            Progress().ShowProgress(*this, size, "Uploading [" + targetName + "]", 0);
         } else {
-            Progress().ShowProgress(Link.get(), -1, "Uploading [" + targetName + "] Unknown length...", -2);
+            Progress().ShowProgress(*this, -1, "Uploading [" + targetName + "] Unknown length...", -2);
         }
         const int kind = Identify();
         if (kind == tkKorvexia || !Link) {
@@ -132,7 +133,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             Prompts().Message(MsgKind::Error, FormatText("File %s not exists.", hostPath));
             return false;
         }
-        Progress().ShowProgress(Link.get(), info.size(),
+        Progress().ShowProgress(*this, info.size(),
                                 "Downloading " + info.fileName().toStdString() + " -> " + targetName, 0);
         kind = Identify();
         if (kind == tkKorvexia || !Link) {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 

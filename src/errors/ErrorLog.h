@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 

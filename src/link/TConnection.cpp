@@ -4,12 +4,13 @@
 #include <chrono>
 #include <thread>
 
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
 bool TConnection::Open(const std::string&) {
-    TargetKind = 0;
+    Identified = false;
     EchoOn = false;
     return false;
 }
@@ -83,7 +84,7 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         }
     } while (!done && !timedOut);
 
-    if (TargetKind != 0 && EchoOn && LastCommand.size() < collected.size() &&
+    if (Identified && EchoOn && LastCommand.size() < collected.size() &&
         collected.compare(0, LastCommand.size(), LastCommand) == 0) {
         collected.erase(0, LastCommand.size());
     }

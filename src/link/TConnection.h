@@ -8,9 +8,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "link/TransferStatus.h"
+
 namespace orbiqa {
 
-class TConnection {
+class TConnection : public ITransferStatus {
 public:
     TConnection() = default;
     TConnection(const TConnection&) = delete;
@@ -18,7 +20,8 @@ public:
     virtual ~TConnection() = default;
 
     // --- State read and written by the command layer and the windows -------------------
-    uint8_t TargetKind = 0;  // firmware kind found by identification; 0 = not identified
+    // The command layer has identified the firmware: only then are echoed commands stripped.
+    bool Identified = false;
     bool EchoOn = false;     // the target echoes each command line before its answer
     std::string LastCommand;  // the text of the last WriteString less its last character
     std::string Prompt;       // ends an accepted reply
@@ -39,6 +42,8 @@ public:
     // the link has closed itself and LastError says why.
     bool DeviceLost = false;
     std::string LastError;
+    // Told once, with LastError, when the device goes away while open.
+    std::function<void(const std::string&)> OnDeviceLost;
 
     // --- Virtual operations ----------------------------------------------------------
     virtual bool Open(const std::string& spec);
@@ -56,6 +61,8 @@ public:
     virtual void ChangeTargetDir(const std::string& path, bool plainCd);
 
     virtual bool IsOpen() const { return false; }
+    // The device behind the link (a serial device's path); empty when there is none.
+    virtual std::string DeviceName() const { return {}; }
     // Calls onInput once, from the event loop, when bytes arrive (or the device goes away);
     // call again to be told of the next arrival. Links without an event source ignore it.
     virtual void WatchInput(std::function<void()> onInput) { (void)onInput; }
@@ -75,6 +82,11 @@ public:
     int ReceiveFile(const std::string& hostPath, const std::string& targetName);
     int SendFile(const std::string& hostPath, const std::string& targetName);
     void CancelTransfer();
+
+    // ITransferStatus
+    int64_t TransferredBytes() const override { return int64_t(BlockCount) * 128; }
+    std::string TransferStatusText() const override { return TransferMessage; }
+    void RequestCancel() override { CancelTransfer(); }
     int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs);
     int ReceiveBlock(uint8_t* buffer);
     int SendBlock(int number, const uint8_t* data);

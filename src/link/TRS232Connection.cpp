@@ -15,9 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "connections/PreferenceFlags.h"
-#include "connections/SettingsStore.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
@@ -57,23 +56,21 @@ int ParseWholeNumber(const std::string& field, const char* what) {
 
 TRS232Connection::~TRS232Connection() { Close(); }
 
-std::string TRS232Connection::ResolvePort(int n) {
-    if (SettingsStore* store = Settings()) {
-        store->Reload();
-        return store->PortDevice(n);
-    }
-    return "/dev/ttyS" + std::to_string(n - 1);
+std::string TRS232Connection::DefaultPortDevice(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+
+std::string TRS232Connection::ResolvePort(int n) const {
+    return Options.ResolvePort ? Options.ResolvePort(n) : DefaultPortDevice(n);
 }
 
 bool TRS232Connection::Open(const std::string& spec) {
-    TargetKind = 0;
+    Identified = false;
     DeviceLost = false;
     LastError.clear();
     LoadLinkDefaults();
     if (StartsWith(spec, "COM") || StartsWith(spec, "/")) {
         bool ok = OpenPort(spec);
         if (ok) {
-            if (GlobalFlags().CheckPrompts) {
+            if (Options.DetectPrompts) {
                 ok = DetectPrompts(1000, false);
             } else {
                 Prompt = "\r\n>";
@@ -92,7 +89,7 @@ bool TRS232Connection::Open(const std::string& spec) {
                 const std::string attempt =
                     "COM" + std::to_string(port) + "," + std::to_string(rate) + ",8,1";
                 if (!OpenPort(attempt)) break;  // this port is missing: skip its other rates
-                if (GlobalFlags().CheckPrompts && DetectPrompts(1000, false)) return true;
+                if (Options.DetectPrompts && DetectPrompts(1000, false)) return true;
             }
         }
         return false;
@@ -214,6 +211,7 @@ void TRS232Connection::DeviceVanished(const std::string& why) {
     DeviceLost = true;
     LastError = "The device " + DevicePath + " went away (" + why + ")";
     Close();
+    if (OnDeviceLost) OnDeviceLost(LastError);
 }
 
 bool TRS232Connection::WriteAll(const uint8_t* data, size_t count) {
@@ -280,7 +278,7 @@ std::string TRS232Connection::ReadString(bool singleChar) {
     if (n > 0) {
         n = ReadBuffer(buffer, n);
         text.assign(reinterpret_cast<const char*>(buffer), size_t(std::max(n, 0)));
-        if (EchoOn && !singleChar && TargetKind != 0 && !LastCommand.empty() &&
+        if (EchoOn && !singleChar && Identified && !LastCommand.empty() &&
             text.compare(0, LastCommand.size(), LastCommand) == 0) {
             text.erase(0, LastCommand.size());
         }

@@ -19,9 +19,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the owner of a serial link decides for it: the link itself reads no settings.
+struct LinkOptions {
+    // The device of "COMn"; when empty, COMn means /dev/ttyS(n-1).
+    std::function<std::string(int)> ResolvePort;
+    // Learn the target's prompts right after the open instead of assuming "\r\n>" and "\r\n?".
+    bool DetectPrompts = false;
+};
+
 class TRS232Connection : public TConnection {
 public:
-    TRS232Connection() = default;
+    explicit TRS232Connection(LinkOptions options = {}) : Options(std::move(options)) {}
     ~TRS232Connection() override;
 
     int PortHandle = -1;  // file descriptor of the open port
@@ -41,6 +49,7 @@ public:
     int ReadBuffer(uint8_t* buffer, int maxCount) override;
     void ChangeTargetDir(const std::string& path, bool plainCd) override;
     bool IsOpen() const override { return PortHandle >= 0; }
+    std::string DeviceName() const override { return DevicePath; }
     void WaitForInput(int timeoutMs, bool pumpMessages = false) override;
     void WatchInput(std::function<void()> onInput) override;
 
@@ -49,12 +58,15 @@ public:
     bool SetBaudRate(int baud);
     int InputCount();
 
-    // The device of COMn: the settings store's "Ports" section, else /dev/ttyS(n-1).
-    static std::string ResolvePort(int n);
+    // The device of COMn through the options' resolver.
+    std::string ResolvePort(int n) const;
+    // The device of COMn when nobody says otherwise: /dev/ttyS(n-1).
+    static std::string DefaultPortDevice(int n);
     // The ten line rates of the automatic search, in ascending order.
     static const int SearchRates[10];
 
 private:
+    LinkOptions Options;
     void NotifierActivated();
     bool HungUp();
 

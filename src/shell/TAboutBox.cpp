@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/TMainForm.h"
+#include "base/ProgramInfo.h"
 
 // The logo is compiled into the library; a static library must register it by hand.
 static void InitResources() { Q_INIT_RESOURCE(orbiqa); }
@@ -45,12 +45,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    if (TMainForm* main = MainForm()) {
-        ProductName->setText(QString::fromStdString(main->ProductName));
-        Version->setText(QString::fromStdString(main->VersionText));
-        Copyright->setText(QString::fromStdString(main->Copyright));
-        Copyright2->setText(QString::fromStdString(main->Trademarks));
-    }
+    const VersionInfo info = ReadVersionInfo();
+    ProductName->setText(QString::fromStdString(info.ProductName));
+    Version->setText(QString::fromStdString(info.Version));
+    Copyright->setText(QString::fromStdString(info.Copyright));
+    Copyright2->setText(QString::fromStdString(info.Trademarks));
 }
 
 }  // namespace orbiqa

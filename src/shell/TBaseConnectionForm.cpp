@@ -6,10 +6,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "connections/Preferences.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "shell/TMainForm.h"
+#include "shell/Workbench.h"
 
 namespace orbiqa {
 
@@ -30,11 +31,10 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     connect(cbConnections, &QComboBox::activated, this, [this] {
         if (!Filling) cbConnectionsChange();
     });
-    RegisterConnectionWindow(this);
     resize(380, 418);
 }
 
-TBaseConnectionForm::~TBaseConnectionForm() { UnregisterConnectionWindow(this); }
+TBaseConnectionForm::~TBaseConnectionForm() = default;
 
 void TBaseConnectionForm::FillConnections() {
     Filling = true;
@@ -46,7 +46,7 @@ void TBaseConnectionForm::FillConnections() {
 
 void TBaseConnectionForm::FormShow() {
     FillConnections();
-    const std::string preferred = Settings() ? Settings()->ReadString("Preferences", "DefaultConnection", "") : "";
+    const std::string preferred = Settings() ? Preferences::Load(*Settings()).DefaultConnection : "";
     cbConnections->setCurrentIndex(cbConnections->findText(QString::fromStdString(preferred)));
     ConnectionChanged();
     if (!Connection() || Connection()->NoReply) {
@@ -58,14 +58,17 @@ void TBaseConnectionForm::FormShow() {
 void TBaseConnectionForm::cbConnectionsChange() { ConnectionChanged(); }
 
 void TBaseConnectionForm::ConnectionChanged() {
-    if (TConnectionList* list = ConnectionList()) BindConnection(*list, cbConnections->currentIndex(), *this);
+    if (TConnectionList* list = ConnectionList()) BindConnection(*list, cbConnections->currentIndex(), ConnectionHold(), this);
     SetCaption();
 }
 
 void TBaseConnectionForm::ReloadConnections() {
     QString name = cbConnections->currentText();
-    if (TMainForm* main = MainForm(); main && !main->RenameHint.empty()) name = QString::fromStdString(main->RenameHint);
-    SetConnection(nullptr);
+    if (Workbench() && !Workbench()->RenamedConnection().empty())
+        name = QString::fromStdString(Workbench()->RenamedConnection());
+    // The old hold is let go only after the new binding: a connection that is still listed
+    // stays open, one that went away closes when this window was its last user.
+    const ConnectionUse previous = std::move(ConnectionHold());
     FillConnections();
     const int index = name.isEmpty() ? -1 : cbConnections->findText(name);
     cbConnections->setCurrentIndex(index >= 0 ? index : 0);
@@ -75,9 +78,8 @@ void TBaseConnectionForm::ReloadConnections() {
 void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
     TMDIChild::closeEvent(event);
     if (!event->isAccepted()) return;
-    TConnectionObject* connection = Connection();
-    if (connection && !ConnectionInUseElsewhere(this, connection)) connection->Close();
-    SetConnection(nullptr);
+    if (Connection()) Connection()->DetachTerminal(this);
+    UseConnection(nullptr);  // closes the link when this window was its last user
 }
 
 }  // namespace orbiqa

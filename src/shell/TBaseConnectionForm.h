@@ -2,7 +2,6 @@
 // connection the window is bound to.
 #pragma once
 
-#include "connections/ConnectionWindow.h"
 #include "shell/TMDIChild.h"
 
 class QComboBox;
@@ -10,16 +9,11 @@ class QLabel;
 
 namespace orbiqa {
 
-class TBaseConnectionForm : public TMDIChild, public IConnectionWindow {
+class TBaseConnectionForm : public TMDIChild {
     Q_OBJECT
 public:
     explicit TBaseConnectionForm(int kindTag = ktDiagnostics, QWidget* parent = nullptr);
     ~TBaseConnectionForm() override;
-
-    // IConnectionWindow
-    TConnectionObject* Connection() const override { return TMDIChild::Connection; }
-    void SetConnection(TConnectionObject* connection) override { TMDIChild::Connection = connection; }
-    QObject* WindowObject() override { return this; }
 
     // Fills the box, picks the default connection and binds it; falls back to "[none]" when
     // the target does not answer.

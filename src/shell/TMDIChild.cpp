@@ -9,10 +9,13 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
-#include "connections/Utils.h"
-#include "shell/TMainForm.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
+#include "shell/LayoutRecords.h"
+#include "shell/Workbench.h"
 
 namespace orbiqa {
 
@@ -39,17 +42,22 @@ TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTa
 
 TMDIChild::~TMDIChild() = default;
 
+void TMDIChild::UseConnection(TConnectionObject* connection) {
+    Bound.Reset();
+    Bound = ConnectionUse(connection);
+}
+
 QMdiSubWindow* TMDIChild::Frame() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
 void TMDIChild::FormCreate() {
     OnTarget = false;
-    Connection = nullptr;
+    UseConnection(nullptr);
     InitialClientHeight = height();
     Untitled = true;
     Modified = false;
     FileName = "NewFile";
     MakeUniqueName();
-    if (TMainForm* main = MainForm()) SaveFolder = main->OpenDialogFolder;
+    if (Host) SaveFolder = Host->LastOpenFolder();
     if (QMdiSubWindow* frame = Frame()) {
         WatchedFrame = frame;
         frame->installEventFilter(this);
@@ -64,8 +72,8 @@ void TMDIChild::MakeUniqueName() {
     for (int n = 1; n < 1000; ++n) {
         candidate = base + std::to_string(n);
         bool taken = false;
-        if (TMainForm* main = MainForm()) {
-            for (TMDIChild* other : main->Children())
+        if (Host) {
+            for (TMDIChild* other : Host->ChildWindows())
                 if (other != this && other->KindTag() == Tag && other->FileName == candidate) taken = true;
         }
         if (!taken) break;
@@ -89,13 +97,13 @@ void TMDIChild::SetPanelText(int panel, const QString& text) {
 }
 
 void TMDIChild::Save() {
-    if (OnTarget) SaveToTarget(Connection, std::string(FileName));
+    if (OnTarget) SaveToTarget(Connection(), std::string(FileName));
     else if (Untitled) SaveAs();
     else SaveToFile(FileName);
 }
 
 void TMDIChild::SaveAs() {
-    const QString folder = QString::fromStdString(Settings() ? Settings()->ReadString("Preferences", "WorkDirectory", "") : "");
+    const QString folder = QString::fromStdString(Settings() ? Preferences::Load(*Settings()).WorkDirectory : "");
     const QString chosen = AskFileName(this, folder, QString::fromLocal8Bit(FileName.c_str()), SaveFilter);
     if (chosen.isEmpty()) return;
     if (QFileInfo::exists(chosen)) {
@@ -151,7 +159,7 @@ void TMDIChild::OpenFromTarget(TConnectionObject* connection, const std::string&
     Untitled = true;
     SetCaption();
     OnTarget = true;
-    Connection = connection;
+    UseConnection(connection);
 }
 
 bool TMDIChild::CloseQuery() {

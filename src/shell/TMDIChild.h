@@ -9,15 +9,17 @@
 
 #include <string>
 
+#include "connections/ConnectionUse.h"
+
 class QIODevice;
 class QLabel;
 class QMdiSubWindow;
-class QPrinter;
 class QStatusBar;
 class QVBoxLayout;
 
 namespace orbiqa {
 
+class IWorkbench;
 class TConnectionObject;
 
 // Kind tags: they name a window's class in the layout file and are its help context.
@@ -33,6 +35,8 @@ enum KindTag : int {
     ktErrorBrowser = 101,  // never written to the layout file
 };
 
+// A window offers the main window's commands beyond save-as and close through the small
+// capabilities of shell/Capabilities.h.
 class TMDIChild : public QWidget {
     Q_OBJECT
 public:
@@ -47,14 +51,25 @@ public:
     bool Untitled = true;
     std::string FileName;
     bool OnTarget = false;
-    TConnectionObject* Connection = nullptr;
     QRect NormalBounds;
     QString SaveFolder;  // initial folder of the save dialog
+
+    // The connection this window uses, or nullptr. While bound, the window counts as a user
+    // of the connection and keeps its object alive.
+    TConnectionObject* Connection() const { return Bound.get(); }
+    // Uses connection from now on (nullptr: none); the previous one closes when this window
+    // was its last user.
+    void UseConnection(TConnectionObject* connection);
+    // The hold on the connection, for binding through the connection list.
+    ConnectionUse& ConnectionHold() { return Bound; }
+
+    // The main window this window lives in; nullptr outside one.
+    IWorkbench* Workbench() const { return Host; }
+    void SetWorkbench(IWorkbench* host) { Host = host; }
 
     // Called once the window sits in its frame inside the main window.
     virtual void FormCreate();
 
-    virtual void Print() {}
     void Save();
     void SaveAs();
     virtual void WriteContent(QIODevice&) {}
@@ -66,16 +81,6 @@ public:
     virtual void SetCaption();
     virtual bool SaveState(QIODevice& stream);
     virtual bool LoadState(QIODevice& stream);
-    virtual void Refresh() {}
-
-    // What the main window's commands reach in the windows that have them.
-    virtual void PrintTo(QPrinter&) {}
-    virtual bool FindNext(const QString&, bool /*matchCase*/, bool /*wholeWord*/) { return false; }
-    virtual void SelectAll() {}
-    virtual bool IsLogging() const { return false; }
-    virtual void StartLog() {}
-    virtual void StopLog() {}
-    virtual void LoadString(const std::string&, const std::string& /*title*/) {}
 
     // The close question; true when the window may close.
     virtual bool CloseQuery();
@@ -93,7 +98,7 @@ public:
     // The filter of the save dialog (the text editor sets its own).
     QString SaveFilter = "All files (*)";
 
-    // Asks for the name to save under (a save-file dialog); tests replace it.
+    // Asks for the name to save under (a save-file dialog); tests replace it for a scope.
     using FileNameAsker = QString (*)(QWidget* parent, const QString& folder, const QString& name, const QString& filter);
     static FileNameAsker AskFileName;
     // Set by the main window once its close chain has asked this window already.
@@ -110,7 +115,8 @@ private:
     QWidget* Body;
     QVBoxLayout* BodyLayout;
     QMdiSubWindow* WatchedFrame = nullptr;
-    friend class TMainForm;
+    ConnectionUse Bound;
+    IWorkbench* Host = nullptr;
 };
 
 }  // namespace orbiqa

@@ -12,8 +12,10 @@
 
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
-#include "shell/TMainForm.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
+#include "shell/LayoutRecords.h"
+#include "shell/Workbench.h"
 #include "shell/TextTools.h"
 
 namespace orbiqa {
@@ -58,7 +60,7 @@ void TMDITextEdit::RichEdit1Change() {
 void TMDITextEdit::RichEdit111KeyUp() {
     const QTextCursor c = RichEdit1->textCursor();
     SetPanelText(0, QString("%1 : %2").arg(c.blockNumber()).arg(c.positionInBlock()));
-    if (TMainForm* main = MainForm()) main->UpdateCommandStates();
+    if (Workbench()) Workbench()->CommandStatesChanged();
 }
 
 bool TMDITextEdit::eventFilter(QObject* watched, QEvent* event) {

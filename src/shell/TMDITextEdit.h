@@ -2,13 +2,14 @@
 // to the host to edit and sends back when saved.
 #pragma once
 
+#include "shell/Capabilities.h"
 #include "shell/TMDIChild.h"
 
 class QPlainTextEdit;
 
 namespace orbiqa {
 
-class TMDITextEdit : public TMDIChild {
+class TMDITextEdit : public TMDIChild, public ICanSave, public ICanPrint, public ICanFind, public ICanSelectAll {
     Q_OBJECT
 public:
     explicit TMDITextEdit(QWidget* parent = nullptr);
@@ -19,6 +20,7 @@ public:
     void ReadContent(QIODevice& in) override;
     void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
     void SaveToTarget(TConnectionObject* connection, const std::string& name) override;
+    void SaveCommand() override { Save(); }
     void PrintTo(QPrinter& printer) override;
     bool SaveState(QIODevice& stream) override;
     bool LoadState(QIODevice& stream) override;

@@ -18,25 +18,28 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/ProgramInfo.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 #include "connections/PreferenceFlags.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "connections/TPreferencesDlg.h"
-#include "connections/TRS232SettingsDlg.h"
-#include "connections/Utils.h"
+#include "connections/ui/TPreferencesDlg.h"
+#include "connections/ui/TRS232SettingsDlg.h"
+#include "shell/Capabilities.h"
+#include "shell/LayoutFile.h"
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TCommandsForm.h"
 #include "shell/TFindDialog.h"
 #include "shell/TMDIChild.h"
+#include "shell/WindowRegistry.h"
 
 namespace orbiqa {
 
 namespace {
-
-TMainForm* g_main = nullptr;
 
 // The servo pictures of the tool bar: 26 off, 27 off (servo on), 28 on, 29 on (servo off).
 QIcon ServoIcon(int image) {
@@ -77,17 +80,7 @@ QIcon LetterIcon(const QString& letters, const QColor& color) {
 
 }  // namespace
 
-TMainForm* MainForm() { return g_main; }
-
-std::map<int, TMainForm::ChildFactory>& TMainForm::Factories() {
-    static std::map<int, ChildFactory> factories;
-    return factories;
-}
-
-void TMainForm::RegisterChildKind(int kindTag, ChildFactory factory) { Factories()[kindTag] = std::move(factory); }
-
-TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent) : QMainWindow(parent) {
-    g_main = this;
+TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow(parent), Kinds(kinds) {
     TimerBusy = false;
     SkipTicks = 0;
     RenameHint.clear();
@@ -103,21 +96,17 @@ TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent) : QMainW
     });
     LayoutPath = QString::fromStdString(DocumentsDir()) + "Desktop.tmp";
 
-    if (!Settings()) OpenSettings("Software\\Tarvex, Inc\\ZPR");
     const VersionInfo info = ReadVersionInfo();
     ProductName = info.ProductName;
     VersionText = info.Version;
     Copyright = info.Copyright;
     Trademarks = info.Trademarks;
-    CheckFirstRun(firstArgument);
 
     BuildActions();
     BuildMenus();
     BuildToolBar();
     statusBar()->showMessage("");
     RebuildEditMenu();
-    if (!ConnectionList()) CreateConnectionList();
-    LoadPreferenceFlags(*Settings());
     for (QAction* top : menuBar()->actions())
         if (top->menu()) SetMenuHints(top->menu());
 
@@ -130,11 +119,9 @@ TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent) : QMainW
 
 TMainForm::~TMainForm() {
     tmrMainStatUpd.stop();
-    // Children go first, then the connections they used, then the store.
+    // The children go before the rest of the window; the application then frees the
+    // connections they used and closes the store.
     for (QMdiSubWindow* w : MdiArea->subWindowList()) delete w;
-    FreeConnectionList();
-    CloseSettings();
-    if (g_main == this) g_main = nullptr;
 }
 
 QAction* TMainForm::MakeAction(const QString& name, const QString& caption, const QString& hint,
@@ -161,9 +148,17 @@ void TMainForm::BuildActions() {
     on(MakeAction("FileClose1", "&Close", "Close|Close current file"), [this] { MdiArea->closeActiveSubWindow(); });
     on(MakeAction("FileSave1", "&Save", "Save|Save current file", QKeySequence("Ctrl+S")), &TMainForm::FileSave1Execute);
     on(MakeAction("actFileManager", "&File Manager", "File Manager"), [this] { NewOrExisting(ktFileManager, true); });
-    MakeAction("actSendToHost", "&Send to Host", "Get a file from the target", QKeySequence("Ctrl+H"));
-    MakeAction("actSendToTarg", "&Target", "Send file to target with same name", QKeySequence("Ctrl+T"));
-    MakeAction("actSendTargAs", "Send to Target &As", "Send to target with new name");
+    auto transfer = [this](void (ICanTransferFiles::*command)()) {
+        return [this, command] {
+            if (auto* files = Capability<ICanTransferFiles>(ActiveChild())) (files->*command)();
+        };
+    };
+    on(MakeAction("actSendToHost", "&Send to Host", "Get a file from the target", QKeySequence("Ctrl+H")),
+       transfer(&ICanTransferFiles::SendToHost));
+    on(MakeAction("actSendToTarg", "&Target", "Send file to target with same name", QKeySequence("Ctrl+T")),
+       transfer(&ICanTransferFiles::SendToTarget));
+    on(MakeAction("actSendTargAs", "Send to Target &As", "Send to target with new name"),
+       transfer(&ICanTransferFiles::SendToTargetAs));
     on(MakeAction("Print1", "P&rint"), &TMainForm::Print1Click);
     on(MakeAction("actLogOpen", "&Start"), &TMainForm::actLogOpenExecute);
     on(MakeAction("actLogClose", "S&top"), &TMainForm::actLogCloseExecute);
@@ -400,6 +395,7 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     QMdiSubWindow* frame = MdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->resize(child->size() + QSize(8, 30));
+    child->SetWorkbench(this);
     child->FormCreate();
     frame->show();
     MdiArea->setActiveSubWindow(frame);  // a new window comes to the front
@@ -409,9 +405,7 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
 }
 
 TMDIChild* TMainForm::NewChild(int kindTag) {
-    const auto it = Factories().find(kindTag);
-    if (it == Factories().end()) return nullptr;
-    TMDIChild* child = it->second();
+    TMDIChild* child = Kinds.Create(kindTag);
     return child ? AddChild(child) : nullptr;
 }
 
@@ -466,14 +460,15 @@ TCommandsForm* TMainForm::OpenQuickRef(int index) {
 
 void TMainForm::UpdateCommandStates() {
     TMDIChild* active = ActiveChild();
-    const int kind = active ? active->KindTag() : 0;
-    Action("Print1")->setEnabled(kind == ktTextEditor);
-    SendToMenu->setEnabled(kind == ktFileManager);
-    for (QAction* a : SendToMenu->actions()) a->setEnabled(kind == ktFileManager);
-    LoggingMenu->setEnabled(kind == ktTerminal);
-    Action("actLogOpen")->setEnabled(kind == ktTerminal && !active->IsLogging());
-    Action("actLogClose")->setEnabled(kind == ktTerminal && active->IsLogging());
-    const bool terminal = kind == ktTerminal;
+    Action("Print1")->setEnabled(Capability<ICanPrint>(active));
+    const bool transfers = Capability<ICanTransferFiles>(active);
+    SendToMenu->setEnabled(transfers);
+    for (QAction* a : SendToMenu->actions()) a->setEnabled(transfers);
+    const ICanLog* log = Capability<ICanLog>(active);
+    LoggingMenu->setEnabled(log);
+    Action("actLogOpen")->setEnabled(log && !log->IsLogging());
+    Action("actLogClose")->setEnabled(log && log->IsLogging());
+    const bool terminal = Capability<IOwnsEditKeys>(active);
     const QWidget* focus = QApplication::focusWidget();
     const bool hasSelection = focus && focus->property("selectedText").isValid()
                                   ? !focus->property("selectedText").toString().isEmpty()
@@ -482,7 +477,7 @@ void TMainForm::UpdateCommandStates() {
     Action("EditCopy1")->setEnabled(!terminal && hasSelection);
     Action("EditPaste1")->setEnabled(!terminal);
     Action("EditSelectAll")->setEnabled(!terminal);
-    const bool bound = active && active->Connection;
+    const bool bound = active && active->Connection();
     for (const char* name : {"actServoOn", "actServoOff", "actStopAll", "actLastError", "actDateTime"})
         Action(name)->setEnabled(bound);
     // Commands of windows that this build does not have yet stay visible but disabled.
@@ -490,10 +485,9 @@ void TMainForm::UpdateCommandStates() {
         {"Connect", ktTerminal},      {"actFileManager", ktFileManager}, {"actDiagnostic", ktDiagnostics},
         {"SequencerAction", ktSequencer}, {"StationsClick", ktStations}, {"StatusClick", ktStatus},
         {"ControlPanel", ktControlPanel}, {"FileNew1", ktTextEditor}};
-    for (const auto& [name, tag] : openers) Action(name)->setEnabled(Factories().count(tag) > 0);
+    for (const auto& [name, tag] : openers) Action(name)->setEnabled(Kinds.Has(tag));
     for (QAction* button : ToolBar->actions())
-        if (const QVariant tag = button->property("kindTag"); tag.isValid())
-            button->setEnabled(Factories().count(tag.toInt()) > 0);
+        if (const QVariant tag = button->property("kindTag"); tag.isValid()) button->setEnabled(Kinds.Has(tag.toInt()));
     const bool anyChild = !MdiArea->subWindowList().isEmpty();
     for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
 }
@@ -515,8 +509,8 @@ void TMainForm::tmrMainStatUpdTimer() {
 
 void TMainForm::UpdateServoButtons() {
     TMDIChild* active = ActiveChild();
-    TConnectionObject* c = active ? active->Connection : nullptr;
-    if (!c || !c->Link || !c->Link->IsOpen() || c->Link->TargetKind != tkLegacyPql || c->AxisNames.empty()) return;
+    TConnectionObject* c = active ? active->Connection() : nullptr;
+    if (!c || !c->IsOpen() || c->TargetKind != tkLegacyPql || c->AxisNames.empty()) return;
     const int v = c->QueryValue("sta " + c->AxisNames.front(), true);
     ServoOffImage = (v & 0x80) ? 27 : 26;
     ServoOnImage = v < 0 ? 29 : 28;
@@ -562,92 +556,27 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TMainForm::SaveLayout(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    bool ok = WriteShortString(file, "Corrupted..") &&
-              WriteShortString(file, OpenDialogFileName.toStdString());
-    WindowPlacement record;
-    const QRect bounds = NormalBounds.isValid() ? NormalBounds : geometry();
-    record.Top = bounds.top();
-    record.Left = bounds.left();
-    record.Height = bounds.height();
-    record.Width = bounds.width();
-    record.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    ok = ok && WriteWindowPlacement(file, record);
-    std::vector<TMDIChild*> saved;
-    for (TMDIChild* child : Children())
-        if (child->KindTag() <= 100) saved.push_back(child);
-    ok = ok && WriteInt32(file, int32_t(saved.size()));
-    for (TMDIChild* child : saved) ok = ok && WriteInt32(file, child->KindTag()) && child->SaveState(file);
-    ok = ok && file.seek(0) && WriteShortString(file, "VER 1.0.0.1");
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
-}
+bool TMainForm::SaveLayout(const QString& path) { return LayoutFile(*this).Save(path); }
 
-bool TMainForm::RestoreLayout(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        move(0, 0);
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    std::string header, lastFile;
-    if (!ReadShortString(file, header) || header != "VER 1.0.0.1") return false;
-    bool ok = ReadShortString(file, lastFile);
-    WindowPlacement record;
-    ok = ok && ReadWindowPlacement(file, record);
-    if (ok) {
-        OpenDialogFileName = QString::fromStdString(lastFile);
-        showNormal();
-        setGeometry(record.Left, record.Top, record.Width, record.Height);
-        NormalBounds = geometry();
-        if (record.State == 2) showMaximized();
-        else if (record.State == 1) showMinimized();
-        PumpMessages();
-    }
-    int32_t count = 0;
-    ok = ok && ReadInt32(file, count) && count >= 0 && count <= 1000;
-    std::vector<QMdiSubWindow*> restored;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        int32_t tag = 0;
-        ok = ReadInt32(file, tag);
-        if (!ok) break;
-        TMDIChild* child = NewChild(tag);
-        ok = child && child->LoadState(file);
-        if (child && !ok) {
-            // A window whose block is damaged is not kept half restored.
-            child->ClosingConfirmed = true;
-            delete child->Frame();
-        }
-        if (ok && tag == ktFileManager) child->SetCaption();
-        if (ok) restored.push_back(child->Frame());
-    }
-    // The file lists the windows active one first: bring them forward last to first, so the
-    // order of the windows is the one that was saved.
-    for (auto it = restored.rbegin(); it != restored.rend(); ++it) MdiArea->setActiveSubWindow(*it);
-    file.close();
-    if (!ok) Prompts().Message(MsgKind::Error, "The window layout in " + path.toStdString() + " is damaged; the rest of it was not restored.");
-    return ok;
-}
+bool TMainForm::RestoreLayout(const QString& path) { return LayoutFile(*this).Restore(path); }
 
 // --- Commands on the active child or its target ----------------------------------------------------
 
 TConnectionObject* TMainForm::KorvexiaTarget() const {
     TMDIChild* active = ActiveChild();
-    TConnectionObject* c = active ? active->Connection : nullptr;
-    return c && c->Link && c->Link->TargetKind == tkKorvexia ? c : nullptr;
+    TConnectionObject* c = active ? active->Connection() : nullptr;
+    return c && c->IsOpen() && c->TargetKind == tkKorvexia ? c : nullptr;
 }
 
 void TMainForm::actCloseAllExecute() {
     for (TMDIChild* child : Children()) {
-        if (!child->Connection) continue;
+        if (!child->Connection()) continue;
         if (auto* window = dynamic_cast<TBaseConnectionForm*>(child)) {
             window->Connection()->Close();
             window->cbConnections->setCurrentIndex(-1);
             window->ReloadConnections();
         }
-        child->Refresh();
+        if (auto* refresh = Capability<ICanRefresh>(child)) refresh->Refresh();
     }
 }
 
@@ -668,7 +597,7 @@ void TMainForm::actServoOffExecute() {
 
 void TMainForm::actDateTimeExecute() {
     TMDIChild* active = ActiveChild();
-    TConnectionObject* c = active ? active->Connection : nullptr;
+    TConnectionObject* c = active ? active->Connection() : nullptr;
     if (!c) return;
     const int kind = c->Identify();
     if (kind == tkCommandLine) c->SendRaw("date " + FormatNow(0, false) + "\r");
@@ -679,29 +608,27 @@ void TMainForm::actLastErrorExecute() {
     TConnectionObject* c = KorvexiaTarget();
     if (!c) return;
     c->TerminalSend(this, "EST_\r");
-    const std::string reply = c->Link->ReadReply(1000, false);
+    const std::string reply = c->AwaitTerminalReply(1000);
     if (!reply.empty()) {
-        if (TMDIChild* browser = NewChild(ktErrorBrowser)) browser->LoadString(reply, "Last motion error");
+        if (auto* viewer = Capability<ICanShowText>(NewChild(ktErrorBrowser))) viewer->LoadString(reply, "Last motion error");
     }
 }
 
 void TMainForm::FileSave1Execute() {
-    TMDIChild* active = ActiveChild();
-    if (active && active->KindTag() == ktTextEditor) active->Save();
+    if (auto* document = Capability<ICanSave>(ActiveChild())) document->SaveCommand();
     UpdateCommandStates();
 }
 
 void TMainForm::Print1Click() {
-    TMDIChild* active = ActiveChild();
-    if (!active || active->KindTag() != ktTextEditor) return;
+    auto* document = Capability<ICanPrint>(ActiveChild());
+    if (!document) return;
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) active->PrintTo(printer);
+    if (dialog.exec() == QDialog::Accepted) document->PrintTo(printer);
 }
 
 void TMainForm::Find1Click() {
-    TMDIChild* active = ActiveChild();
-    if (!active || active->KindTag() != ktTextEditor) return;
+    if (!Capability<ICanFind>(ActiveChild())) return;
     if (!FindDialog1) {
         FindDialog1 = new TFindDialog(this);
         connect(FindDialog1, &TFindDialog::Find, this, [this] {
@@ -717,43 +644,41 @@ void TMainForm::Find1Click() {
 }
 
 void TMainForm::FindNext() {
-    TMDIChild* active = ActiveChild();
-    if (!active || active->KindTag() != ktTextEditor || FindText.isEmpty()) return;
+    auto* document = Capability<ICanFind>(ActiveChild());
+    if (!document || FindText.isEmpty()) return;
     if (FindDialog1) FindDialog1->hide();
-    if (!active->FindNext(FindText, FindMatchCase, FindWholeWord))
+    if (!document->FindNext(FindText, FindMatchCase, FindWholeWord))
         Prompts().Message(MsgKind::Information, "Search string '" + FindText.toStdString() + "' not found.");
 }
 
 void TMainForm::EditSelectAllExecute() {
-    TMDIChild* active = ActiveChild();
-    if (active && active->KindTag() == ktTextEditor) active->SelectAll();
+    if (auto* document = Capability<ICanSelectAll>(ActiveChild())) document->SelectAll();
 }
 
 void TMainForm::Refresh1Click() {
-    if (TMDIChild* active = ActiveChild()) active->Refresh();
+    if (auto* window = Capability<ICanRefresh>(ActiveChild())) window->Refresh();
 }
 
-TMDIChild* TMainForm::TerminalForLogging() {
-    TMDIChild* active = ActiveChild();
-    if (active && active->KindTag() == ktTerminal) return active;
-    TMDIChild* only = nullptr;
+ICanLog* TMainForm::TerminalForLogging() {
+    if (auto* active = Capability<ICanLog>(ActiveChild())) return active;
+    ICanLog* only = nullptr;
     int terminals = 0;
     for (TMDIChild* child : Children())
-        if (child->KindTag() == ktTerminal) ++terminals, only = child;
+        if (auto* log = Capability<ICanLog>(child)) ++terminals, only = log;
     if (terminals == 1) return only;
     Prompts().Message(MsgKind::Information, "Active window is not a Terminal.");
     return nullptr;
 }
 
 void TMainForm::actLogOpenExecute() {
-    if (TMDIChild* t = TerminalForLogging()) {
+    if (ICanLog* t = TerminalForLogging()) {
         t->StartLog();
         UpdateCommandStates();
     }
 }
 
 void TMainForm::actLogCloseExecute() {
-    if (TMDIChild* t = TerminalForLogging()) {
+    if (ICanLog* t = TerminalForLogging()) {
         t->StopLog();
         UpdateCommandStates();
     }
@@ -780,5 +705,14 @@ void TMainForm::ConnectionMenuClick(const QString& name, bool isNew) {
         RebuildEditMenu();
     }
 }
+
+// --- IWorkbench -----------------------------------------------------------------------------------
+
+std::vector<TMDIChild*> TMainForm::ChildWindows() const { return Children(); }
+TMDIChild* TMainForm::OpenWindow(int kindTag) { return NewChild(kindTag); }
+QString TMainForm::LastOpenFolder() const { return OpenDialogFolder; }
+std::string TMainForm::RenamedConnection() const { return RenameHint; }
+void TMainForm::CommandStatesChanged() { UpdateCommandStates(); }
+void TMainForm::QuietStatusTimer(int ticks) { SkipTicks = ticks; }
 
 }  // namespace orbiqa

@@ -6,10 +6,11 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "shell/Workbench.h"
 
 class QAction;
 class QMdiArea;
@@ -20,17 +21,20 @@ class QToolButton;
 
 namespace orbiqa {
 
+class ICanLog;
 class TMDIChild;
 class TBaseConnectionForm;
+class WindowRegistry;
 class TConnectionObject;
 class TProgForm;
 class TFindDialog;
 
-class TMainForm : public QMainWindow {
+// The settings store, the connection list and the preference flags are set up before the
+// window and torn down after it (app/Application); kinds says which child windows exist.
+class TMainForm : public QMainWindow, public IWorkbench {
     Q_OBJECT
 public:
-    // firstArgument is the program's first command-line argument ("/i" rebuilds the settings).
-    explicit TMainForm(const std::string& firstArgument = "", QWidget* parent = nullptr);
+    explicit TMainForm(const WindowRegistry& kinds, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     bool TimerBusy = false;
@@ -60,10 +64,8 @@ public:
     bool ShowExistingChild(int kindTag);
     // Creates a new child window of a kind by its tag; nullptr for kinds not built yet.
     TMDIChild* NewChild(int kindTag);
-    using ChildFactory = std::function<TMDIChild*()>;
     // Opens a commands quick reference (0 robot, 1 prealigner); nullptr when it cannot load.
     class TCommandsForm* OpenQuickRef(int index);
-    static void RegisterChildKind(int kindTag, ChildFactory factory);
 
     bool SaveLayout(const QString& path);
     bool RestoreLayout(const QString& path);
@@ -83,7 +85,8 @@ public:
     void Refresh1Click();
     void actLogOpenExecute();
     void actLogCloseExecute();
-    TMDIChild* TerminalForLogging();
+    // The window that File > Logging acts on: the active one when it logs, else the only one.
+    ICanLog* TerminalForLogging();
     void actPreferencesExecute();
     void ConnectionMenuClick(const QString& name, bool isNew);
     // Opens a new text editor, when that window exists.
@@ -103,6 +106,14 @@ public:
 
     // What happened to the layout file at the last close: saved, or why not.
     bool LayoutSaved = false;
+
+    // IWorkbench
+    std::vector<TMDIChild*> ChildWindows() const override;
+    TMDIChild* OpenWindow(int kindTag) override;
+    QString LastOpenFolder() const override;
+    std::string RenamedConnection() const override;
+    void CommandStatesChanged() override;
+    void QuietStatusTimer(int ticks) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,10 +142,7 @@ private:
     QMenu* LoggingMenu = nullptr;
     QToolBar* ToolBar = nullptr;
     TFindDialog* FindDialog1 = nullptr;
-    static std::map<int, ChildFactory>& Factories();
+    const WindowRegistry& Kinds;
 };
-
-// The one main window while it exists.
-TMainForm* MainForm();
 
 }  // namespace orbiqa

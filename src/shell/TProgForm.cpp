@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "connections/Prompts.h"
-#include "connections/Utils.h"
-#include "link/TConnection.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
@@ -47,7 +47,7 @@ QString TProgForm::FitTitle(const QString& title, const QFontMetrics& metrics, i
     return fitted;
 }
 
-void TProgForm::ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) {
+void TProgForm::ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) {
     Declined = false;
     Mode = mode;
     for (QWidget* w : std::initializer_list<QWidget*>{bCancel, ProgressBar, Label1, Label2, Label3}) w->show();
@@ -60,7 +60,7 @@ void TProgForm::ShowProgress(TConnection* link, int64_t total, const std::string
     QFont bold = font();
     bold.setBold(true);
     setWindowTitle(FitTitle(QString::fromStdString(title), QFontMetrics(bold), width()));
-    Link = link;
+    Status = &status;
     Timer1.start();
     show();
     raise();
@@ -68,25 +68,26 @@ void TProgForm::ShowProgress(TConnection* link, int64_t total, const std::string
 }
 
 void TProgForm::Timer1Timer() {
-    if (Total == 0 || !Link) return;
-    const int64_t bytes = int64_t(Link->BlockCount) * 128;
+    if (Total == 0 || !Status) return;
+    const int64_t bytes = Status->TransferredBytes();
     if (Mode == 0 && Total > 0) {
         const int percent = std::min(100, RoundHalfEven(double(bytes) / double(Total) * 100));
         ProgressBar->setValue(percent);
         Label1->setText(QString::number(percent) + "% of file.");
     }
     Label2->setText(QString::number(bytes) + " bytes ...");
-    Label3->setText(QString::fromStdString(Link->TransferMessage));
+    Label3->setText(QString::fromStdString(Status->TransferStatusText()));
 }
 
 void TProgForm::HideProgress() {
     KeepVisible = false;
     Timer1.stop();
+    Status = nullptr;
     hide();
 }
 
 void TProgForm::bCancelClick() {
-    if (Link) Link->CancelTransfer();
+    if (Status) Status->RequestCancel();
     if (Prompts().Ask(MsgKind::Warning, "Cancel current operation. Are you sure?", {Answer::Yes, Answer::No}) != Answer::Yes)
         Declined = true;
 }

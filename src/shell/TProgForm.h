@@ -18,7 +18,7 @@ class TProgForm : public QDialog, public IProgress {
 public:
     explicit TProgForm(QWidget* parent = nullptr);
 
-    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) override;
+    void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override;
     void HideProgress() override;
     bool CancelDeclined() const override { return Declined; }
 
@@ -41,7 +41,7 @@ protected:
     void reject() override { bCancelClick(); }
 
 private:
-    TConnection* Link = nullptr;
+    ITransferStatus* Status = nullptr;  // the running transfer, between ShowProgress and HideProgress
 };
 
 }  // namespace orbiqa

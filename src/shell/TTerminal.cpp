@@ -19,13 +19,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
-#include "link/TRS232Connection.h"
-#include "shell/TMainForm.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
+#include "shell/Workbench.h"
 #include "shell/TextTools.h"
 
 namespace orbiqa {
@@ -66,10 +67,6 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     redTermWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->installEventFilter(this);
     Label1->installEventFilter(this);
-    DeviceWatch = new QTimer(this);
-    DeviceWatch->setInterval(1000);
-    connect(DeviceWatch, &QTimer::timeout, this, &TTerminal::WatchDevice);
-    DeviceWatch->start();
     auto* layout = new QVBoxLayout(Content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(redTermWin);
@@ -91,7 +88,7 @@ void TTerminal::SetCaption() {
 void TTerminal::FormShow() {
     FillConnections();
     cbConnections->setCurrentIndex(0);
-    SelectConnectionByName(Settings() ? Settings()->ReadString("Preferences", "DefaultConnection", "") : "");
+    SelectConnectionByName(Settings() ? Preferences::Load(*Settings()).DefaultConnection : "");
     if (Connection() && Connection()->NoReply) {
         cbConnections->setCurrentIndex(0);
         cbConnectionsChange();
@@ -103,13 +100,29 @@ void TTerminal::SelectConnectionByName(const std::string& name) {
     cbConnectionsChange();
 }
 
+void TTerminal::ConnectionChanged() {
+    TBaseConnectionForm::ConnectionChanged();
+    FollowConnection();
+}
+
+void TTerminal::FollowConnection() {
+    for (QMetaObject::Connection& f : Followed) disconnect(f);
+    TConnectionObject* c = Connection();
+    if (!c) return;
+    Followed[0] = connect(c, &TConnectionObject::outputReceived, this, [this](QObject* terminal, const std::string& text) {
+        if (terminal == this) AppendOutput(text);
+    });
+    Followed[1] = connect(c, &TConnectionObject::deviceLost, this, &TTerminal::DeviceLost);
+    Followed[2] = connect(c, &TConnectionObject::deviceBack, this, &TTerminal::DeviceBack);
+}
+
 void TTerminal::cbConnectionsChange() {
     ConnectionChanged();
     TConnectionObject* c = Connection();
     if (c) {
-        if (c->Link && c->Link->IsOpen()) {
+        if (c->IsOpen()) {
             // The target answers a bare CR with its prompt, which streams into the pane.
-            c->Link->Purge();
+            c->DiscardInput();
             c->TerminalSend(this, "\r");
         } else {
             cbConnections->setCurrentIndex(0);
@@ -206,10 +219,7 @@ void TTerminal::SendCommand(const std::string& text) {
     }
     TConnectionObject* c = Connection();
     if (!c) return;
-    if (TMainForm* main = MainForm()) {
-        while (main->TimerBusy) Delay(1);  // events run meanwhile; the core sleeps
-        main->SkipTicks = 2;
-    }
+    if (Workbench()) Workbench()->QuietStatusTimer(2);
     c->TerminalSend(this, text + "\r");
     QTextCursor end(redTermWin->document());
     end.movePosition(QTextCursor::End);
@@ -258,21 +268,12 @@ void TTerminal::StopLog() {
     Logging = false;
 }
 
-void TTerminal::WatchDevice() {
-    TConnectionObject* c = Connection();
-    auto* serial = c ? dynamic_cast<TRS232Connection*>(c->Link.get()) : nullptr;
-    if (!serial || !serial->DeviceLost) {
-        LossShown = ReturnShown = false;
-        return;
-    }
-    if (!LossShown) {
-        LossShown = true;
-        AppendOutput("\r\n*** " + serial->LastError + ". Waiting for it to come back. ***\r\n");
-    }
-    if (!ReturnShown && QFile::exists(QString::fromStdString(serial->DevicePath))) {
-        ReturnShown = true;
-        AppendOutput("*** " + serial->DevicePath + " is back: press F5 to reconnect. ***\r\n");
-    }
+void TTerminal::DeviceLost(const std::string& why) {
+    AppendOutput("\r\n*** " + why + ". Waiting for it to come back. ***\r\n");
+}
+
+void TTerminal::DeviceBack(const std::string& device) {
+    AppendOutput("*** " + device + " is back: press F5 to reconnect. ***\r\n");
 }
 
 void TTerminal::closeEvent(QCloseEvent* event) {
@@ -282,11 +283,12 @@ void TTerminal::closeEvent(QCloseEvent* event) {
 
 void TTerminal::WriteControl(QKeyEvent* key) {
     TConnectionObject* c = Connection();
-    if (!(key->modifiers() & Qt::ControlModifier) || !c || !c->Link || !c->Link->IsOpen()) return;
+    if (!(key->modifiers() & Qt::ControlModifier) || !c || !c->IsOpen()) return;
+    // Control characters go out at once, even while a command waits for its prompt.
     switch (key->key()) {
-        case Qt::Key_C: c->Link->WriteString("\x03"); break;
-        case Qt::Key_T: c->Link->WriteString("\x14"); break;
-        case Qt::Key_X: c->Link->WriteString("\x18"); break;
+        case Qt::Key_C: c->SendNow("\x03"); break;
+        case Qt::Key_T: c->SendNow("\x14"); break;
+        case Qt::Key_X: c->SendNow("\x18"); break;
         default: break;
     }
 }
@@ -331,10 +333,10 @@ bool TTerminal::KeyPress(QKeyEvent* key) {
         if (UpperCase(typed) == "EST T") {
             SendCommand("EST");
             TConnectionObject* c = Connection();
-            if (c && c->Link && c->Link->IsOpen()) {
-                const std::string reply = c->Link->ReadReply(1000, false);
-                if (TMainForm* main = MainForm())
-                    if (TMDIChild* browser = main->NewChild(ktErrorBrowser)) browser->LoadString(reply, "Vevav Ozoverid: EST");
+            if (c && c->IsOpen()) {
+                const std::string reply = c->AwaitTerminalReply(1000);
+                TMDIChild* browser = Workbench() ? Workbench()->OpenWindow(ktErrorBrowser) : nullptr;
+                if (auto* viewer = Capability<ICanShowText>(browser)) viewer->LoadString(reply, "Vevav Ozoverid: EST");
             }
         } else {
             SendCommand(typed);

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QStringList>
 
-#include "connections/ConnectionWindow.h"
+#include "shell/Capabilities.h"
 #include "shell/TBaseConnectionForm.h"
 
 class QLineEdit;
@@ -14,13 +14,13 @@ class QPlainTextEdit;
 
 namespace orbiqa {
 
-class TTerminal : public TBaseConnectionForm, public ITerminalOutput {
+class TTerminal : public TBaseConnectionForm, public ICanLog, public ICanRefresh, public IOwnsEditKeys {
     Q_OBJECT
 public:
     explicit TTerminal(QWidget* parent = nullptr);
     ~TTerminal() override;
 
-    void AppendOutput(const std::string& text) override;
+    void AppendOutput(const std::string& text);
     void SendCommand(const std::string& text);
     void LogLine(const std::string& text);
     void StartLog() override;
@@ -31,6 +31,7 @@ public:
     void SetCaption() override;
     void Refresh() override { cbConnectionsChange(); }
     void FormShow() override;
+    void ConnectionChanged() override;
     void cbConnectionsChange() override;
     bool Busy() const;
     QString LastLine() const;
@@ -53,9 +54,10 @@ public:
     static LogChoice (*AskLogFile)(QWidget* parent);
     bool TimeStamps = false;  // each logged line of output starts with hh:mm:ss.zzz
 
-    // Looks after the connection's device: says in the pane when it went away and when it is
-    // back (F5 then reconnects). Runs every second while the window lives.
-    void WatchDevice();
+    // Says in the pane when the connection's device went away and when it is back (F5 then
+    // reconnects).
+    void DeviceLost(const std::string& why);
+    void DeviceBack(const std::string& device);
     // The pane keeps at most this many lines before it drops the oldest 201.
     static constexpr int MaxLines = 1000;
 
@@ -73,9 +75,9 @@ private:
     QFile Log;
     bool RepaintPending = false;
     bool AtLineStart = true;
-    bool LossShown = false;
-    bool ReturnShown = false;
-    QTimer* DeviceWatch;
+    // Follows the signals of the bound connection object.
+    void FollowConnection();
+    QMetaObject::Connection Followed[3];
 };
 
 }  // namespace orbiqa

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/TestSupport.h"
+#include "base/ScopedOverride.h"
 #include "shell/TCommandsForm.h"
 
 using namespace orbiqa;
@@ -25,7 +26,7 @@ QStringList Lines(const QTextEdit* view) {
 
 TEST(CommandsReference, ShippedFilesLoad) {
     RecordingPrompts prompts;
-    TCommandsForm::Folder = ORBIQA_DATA_DIR;
+    const ScopedOverride folder(TCommandsForm::Folder, QString(ORBIQA_DATA_DIR));
     for (int index : {0, 1}) {
         auto* w = new TCommandsForm;
         ASSERT_TRUE(w->Load(index)) << index;
@@ -34,13 +35,12 @@ TEST(CommandsReference, ShippedFilesLoad) {
         EXPECT_TRUE(Lines(w->redCommands).contains("Syntax:"));
         delete w;
     }
-    TCommandsForm::Folder.clear();
 }
 
 TEST(CommandsReference, RenderingSortingAndDamage) {
     RecordingPrompts prompts;
     QTemporaryDir dir;
-    TCommandsForm::Folder = dir.path();
+    const ScopedOverride folder(TCommandsForm::Folder, dir.path());
     ASSERT_TRUE(WriteAll(dir.path() + "/RobotRef.ini",
                          "[General]\r\nCommands=3\r\n"
                          "[Command.0]\r\nName=zeta\r\nShortDesc=Last\r\nSyntax1=zeta\r\n"
@@ -64,5 +64,4 @@ TEST(CommandsReference, RenderingSortingAndDamage) {
     EXPECT_EQ(prompts.Messages.back(), "Invalid parameter");
     EXPECT_FALSE(w.Load(1));  // no PrealRef.ini here
     EXPECT_EQ(prompts.Messages.back(), "Missing help file");
-    TCommandsForm::Folder.clear();
 }

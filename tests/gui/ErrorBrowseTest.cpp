@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/ShellSupport.h"
+#include "base/ScopedOverride.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "errors/TErrorBrowse.h"
+#include "errors/ui/TErrorBrowse.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
-#include "shell/WindowKinds.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -76,7 +76,7 @@ TEST(ErrorBrowser, NavigatesTheBlocks) {
     EXPECT_EQ(w.Log.Current, 1);
 
     static std::string shown;
-    TErrorBrowse::ShowMessage = [](const std::string& text) { shown = text; };
+    const ScopedOverride show(TErrorBrowse::ShowMessage, [](const std::string& text) { shown = text; });
     w.btnShowClick();
     // The second error's board is a 749: its controller line is empty.
     EXPECT_EQ(shown, "Controller:\r\n\r\nT: Servo On\r\nR: Stopped\r\nZ: \r\nServo On\r\nErrHALL");
@@ -118,10 +118,8 @@ TEST(ErrorBrowser, OffsetsFindAndClipboard) {
 }
 
 TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
-    RecordingPrompts prompts;
-    TempStore store;
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/error.log";
+    TestShell s;
+    const QString path = s.Docs.path() + "/error.log";
     ASSERT_TRUE(WriteAll(path, Block(-93, "T=1 R=2 Z=3") + std::string("\x01\xff junk \n\r", 9)));
     {
         TErrorBrowse w;
@@ -133,13 +131,9 @@ TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
 
     sim::ControllerSim sim("korvexia-dual");
     ASSERT_TRUE(sim.Start());
-    TMainForm main;
-    main.LayoutPath = dir.path() + "/Desktop.tmp";
-    Settings()->WriteString("Connections", "robot", "RS-232," + sim.DevicePath() + ",115200,8,,");
-    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
-    ConnectionList()->RefreshConnections();
-    RegisterWindowKinds();
-    TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+    s.DefaultConnectionTo(sim, "robot");
+    s.WithProgramKinds().Kinds.Register(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+    TMainForm& main = s.Main;
     auto* window = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
     ASSERT_NE(window->Connection(), nullptr);
     main.Mdi()->setActiveSubWindow(window->Frame());
@@ -149,12 +143,12 @@ TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
     EXPECT_EQ(browser->windowTitle(), "Last motion error");
     EXPECT_EQ(browser->tbErrCode->text(), "-1");
     EXPECT_EQ(browser->grpAxis[1]->title(), "Axis R1");
-    EXPECT_EQ(window->Connection()->TerminalForm, &main);
+    EXPECT_EQ(window->Connection()->TerminalWindow(), &main);
     // The browser is never written to the layout file.
     ASSERT_TRUE(main.SaveLayout(main.LayoutPath));
     const std::string layout = ReadAll(main.LayoutPath);
     EXPECT_EQ(layout.substr(12 + 1 + 17, 4), std::string("\x01\0\0\0", 4));  // one window: the diagnostics
-    prompts.Script = {Answer::Ok};
+    for (QMdiSubWindow* w : main.Mdi()->subWindowList()) delete w;  // while the simulator answers
 }
 
 TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
@@ -166,7 +160,7 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
     sim.SetDisk(disk.path().toStdString());  // holds the controller's ERROR.LOG
     ASSERT_TRUE(sim.Start());
     TConnectionObject target("robot");
-    target.ConnectionString = "RS-232," + sim.DevicePath() + ",115200,8,,";
+    target.ConnectionString = ConnectionTo(sim);
     ASSERT_NE(target.Open(), nullptr);
     {
         TErrorBrowse w;

@@ -17,13 +17,16 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/ShellSupport.h"
+#include "base/ScopedOverride.h"
 #include "connections/PreferenceFlags.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "connections/TPreferencesDlg.h"
-#include "connections/TRS232SettingsDlg.h"
-#include "connections/Utils.h"
+#include "connections/ui/TPreferencesDlg.h"
+#include "connections/ui/TRS232SettingsDlg.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
+#include "shell/Capabilities.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
 #include "shell/TAboutBox.h"
@@ -45,37 +48,30 @@ QStringList Captions(QMenu* menu) {
 }
 
 // A plain child window with a little text as its content.
-class PlainChild : public TMDIChild {
+class PlainChild : public TMDIChild, public ICanSave, public ICanPrint, public ICanSelectAll {
 public:
     PlainChild() : TMDIChild(ktTextEditor) {}
+    void SaveCommand() override { Save(); }
+    void PrintTo(QPrinter&) override {}
+    void SelectAll() override {}
     void WriteContent(QIODevice& out) override { out.write(Text.toUtf8()); }
     void ReadContent(QIODevice& in) override { Text = QString::fromUtf8(in.readAll()); }
     QString Text = "content";
 };
 
-// A main window in a private settings store and documents folder.
-struct Shell {
-    explicit Shell(const std::string& argument = "") : Main(argument) {
-        Main.LayoutPath = Docs.path() + "/Desktop.tmp";
-        TMainForm::RegisterChildKind(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
-        TMainForm::RegisterChildKind(ktTextEditor, [] { return new PlainChild; });
+// A main window whose kinds are a plain document (as the text editor) and a bare connection
+// window (as diagnostics).
+struct Shell : TestShell {
+    explicit Shell(const std::string& argument = "") : TestShell(argument) {
+        Kinds.Register(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
+        Kinds.Register(ktTextEditor, [] { return new PlainChild; });
     }
-    ~Shell() { Prompts.Script.assign(10, Answer::Ok); }
-
-    std::string ConnectionTo(const ControllerSim& sim) const { return "RS-232," + sim.DevicePath() + ",115200,8,,"; }
 
     // Configures a connection to sim as the default one and opens a connection window on it.
     TBaseConnectionForm* WindowOn(const ControllerSim& sim, const std::string& name) {
-        Settings()->WriteString("Connections", name, ConnectionTo(sim));
-        Settings()->WriteString("Preferences", "DefaultConnection", name);
-        ConnectionList()->RefreshConnections();
+        DefaultConnectionTo(sim, name);
         return static_cast<TBaseConnectionForm*>(Main.NewChild(ktDiagnostics));
     }
-
-    QTemporaryDir Docs;
-    RecordingPrompts Prompts;
-    TempStore Store;
-    TMainForm Main;
 };
 
 }  // namespace
@@ -224,9 +220,7 @@ TEST(Shell, CommandsFollowTheActiveChild) {
     Shell s;
     ControllerSim sim("korvexia");
     ASSERT_TRUE(sim.Start());
-    Settings()->WriteString("Connections", "robot", s.ConnectionTo(sim));
-    Settings()->WriteString("Preferences", "DefaultConnection", "robot");
-    ConnectionList()->RefreshConnections();
+    s.DefaultConnectionTo(sim, "robot");
     s.Main.show();
     s.Main.UpdateCommandStates();
     EXPECT_FALSE(s.Main.Action("actServoOff")->isEnabled());
@@ -279,7 +273,7 @@ TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(b->Connection(), shared);
     s.Main.actCloseAllExecute();
-    EXPECT_EQ(shared->Link, nullptr);
+    EXPECT_FALSE(shared->IsOpen());
     EXPECT_EQ(a->Connection(), nullptr);
     EXPECT_EQ(b->Connection(), nullptr);
     EXPECT_EQ(a->cbConnections->currentText(), "[none]");
@@ -304,6 +298,8 @@ TEST(Preferences, ValidationAndReopen) {
     TempStore store;
     RecordingPrompts prompts;
     CheckFirstRun("");
+    const ScopedOverride flags(GlobalFlags(), GlobalFlags());
+    const ScopedOverride ctrl(TPreferencesDlg::CtrlKeyDown, TPreferencesDlg::CtrlKeyDown);
     {
         TPreferencesDlg d;
         EXPECT_EQ(d.eTerminalTimeOut->text(), "1000");  // the dialog's default
@@ -327,7 +323,6 @@ TEST(Preferences, ValidationAndReopen) {
         d.chkPrompts->setChecked(true);
         EXPECT_TRUE(d.OKBtnClick());
         EXPECT_TRUE(GlobalFlags().CheckPrompts);  // the flags were reloaded
-        GlobalFlags() = PreferenceFlags{};
     }
     {
         TPreferencesDlg d;
@@ -349,8 +344,9 @@ TEST(Preferences, ValidationAndReopen) {
 
 TEST(ConnectionDialogs, RenameEditAndDelete) {
     Shell s;
-    Settings()->WriteString("Preferences", "DefaultConnection", "RS232-COM1");
+    Preferences::SetDefaultConnection(*Settings(), "RS232-COM1");
     std::string hint;
+    const ScopedOverride dialogs(ShowSettingsDialog, ShowSettingsDialog);
 
     // Rename alone: the key moves, the default follows, the hint is set.
     ShowSettingsDialog = [](TBaseSettingsDlg& d) {
@@ -444,7 +440,6 @@ TEST(ConnectionDialogs, RenameEditAndDelete) {
     EXPECT_EQ(Settings()->ReadString("Connections", "Brand new", ""), "RS-232,COM7,19200,,,");
     EXPECT_GE(ConnectionList()->IndexOf("Brand new"), 0);
     EXPECT_TRUE(Captions(s.Main.EditSettingsMenu()).contains("Brand new"));
-    ShowSettingsDialog = [](TBaseSettingsDlg& d) { return d.exec(); };
 }
 
 TEST(ProgressWindow, TitleAndFigures) {
@@ -462,7 +457,7 @@ TEST(ProgressWindow, TitleAndFigures) {
     TProgForm progress;
     TConnection link;
     link.BlockCount = 4;
-    progress.ShowProgress(&link, 1024, "Uploading [A.TXT]", 0);
+    progress.ShowProgress(link, 1024, "Uploading [A.TXT]", 0);
     progress.Timer1Timer();
     EXPECT_EQ(progress.ProgressBar->value(), 50);
     EXPECT_EQ(progress.Label1->text(), "50% of file.");
@@ -475,7 +470,7 @@ TEST(ProgressWindow, TitleAndFigures) {
     progress.bCancelClick();
     EXPECT_TRUE(link.CancelRequested);
     EXPECT_TRUE(progress.CancelDeclined());
-    progress.ShowProgress(&link, -1, "Uploading [A.TXT] Unknown length...", -2);
+    progress.ShowProgress(link, -1, "Uploading [A.TXT] Unknown length...", -2);
     EXPECT_FALSE(progress.CancelDeclined());
     EXPECT_FALSE(progress.ProgressBar->isVisible());
     prompts.Script = {Answer::Yes};
@@ -491,7 +486,8 @@ TEST(Shell, SaveAsAndTheCloseQuestion) {
     auto* child = static_cast<PlainChild*>(s.Main.NewChild(ktTextEditor));
     child->Modified = true;
     static QString answer;
-    TMDIChild::AskFileName = [](QWidget*, const QString&, const QString&, const QString&) { return answer; };
+    const ScopedOverride ask(TMDIChild::AskFileName,
+                             [](QWidget*, const QString&, const QString&, const QString&) { return answer; });
 
     answer.clear();  // Yes, then the save dialog is cancelled: the window stays, still modified
     s.Prompts.Script = {Answer::Yes};
@@ -517,7 +513,6 @@ TEST(Shell, SaveAsAndTheCloseQuestion) {
     EXPECT_EQ(child->Text, "content");
     EXPECT_FALSE(child->LoadFromFile((s.Docs.path() + "/missing").toStdString()));
     EXPECT_NE(s.Prompts.Messages.back().find("Cannot open file"), std::string::npos);
-    TMDIChild::AskFileName = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
 }
 
 TEST(Shell, ServoPicturesFollowTheStatusOfALegacyTarget) {
@@ -594,7 +589,7 @@ TEST(TextTools, SearchAndPrint) {
 namespace {
 
 // Stands in for the terminal window in the logging commands.
-class FakeTerminal : public TMDIChild {
+class FakeTerminal : public TMDIChild, public ICanLog, public IOwnsEditKeys {
 public:
     FakeTerminal() : TMDIChild(ktTerminal) {}
     bool IsLogging() const override { return Logging; }
@@ -607,7 +602,7 @@ public:
 
 TEST(Shell, LoggingGoesToTheRightTerminal) {
     Shell s;
-    TMainForm::RegisterChildKind(ktTerminal, [] { return new FakeTerminal; });
+    s.Kinds.Register(ktTerminal, [] { return new FakeTerminal; });
     auto* one = static_cast<FakeTerminal*>(s.Main.NewChild(ktTerminal));
     TMDIChild* editor = s.Main.NewChild(ktTextEditor);
     s.Main.Mdi()->setActiveSubWindow(editor->Frame());
@@ -647,7 +642,8 @@ TEST(Shell, JunkInTheSettingsFileIsSurvived) {
     OpenSettingsFile(dir.path() + "/ZPR.ini");
     {
         RecordingPrompts prompts;
-        TMainForm main;
+        Application app;
+        TMainForm main(app.Kinds());
         main.LayoutPath = dir.path() + "/Desktop.tmp";
         // "banana" is no number: a first run, and the defaults are back.
         EXPECT_EQ(Settings()->ReadInteger("ConnectionTypes", "RS-232", -1), 1);

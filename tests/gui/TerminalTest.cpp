@@ -1,6 +1,7 @@
 // The terminal as a real window offscreen, typed into with key events, against the simulator.
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/ShellSupport.h"
+#include "base/ScopedOverride.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
 #include "shell/TTerminal.h"
-#include "shell/WindowKinds.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -24,17 +25,18 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
-struct TerminalShell {
+// The program's windows on a simulated controller that is the default connection.
+struct TerminalShell : TestShell {
     explicit TerminalShell(const char* personality = "korvexia") : Sim(personality) {
-        RegisterWindowKinds();
+        WithProgramKinds();
         EXPECT_TRUE(Sim.Start());
-        Main.LayoutPath = Dir.path() + "/Desktop.tmp";
-        Settings()->WriteString("Connections", "robot", "RS-232," + Sim.DevicePath() + ",115200,8,,");
-        Settings()->WriteString("Preferences", "DefaultConnection", "robot");
-        ConnectionList()->RefreshConnections();
+        DefaultConnectionTo(Sim, "robot");
         Main.show();
     }
-    ~TerminalShell() { Prompts.Script.assign(10, Answer::Ok); }
+    // The windows go while the simulator still answers.
+    ~TerminalShell() {
+        for (QMdiSubWindow* w : Main.Mdi()->subWindowList()) delete w;
+    }
 
     TTerminal* Open() {
         auto* t = static_cast<TTerminal*>(Main.NewChild(ktTerminal));
@@ -47,11 +49,7 @@ struct TerminalShell {
         EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
     }
 
-    QTemporaryDir Dir;
-    RecordingPrompts Prompts;
-    TempStore Store;
     ControllerSim Sim;
-    TMainForm Main;
 };
 
 }  // namespace
@@ -140,11 +138,11 @@ TEST(Terminal, TrimsThePaneAndLogs) {
     EXPECT_EQ(t->redTermWin->document()->blockCount(), 801);  // 1001 - 201 before "next" went on
     EXPECT_TRUE(t->LastLine().endsWith("next"));
 
-    const QString path = s.Dir.path() + "/session.log";
+    const QString path = s.Docs.path() + "/session.log";
     ASSERT_TRUE(WriteAll(path, "older session\r\n"));
     static QString chosen;
     chosen = path;
-    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{chosen, false}; };
+    const ScopedOverride ask(TTerminal::AskLogFile, [](QWidget*) { return TTerminal::LogChoice{chosen, false}; });
     s.Prompts.Script = {Answer::No};  // append
     t->StartLog();
     ASSERT_TRUE(t->Logging);
@@ -177,18 +175,17 @@ TEST(Terminal, TrimsThePaneAndLogs) {
     EXPECT_EQ(stamped[one - 1], ' ');
     EXPECT_EQ(stamped[one - 5], '.');  // hh:mm:ss.zzz
     EXPECT_NE(stamped.find(" two more\r\n"), std::string::npos);
-    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{}; };
 }
 
 TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
     TerminalShell s;
-    const QString link = s.Dir.path() + "/ttyROBOT";
+    const QString link = s.Docs.path() + "/ttyROBOT";
     ASSERT_EQ(symlink(s.Sim.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
-    Settings()->WriteString("Connections", "robot", "RS-232," + link.toStdString() + ",115200,8,,");
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link.toStdString(), 115200).Format());
     ConnectionList()->RefreshConnections();
     TTerminal* t = s.Open();
     ASSERT_NE(t->Connection(), nullptr);
-    ASSERT_NE(t->Connection()->Link, nullptr);
+    ASSERT_TRUE(t->Connection()->IsOpen());
 
     s.Sim.Disconnect();  // the adapter is pulled
     ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("Waiting for it to come back"); }, 5000));
@@ -202,8 +199,7 @@ TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
     QTest::keyClick(t->redTermWin, Qt::Key_F5);
     s.Main.Refresh1Click();
     ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
-    ASSERT_NE(t->Connection()->Link, nullptr);
-    EXPECT_TRUE(t->Connection()->Link->IsOpen());
+    EXPECT_TRUE(t->Connection()->IsOpen());
     s.Type(t, ".ver");
     EXPECT_TRUE(t->redTermWin->toPlainText().contains("KORVEXIA QRX Robot Controller"));
 }
@@ -216,9 +212,9 @@ TEST(Terminal, AnyBytesAndAnUnwritableLog) {
     t->AppendOutput(all);
     t->AppendOutput(std::string(200000, 'x'));  // a flood without a line end
     EXPECT_GE(t->LastLine().size(), 200000);
-    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{"/nonexistent-folder/x.log", false}; };
+    const ScopedOverride ask(TTerminal::AskLogFile,
+                             [](QWidget*) { return TTerminal::LogChoice{"/nonexistent-folder/x.log", false}; });
     t->StartLog();
     EXPECT_FALSE(t->Logging);
     EXPECT_NE(s.Prompts.Messages.back().find("Cannot open the log file"), std::string::npos);
-    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{}; };
 }

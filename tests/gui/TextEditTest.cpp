@@ -10,30 +10,23 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/ShellSupport.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TMainForm.h"
-#include "shell/WindowKinds.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
 
 namespace {
 
-struct EditorShell {
+struct EditorShell : TestShell {
     EditorShell() {
-        RegisterWindowKinds();
-        Main.LayoutPath = Dir.path() + "/Desktop.tmp";
+        WithProgramKinds();
+        ClosingAnswer = Answer::No;  // an edited text is left unsaved
         Main.show();
     }
-    ~EditorShell() { Prompts.Script.assign(10, Answer::No); }
     TMDITextEdit* NewEditor() { return static_cast<TMDITextEdit*>(Main.NewChild(ktTextEditor)); }
-
-    QTemporaryDir Dir;
-    RecordingPrompts Prompts;
-    TempStore Store;
-    TMainForm Main;
 };
 
 }  // namespace
@@ -51,7 +44,7 @@ TEST(TextEditor, ReadsAnyLineEndAndCutsTheEndMark) {
         {std::string("\0\xff\x7f", 3), QString::fromLatin1("\0\xff\x7f", 3)},
     };
     for (const Case& c : cases) {
-        const QString path = s.Dir.path() + "/in.txt";
+        const QString path = s.Docs.path() + "/in.txt";
         ASSERT_TRUE(WriteAll(path, c.file));
         TMDITextEdit* e = s.NewEditor();
         ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
@@ -62,8 +55,8 @@ TEST(TextEditor, ReadsAnyLineEndAndCutsTheEndMark) {
     // Written back with CR LF after every line.
     TMDITextEdit* e = s.NewEditor();
     e->RichEdit1->setPlainText("first\nsecond");
-    ASSERT_TRUE(e->SaveToFile((s.Dir.path() + "/out.txt").toStdString()));
-    EXPECT_EQ(ReadAll(s.Dir.path() + "/out.txt"), "first\r\nsecond\r\n");
+    ASSERT_TRUE(e->SaveToFile((s.Docs.path() + "/out.txt").toStdString()));
+    EXPECT_EQ(ReadAll(s.Docs.path() + "/out.txt"), "first\r\nsecond\r\n");
 }
 
 TEST(TextEditor, TypingMarksItModifiedAndShowsTheCaret) {
@@ -91,7 +84,7 @@ TEST(TextEditor, LayoutBlockCutsLongLines) {
     EditorShell s;
     TMDITextEdit* e = s.NewEditor();
     e->RichEdit1->setPlainText(QString(300, 'x') + "\nshort");
-    const QString path = s.Dir.path() + "/layout.tmp";
+    const QString path = s.Docs.path() + "/layout.tmp";
     ASSERT_TRUE(s.Main.SaveLayout(path));
     for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) {
         static_cast<TMDIChild*>(w->widget())->ClosingConfirmed = true;
@@ -131,9 +124,9 @@ TEST(TextEditor, MainWindowCommandsActOnIt) {
 
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(s.Dir.path() + "/print.pdf");
+    printer.setOutputFileName(s.Docs.path() + "/print.pdf");
     e->PrintTo(printer);
-    EXPECT_EQ(ReadAll(s.Dir.path() + "/print.pdf").substr(0, 4), "%PDF");
+    EXPECT_EQ(ReadAll(s.Docs.path() + "/print.pdf").substr(0, 4), "%PDF");
 }
 
 TEST(TextEditor, TargetFilesComeAndGo) {
@@ -145,7 +138,7 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     sim.SetDisk(disk.path().toStdString());
     ASSERT_TRUE(sim.Start());
     TConnectionObject target("robot");
-    target.ConnectionString = "RS-232," + sim.DevicePath() + ",115200,8,,";
+    target.ConnectionString = ConnectionTo(sim);
     ASSERT_NE(target.Open(), nullptr);
 
     TMDITextEdit* e = s.NewEditor();

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
-#include "connections/ConnectionWindow.h"
+#include "../support/SimSupport.h"
 #include "connections/PreferenceFlags.h"
 #include "connections/TConnectionObject.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -20,20 +20,16 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
-// A simulator and a connection object on it, at a rate that keeps time-outs short.
-struct Bench {
-    explicit Bench(const std::string& personality, int baud = 115200) : Sim(personality) {
-        EXPECT_TRUE(Sim.Start());
-        Object.ConnectionString = "RS-232," + Sim.DevicePath() + "," + std::to_string(baud) + ",8,,";
-    }
-    TempStore Store;
-    ControllerSim Sim;
-    TConnectionObject Object{"test"};
-};
+using Bench = SimConnection;
 
-class FakeTerminal : public QObject, public ITerminalOutput {
+// Collects what a connection streams to it as the terminal window.
+class FakeTerminal : public QObject {
 public:
-    void AppendOutput(const std::string& text) override { Pieces.push_back(text); }
+    explicit FakeTerminal(TConnectionObject& c) {
+        connect(&c, &TConnectionObject::outputReceived, this, [this](QObject* to, const std::string& text) {
+            if (to == this) Pieces.push_back(text);
+        });
+    }
     std::string All() const {
         std::string all;
         for (const std::string& p : Pieces) all += p;
@@ -72,7 +68,7 @@ TEST(CommandLayer, IdentifiesEveryPersonality) {
         b.Object.ValueSeparator = '?';  // kinds without a separator of their own leave it alone
         ASSERT_NE(b.Object.Open(), nullptr);
         EXPECT_EQ(b.Object.TargetKind, c.kind);
-        EXPECT_EQ(b.Object.Link->TargetKind, c.kind);
+        EXPECT_EQ(b.Object.Link->Identified, c.kind != tkNone);
         EXPECT_EQ(b.Object.FirmwareVariant, c.variant);
         EXPECT_EQ(b.Object.RobotType, c.robot);
         EXPECT_EQ(b.Object.OnTrack, c.track);
@@ -262,16 +258,25 @@ TEST(CommandLayer, SyncsTheTargetsClockWhenAsked) {
 TEST(CommandLayer, LockWaitsAndIsBrokenWhenStuck) {
     Bench b("korvexia");
     ASSERT_NE(b.Object.Open(), nullptr);
-    b.Object.Busy = 1;
+    std::vector<bool> changes;
+    QObject::connect(&b.Object, &TConnectionObject::busyChanged, [&](bool busy) { changes.push_back(busy); });
+    ASSERT_TRUE(b.Object.Acquire());
     QTimer::singleShot(50, [&] { b.Object.Release(); });
     EXPECT_TRUE(b.Object.Execute("\r", 0).Accepted);  // waited for the holder
-    EXPECT_EQ(b.Object.Busy, 0);
+    EXPECT_FALSE(b.Object.IsBusy());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
+    {
+        TConnectionObject::Lock lock(b.Object);  // the guard holds the lock for its scope
+        EXPECT_TRUE(lock);
+        EXPECT_TRUE(b.Object.IsBusy());
+    }
+    EXPECT_FALSE(b.Object.IsBusy());
 
-    b.Object.Busy = 1;  // a holder that never lets go
+    ASSERT_TRUE(b.Object.Acquire());  // a holder that never lets go
     const int tick = ElapsedMs(0);
     EXPECT_TRUE(b.Object.Acquire());
     EXPECT_GE(ElapsedMs(tick), TConnectionObject::LockTimeoutMs);
-    EXPECT_EQ(b.Object.Busy, 0);  // broken, not taken
+    EXPECT_FALSE(b.Object.IsBusy());  // broken, not taken
 }
 
 TEST(CommandLayer, SetHostBaudFollowsTheTarget) {
@@ -299,12 +304,12 @@ TEST(CommandLayer, TerminalStreaming) {
     Bench b("korvexia-full");
     ASSERT_NE(b.Object.Open(), nullptr);
     b.Object.TerminalTimeout = 300;
-    FakeTerminal terminal;
+    FakeTerminal terminal(b.Object);
     b.Object.TerminalSend(&terminal, ".pos\r");
-    EXPECT_EQ(b.Object.Busy, 1);
+    EXPECT_TRUE(b.Object.IsBusy());
     EXPECT_FALSE(b.Object.TerminalIdle);
     ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
-    EXPECT_EQ(b.Object.Busy, 0);
+    EXPECT_FALSE(b.Object.IsBusy());
     EXPECT_FALSE(b.Object.NoReply);
     const std::string all = terminal.All();
     EXPECT_NE(all.find("V1=16000"), std::string::npos);
@@ -316,25 +321,25 @@ TEST(CommandLayer, TerminalStreaming) {
     b.Object.TerminalSend(&terminal, "VER\r");
     ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
     EXPECT_TRUE(b.Object.NoReply);
-    EXPECT_EQ(b.Object.Busy, 0);
+    EXPECT_FALSE(b.Object.IsBusy());
 
     // Output for a window that is no terminal is dropped; a closed terminal is forgotten.
     b.Sim.SetSilent(false);
     QObject notATerminal;
     b.Object.TerminalSend(&notATerminal, "\r");
     ASSERT_TRUE(WaitUntil([&] { return !b.Object.Link->HasInput() && b.Object.TerminalIdle; }));
-    auto gone = std::make_unique<FakeTerminal>();
+    auto gone = std::make_unique<FakeTerminal>(b.Object);
     b.Object.TerminalSend(gone.get(), ".pos\r");
     gone.reset();
     ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
-    EXPECT_TRUE(b.Object.TerminalForm.isNull());
+    EXPECT_EQ(b.Object.TerminalWindow(), nullptr);
 }
 
 TEST(CommandLayer, TerminalChunkEndingInPromptCharacterCompletes) {
     Bench b("korvexia");
     ASSERT_NE(b.Object.Open(), nullptr);
     b.Sim.SetSilent(true);
-    FakeTerminal terminal;
+    FakeTerminal terminal(b.Object);
     b.Object.TerminalSend(&terminal, "X\r");
     b.Sim.Send("\n>", 20);
     ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
@@ -346,17 +351,24 @@ TEST(CommandLayer, TerminalChunkEndingInPromptCharacterCompletes) {
 TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {
     Bench b("korvexia");
     ASSERT_NE(b.Object.Open(), nullptr);
-    FakeTerminal terminal;
-    b.Object.TerminalForm = &terminal;
+    FakeTerminal terminal(b.Object);
+    b.Object.TerminalSend(&terminal, "\r");  // the terminal binds as it opens
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    terminal.Pieces.clear();
     ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));  // idle: no ticks
 
     b.Sim.Send("\r\nMotion complete\r\n");  // unsolicited output reaches the bound terminal
     ASSERT_TRUE(WaitUntil([&] { return terminal.All().find("Motion complete") != std::string::npos; }));
     ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));
 
-    // The adapter goes away while nothing is running: the link notices and closes.
+    // The adapter goes away while nothing is running: the link notices and closes, and the
+    // windows are told.
+    std::string lost;
+    QObject::connect(&b.Object, &TConnectionObject::deviceLost, [&](const std::string& why) { lost = why; });
     b.Sim.Disconnect();
     ASSERT_TRUE(WaitUntil([&] { return b.Object.Link->DeviceLost; }));
+    ASSERT_TRUE(WaitUntil([&] { return !lost.empty(); }));
+    EXPECT_NE(lost.find("went away"), std::string::npos);
     EXPECT_FALSE(b.Object.Link->IsOpen());
     ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));
     EXPECT_EQ(b.Object.Execute("\r", 0).PromptSeen, "");

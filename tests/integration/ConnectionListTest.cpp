@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
-#include "connections/ConnectionWindow.h"
+#include "../support/SimSupport.h"
+#include "connections/ConnectionUse.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "link/TRS232Connection.h"
@@ -13,22 +13,6 @@
 using namespace orbiqa;
 using namespace orbiqa::test;
 using orbiqa::sim::ControllerSim;
-
-namespace {
-
-std::string ConnectionTo(const ControllerSim& sim) { return "RS-232," + sim.DevicePath() + ",115200,8,,"; }
-
-class FakeWindow : public QObject, public IConnectionWindow {
-public:
-    FakeWindow() { RegisterConnectionWindow(this); }
-    ~FakeWindow() override { UnregisterConnectionWindow(this); }
-    TConnectionObject* Connection() const override { return Bound; }
-    void SetConnection(TConnectionObject* connection) override { Bound = connection; }
-    QObject* WindowObject() override { return this; }
-    TConnectionObject* Bound = nullptr;
-};
-
-}  // namespace
 
 TEST(ConnectionList, RefreshMakesOneChangePerCall) {
     TempStore store;
@@ -115,30 +99,69 @@ TEST(ConnectionList, LastWindowToLeaveClosesTheConnection) {
     const int robot = list.IndexOf("robot");
     TConnectionObject* object = list.Object(robot);
 
-    FakeWindow first, second;
-    BindConnection(list, robot, first);
-    ASSERT_NE(object->Link, nullptr);
+    QObject firstWindow, secondWindow;
+    ConnectionUse first, second;
+    BindConnection(list, robot, first, &firstWindow);
+    ASSERT_TRUE(object->IsOpen());
     EXPECT_EQ(object->TargetKind, tkKorvexia);
-    BindConnection(list, robot, second);
-    EXPECT_TRUE(ConnectionInUseElsewhere(&first, object));
+    BindConnection(list, robot, second, &secondWindow);
+    EXPECT_EQ(object->Users(), 2);
 
-    object->TerminalForm = &first;
-    BindConnection(list, 0, first);  // to "[none]": the other window still uses it
-    EXPECT_EQ(first.Bound, nullptr);
-    EXPECT_NE(object->Link, nullptr);
-    EXPECT_TRUE(object->TerminalForm.isNull());
-    BindConnection(list, 0, second);
-    EXPECT_EQ(object->Link, nullptr);
-    BindConnection(list, -1, second);  // nothing happens
+    object->TerminalSend(&firstWindow, "\r");
+    BindConnection(list, 0, first, &firstWindow);  // to "[none]": the other window still uses it
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(object->IsOpen());
+    EXPECT_EQ(object->TerminalWindow(), nullptr);  // it no longer streams to the window that left
+    BindConnection(list, 0, second, &secondWindow);
+    EXPECT_FALSE(object->IsOpen());
+    BindConnection(list, -1, second, &secondWindow);  // nothing happens
     EXPECT_EQ(prompts.Waits, 0);
     EXPECT_TRUE(prompts.Messages.empty());
 
     // A port in use by another program: reported, and the window stays bound without a link.
     TRS232Connection other;
     ASSERT_TRUE(other.Open(sim.DevicePath() + ",9600"));
-    BindConnection(list, robot, first);
-    EXPECT_EQ(first.Bound, object);
-    EXPECT_EQ(object->Link, nullptr);
+    BindConnection(list, robot, first, &firstWindow);
+    EXPECT_EQ(first.get(), object);
+    EXPECT_FALSE(object->IsOpen());
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use.");
+}
+
+TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {
+    TempStore store;
+    RecordingPrompts prompts;
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "robot", ConnectionTo(sim));
+    Settings()->WriteString("Connections", "other", ConnectionTo(sim));
+    TConnectionList list;
+    list.AddConnections();
+    QObject window;
+    ConnectionUse use;
+    BindConnection(list, list.IndexOf("robot"), use, &window);
+    const std::weak_ptr<TConnectionObject> watched = use->weak_from_this();
+    ASSERT_TRUE(use->IsOpen());
+
+    // Deleted (as the connection dialog deletes or renames it): the window's object lives on
+    // and still reaches its target.
+    Settings()->DeleteKey("Connections", "robot");
+    ASSERT_TRUE(list.RefreshConnections());
+    EXPECT_EQ(list.IndexOf("robot"), -1);
+    ASSERT_FALSE(watched.expired());
+    sim.ClearReceived();
+    EXPECT_TRUE(use->Stop().Accepted);
+    EXPECT_EQ(sim.Received(), "STP_\r");
+
+    // The last user lets go: the link closes and the object is freed.
+    use.Reset();
+    EXPECT_TRUE(watched.expired());
+
+    // Freeing the whole list leaves a held object alive too.
+    BindConnection(list, list.IndexOf("other"), use, &window);
+    const std::weak_ptr<TConnectionObject> held = use->weak_from_this();
+    list.RemoveConnections();
+    EXPECT_FALSE(held.expired());
+    use.Reset();
+    EXPECT_TRUE(held.expired());
 }

@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/SimSupport.h"
 #include "connections/Progress.h"
 #include "connections/TConnectionObject.h"
 
@@ -29,10 +29,10 @@ std::string Padded(std::string s) {
 // moment into the attempt and answers the question with Yes or No.
 class ScriptedProgress : public IProgress {
 public:
-    ScriptedProgress() { SetProgress(this); }
-    ~ScriptedProgress() override { SetProgress(nullptr); }
+    ScriptedProgress() : Before(SetProgress(this)) {}
+    ~ScriptedProgress() override { SetProgress(Before); }
 
-    void ShowProgress(TConnection* link, int64_t total, const std::string& title, int mode) override {
+    void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override {
         Titles.push_back(title);
         Totals.push_back(total);
         Modes.push_back(mode);
@@ -40,8 +40,8 @@ public:
         if (CancelAnswers.empty()) return;
         const bool yes = CancelAnswers.front();
         CancelAnswers.pop_front();
-        QTimer::singleShot(200, [this, link, yes] {
-            link->CancelTransfer();
+        QTimer::singleShot(200, [this, &status, yes] {
+            status.RequestCancel();
             Declined = !yes;
         });
     }
@@ -54,21 +54,20 @@ public:
     std::deque<bool> CancelAnswers;  // true: Yes, end it; false: No, try again
     bool Declined = false;
     int Hides = 0;
+
+private:
+    IProgress* Before;
 };
 
-struct Target {
+struct Target : TransferFolders {
     explicit Target(const char* personality) : Sim(personality) {
         Sim.SetDisk(Disk.path().toStdString());
         EXPECT_TRUE(Sim.Start());
-        Object.ConnectionString = "RS-232," + Sim.DevicePath() + ",115200,8,,";
+        Object.ConnectionString = ConnectionTo(Sim);
         EXPECT_NE(Object.Open(), nullptr);
     }
-    QString OnDisk(const char* name) const { return Disk.path() + "/" + name; }
-    QString OnHost(const char* name) const { return Host.path() + "/" + name; }
-    std::string HostPath(const char* name) const { return OnHost(name).toStdString(); }
 
     TempStore Store;
-    QTemporaryDir Disk, Host;
     RecordingPrompts Prompts;
     ScriptedProgress Progress;
     ControllerSim Sim;

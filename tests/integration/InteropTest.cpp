@@ -9,19 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/TestSupport.h"
+#include "../support/SimSupport.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
 
 namespace {
-
-std::string Sample(size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += char((i * 131 + 7) & 0xFF);
-    return s;
-}
 
 // A fresh pty pair per test: "a" for the host, "b" for the peer.
 class InteropTest : public testing::Test {
@@ -53,7 +47,7 @@ protected:
 }  // namespace
 
 TEST_F(InteropTest, ReceivesFromSx) {
-    const std::string data = Sample(10000);
+    const std::string data = Pattern(10000);
     ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
     Peer.setWorkingDirectory(Dir.path());
     Peer.start("sh", {"-c", "exec sx -b send.bin <b >b"});
@@ -67,7 +61,7 @@ TEST_F(InteropTest, ReceivesFromSx) {
 }
 
 TEST_F(InteropTest, SendsToRx) {
-    const std::string data = Sample(5000);
+    const std::string data = Pattern(5000);
     ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
     Peer.setWorkingDirectory(Dir.path());
     // rx behind a socket: run straight on the pty it flushes its last ACK away as it exits.

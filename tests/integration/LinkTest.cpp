@@ -7,23 +7,19 @@
 #include <termios.h>
 
 #include <chrono>
+#include <map>
 
 #include "ControllerSim.h"
-#include "connections/PreferenceFlags.h"
-#include "connections/SettingsStore.h"
-#include "connections/Utils.h"
+#include "../support/SimSupport.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
+using namespace orbiqa::test;
 using orbiqa::sim::ControllerSim;
 
 namespace {
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class LinkTest : public testing::Test {
 protected:
@@ -55,7 +51,7 @@ TEST_F(LinkTest, OpenLoadsDefaultsAndScalesByTheLineRate) {
     EXPECT_EQ(Link.SettleTicks, 52);
     EXPECT_EQ(Link.Prompt, "\r\n>");
     EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
-    EXPECT_EQ(Link.TargetKind, 0);
+    EXPECT_FALSE(Link.Identified);
 
     struct Case {
         int chars;
@@ -169,7 +165,7 @@ TEST_F(LinkTest, EchoIsStrippedOnlyForAnIdentifiedTarget) {
     Link.WriteString(".ver\r");
     EXPECT_EQ(Link.ReadReply(1000, false), ".ver\r\nKORVEXIA QRX Robot Controller\r\n>");
 
-    Link.TargetKind = 3;
+    Link.Identified = true;
     Link.EchoOn = true;
     Link.WriteString(".ver\r");
     EXPECT_EQ(Link.ReadReply(1000, false), "\r\nKORVEXIA QRX Robot Controller\r\n>");
@@ -235,44 +231,42 @@ TEST_F(LinkTest, WritingRemembersTheCommand) {
     EXPECT_TRUE(Link.WriteString(""));
 }
 
-TEST_F(LinkTest, ComSpecsResolveThroughThePortsSection) {
-    QTemporaryDir home;
-    OpenSettingsFile(home.path() + "/ZPR.ini");
-    Settings()->RegisterPort(3, Sim.DevicePath());
-
-    ASSERT_TRUE(Link.Open("COM3,19200,7,E,2"));
-    EXPECT_EQ(Link.PortNumber, 3);
-    EXPECT_EQ(Link.BaudRate, 19200);
+TEST_F(LinkTest, ComSpecsResolveThroughTheOwnersResolver) {
+    // The link reads no settings: its owner says what device a COM port is.
+    std::map<int, std::string> ports{{3, Sim.DevicePath()}};
+    auto resolver = [&ports](int n) { return ports.count(n) ? ports[n] : "/dev/orbiqa-missing-" + std::to_string(n); };
+    TRS232Connection com(LinkOptions{resolver, false});
+    ASSERT_TRUE(com.Open("COM3,19200,7,E,2"));
+    EXPECT_EQ(com.PortNumber, 3);
+    EXPECT_EQ(com.BaudRate, 19200);
     termios tio{};
-    ASSERT_EQ(tcgetattr(Link.PortHandle, &tio), 0);
+    ASSERT_EQ(tcgetattr(com.PortHandle, &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), speed_t(B19200));
     EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
 
-    for (int rate : TRS232Connection::SearchRates) EXPECT_TRUE(Link.SetBaudRate(rate)) << rate;
-    EXPECT_EQ(Link.PreviousBaudRate, 57600);
-    EXPECT_FALSE(Link.SetBaudRate(12345));
-    EXPECT_EQ(Link.BaudRate, 115200);
-    Link.Close();
-    EXPECT_EQ(Link.BaudRate, -1);
+    for (int rate : TRS232Connection::SearchRates) EXPECT_TRUE(com.SetBaudRate(rate)) << rate;
+    EXPECT_EQ(com.PreviousBaudRate, 57600);
+    EXPECT_FALSE(com.SetBaudRate(12345));
+    EXPECT_EQ(com.BaudRate, 115200);
+    com.Close();
+    EXPECT_EQ(com.BaudRate, -1);
 
-    EXPECT_FALSE(Link.Open("com3,9600"));  // the prefix is case-sensitive
-    EXPECT_FALSE(Link.IsOpen());
+    EXPECT_FALSE(com.Open("com3,9600"));  // the prefix is case-sensitive
+    EXPECT_FALSE(com.IsOpen());
     EXPECT_EQ(Sim.Received(), "");
+    EXPECT_EQ(TRS232Connection().ResolvePort(4), "/dev/ttyS3");  // nobody said otherwise
     // The automatic search only ever meets the simulator on COM1 here.
-    for (int n = 1; n <= 9; ++n) Settings()->RegisterPort(n, "/dev/orbiqa-missing-" + std::to_string(n));
-    EXPECT_FALSE(Link.Open("COM9,9600"));
-    EXPECT_FALSE(Link.Open("/dev/orbiqa-missing,9600"));
-    Settings()->RegisterPort(1, Sim.DevicePath());
-    EXPECT_FALSE(Link.Open("AUTO"));  // without prompt checking the search accepts no port
-    GlobalFlags().CheckPrompts = true;
-    EXPECT_TRUE(Link.Open("AUTO"));  // with it, the first port that opens, at 300
-    GlobalFlags().CheckPrompts = false;
-    EXPECT_EQ(Link.PortNumber, 1);
-    EXPECT_EQ(Link.BaudRate, 300);
-    EXPECT_EQ(Link.MsPerChar, 1.0);
-    CloseSettings();
+    ports = {{1, Sim.DevicePath()}};
+    EXPECT_FALSE(com.Open("COM9,9600"));
+    EXPECT_FALSE(com.Open("/dev/orbiqa-missing,9600"));
+    EXPECT_FALSE(com.Open("AUTO"));  // without prompt checking the search accepts no port
+    TRS232Connection probing(LinkOptions{resolver, true});
+    EXPECT_TRUE(probing.Open("AUTO"));  // with it, the first port that opens, at 300
+    EXPECT_EQ(probing.PortNumber, 1);
+    EXPECT_EQ(probing.BaudRate, 300);
+    EXPECT_EQ(probing.MsPerChar, 1.0);
 }
 
 TEST_F(LinkTest, MalformedSpecsRaiseAClearError) {
@@ -326,11 +320,10 @@ TEST_F(LinkTest, DeviceVanishingMidCommand) {
     EXPECT_TRUE(Link.DeviceLost);
 }
 
-TEST_F(LinkTest, PromptCheckingOnOpenFollowsTheFlag) {
+TEST_F(LinkTest, PromptCheckingOnOpenFollowsTheOption) {
     Sim.SetPromptName("ARM");
-    GlobalFlags().CheckPrompts = true;
-    OpenLink();
-    GlobalFlags().CheckPrompts = false;
-    EXPECT_EQ(Link.Prompt, "\r\nARM>");
-    EXPECT_NEAR(Link.MsPerChar, 10000.0 / 115200, 1e-9);
+    TRS232Connection probing(LinkOptions{{}, true});
+    ASSERT_TRUE(probing.Open(Sim.DevicePath() + ",115200"));
+    EXPECT_EQ(probing.Prompt, "\r\nARM>");
+    EXPECT_NEAR(probing.MsPerChar, 10000.0 / 115200, 1e-9);
 }

@@ -7,19 +7,15 @@
 #include <chrono>
 
 #include "ControllerSim.h"
+#include "../support/SimSupport.h"
 #include "connections/SettingsStore.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
+using namespace orbiqa::test;
 using orbiqa::sim::ControllerSim;
 
 namespace {
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string Exchange(TRS232Connection& link, const std::string& command, int chars = 1000) {
     link.WriteString(command + "\r");
@@ -82,7 +78,7 @@ TEST(Simulator, ExecutablePrintsItsDeviceAndRegistersThePort) {
 
     OpenSettingsFile(home.path() + "/Tarvex, Inc/ZPR.ini");
     EXPECT_EQ(Settings()->PortDevice(7), device);
-    TRS232Connection link;
+    TRS232Connection link(LinkOptions{ResolvePortDevice, false});  // as the command layer opens it
     ASSERT_TRUE(link.Open("COM7,9600"));
     EXPECT_NE(Exchange(link, "VER").find("QRX Command Line Version"), std::string::npos);
     link.Close();

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
-#include "../support/TestSupport.h"
+#include "../support/SimSupport.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -17,21 +17,6 @@ using orbiqa::sim::TransferFaults;
 
 namespace {
 
-std::string Pattern(size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += char((i * 7 + i / 256) & 0xFF);
-    return s;
-}
-
-// Compares files without printing kilobytes of bytes when they differ.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at;
-}
-
 int Count(const std::string& hay, const std::string& needle) {
     int n = 0;
     for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
@@ -39,16 +24,13 @@ int Count(const std::string& hay, const std::string& needle) {
 }
 
 // A controller of no known kind, which takes "\transfer /s|/r NAME", and a link to it.
-class TransferTest : public testing::Test {
+class TransferTest : public testing::Test, public TransferFolders {
 protected:
     void SetUp() override {
         Sim.SetDisk(Disk.path().toStdString());
         ASSERT_TRUE(Sim.Start());
         ASSERT_TRUE(Link.Open(Sim.DevicePath() + ",115200"));
     }
-
-    QString OnDisk(const char* name) const { return Disk.path() + "/" + name; }
-    QString OnHost(const char* name) const { return Host.path() + "/" + name; }
 
     int Upload(const char* name, const QString& hostPath) {
         Link.WriteString(std::string("\\transfer /s ") + name + "\r");
@@ -59,7 +41,6 @@ protected:
         return Link.SendFile(hostPath.toStdString(), name);
     }
 
-    QTemporaryDir Disk, Host;
     ControllerSim Sim{"unknown"};
     TRS232Connection Link;
 };

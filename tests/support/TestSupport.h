@@ -17,11 +17,14 @@
 
 namespace orbiqa::test {
 
-// Records every message and answers questions from a script (then with the first button).
+// Records every message and answers questions from a script (then with the first button),
+// as the program's prompts for its lifetime; the earlier prompts come back after it.
 class RecordingPrompts : public IPrompts {
 public:
-    RecordingPrompts() { SetPrompts(this); }
-    ~RecordingPrompts() override { SetPrompts(nullptr); }
+    RecordingPrompts() : Before(SetPrompts(this)) {}
+    ~RecordingPrompts() override { SetPrompts(Before); }
+    RecordingPrompts(const RecordingPrompts&) = delete;
+    RecordingPrompts& operator=(const RecordingPrompts&) = delete;
 
     void Message(MsgKind, const std::string& text) override { Messages.push_back(text); }
     Answer Ask(MsgKind, const std::string& text, const std::vector<Answer>& buttons) override {
@@ -40,6 +43,9 @@ public:
     std::vector<std::string> Questions;
     std::deque<Answer> Script;
     int Waits = 0;
+
+private:
+    IPrompts* Before;
 };
 
 // The bytes of a file, or "<missing>".

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -47,7 +49,7 @@ protected:
 private:
     void prefConnectionOnEnter();
     void rbOtherConditionClick();
-    void Fail(const char* message);
+    void Fail(const std::string& message);
 };
 
 }  // namespace orbiqa

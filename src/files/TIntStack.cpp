@@ -1,4 +1,4 @@
-#include "connections/TIntStack.h"
+#include "files/TIntStack.h"
 
 namespace orbiqa {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errors/ErrorLog.h"
+#include "shell/Capabilities.h"
 #include "shell/TMDIChild.h"
 
 class QGroupBox;
@@ -17,7 +18,7 @@ class QPushButton;
 
 namespace orbiqa {
 
-class TErrorBrowse : public TMDIChild {
+class TErrorBrowse : public TMDIChild, public ICanShowText {
     Q_OBJECT
 public:
     explicit TErrorBrowse(QWidget* parent = nullptr);

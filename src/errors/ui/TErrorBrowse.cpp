@@ -1,4 +1,4 @@
-#include "errors/TErrorBrowse.h"
+#include "errors/ui/TErrorBrowse.h"
 
 #include <QAction>
 #include <QApplication>

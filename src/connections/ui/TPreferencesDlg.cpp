@@ -1,4 +1,4 @@
-#include "connections/TPreferencesDlg.h"
+#include "connections/ui/TPreferencesDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,16 +16,16 @@
 #include <QVBoxLayout>
 
 #include "connections/PreferenceFlags.h"
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
 namespace {
-
-const char* const P = "Preferences";
 
 QWidget* WithButton(QLineEdit* edit, QToolButton* button) {
     auto* row = new QWidget;
@@ -129,7 +129,7 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
         if (!dir.isEmpty()) eWorkDirectory->setText(dir);
     });
     connect(sbtDfltFileSelect, &QToolButton::clicked, this, [this] {
-        const QString start = QString::fromStdString(Settings() ? Settings()->ReadString(P, "SequencerDefaultFile", "") : "");
+        const QString start = QString::fromStdString(Settings() ? Preferences::Load(*Settings()).SequencerDefaultFile : "");
         const QString file = QFileDialog::getOpenFileName(this, "Default file", start,
                                                           "Sequencer files (*.SEQ *.seq);;All files (*)");
         if (!file.isEmpty()) eSeqDefFile->setText(file);
@@ -148,37 +148,35 @@ void TPreferencesDlg::showEvent(QShowEvent* event) {
 void TPreferencesDlg::LoadValues() {
     SettingsStore* st = Settings();
     if (!st) return;
-    auto text = [st](const char* key, const std::string& fallback) { return QString::fromStdString(st->ReadString(P, key, fallback)); };
-    auto number = [st](const char* key, int fallback) { return QString::number(st->ReadInteger(P, key, fallback)); };
-    auto flag = [st](const char* key, int fallback) { return st->ReadInteger(P, key, fallback) == 1; };
-    eWorkDirectory->setText(text("WorkDirectory", ""));
-    if (eWorkDirectory->text().isEmpty()) eWorkDirectory->setText(QString::fromStdString(AppDir()));
-    chDeleteConfirm->setChecked(flag("DeleteConfirm", 1));
-    chOverwriteConfirm->setChecked(flag("OverwriteConfirm", 1));
-    chkPrompts->setChecked(flag("CheckPrompts", 0));
-    chkSaveFormsStates->setChecked(flag("SaveFormsStates", 0));
+    const Preferences p = Preferences::Load(*st);
+    auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    eWorkDirectory->setText(text(p.WorkDirectory.empty() ? AppDir() : p.WorkDirectory));
+    chDeleteConfirm->setChecked(p.DeleteConfirm);
+    chOverwriteConfirm->setChecked(p.OverwriteConfirm);
+    chkPrompts->setChecked(p.CheckPrompts);
+    chkSaveFormsStates->setChecked(p.SaveFormsStates);
     cbConnections->clear();
     if (TConnectionList* list = ConnectionList())
         for (int i = 0; i < list->Count(); ++i) cbConnections->addItem(QString::fromStdString(list->Name(i)));
-    cbConnections->setCurrentIndex(cbConnections->findText(text("DefaultConnection", "")));
-    eTerminalTimeOut->setText(number("TerminalTimeOut", 1000));
-    ledTOut1->setText(number("LftTimeOut1", 50));
-    ledTOut2->setText(number("LftTimeOut2", 150));
+    cbConnections->setCurrentIndex(cbConnections->findText(text(p.DefaultConnection)));
+    eTerminalTimeOut->setText(QString::number(p.TerminalTimeOut));
+    ledTOut1->setText(QString::number(p.LftTimeOut1));
+    ledTOut2->setText(QString::number(p.LftTimeOut2));
     for (QWidget* w : std::initializer_list<QWidget*>{ledTOut1, ledTOut2, lblTOut1, lblTOut2}) w->setVisible(false);
-    chkSyncTargetDate->setChecked(flag("SyncDateToTarget", 0));
-    chkBoostFileTrx->setChecked(flag("BoostFileTransfer", 0));
-    switch (st->ReadInteger(P, "SeqMode", 0)) {
+    chkSyncTargetDate->setChecked(p.SyncDateToTarget);
+    chkBoostFileTrx->setChecked(p.BoostFileTransfer);
+    switch (p.SeqMode) {
         case 1: rbMotionComplete->setChecked(true); break;
         case 2: rbOtherCondition->setChecked(true); break;
         default: rbUnconditional->setChecked(true); break;
     }
-    eCommand->setText(text("StatusCommand", ""));
-    eValue->setText(text("StatusValue", ""));
-    eDelay->setText(number("SequencerDelay", 0));
-    eSequencerPeriod->setText(number("SequencerPeriod", 600));
-    eTOtoAbort->setText(number("TimeOutToAbort", 60000));
-    eSeqDefFile->setText(text("SequencerDefaultFile", ""));
-    eDiagnosticPeriod->setText(number("DiagnosticPeriod", 600));
+    eCommand->setText(text(p.StatusCommand));
+    eValue->setText(text(p.StatusValue));
+    eDelay->setText(QString::number(p.SequencerDelay));
+    eSequencerPeriod->setText(QString::number(p.SequencerPeriod));
+    eTOtoAbort->setText(QString::number(p.TimeOutToAbort));
+    eSeqDefFile->setText(text(p.SequencerDefaultFile));
+    eDiagnosticPeriod->setText(QString::number(p.DiagnosticPeriod));
     rbOtherConditionClick();
 }
 
@@ -193,7 +191,7 @@ void TPreferencesDlg::rbOtherConditionClick() {
     eSequencerPeriod->setEnabled(rbOtherCondition->isChecked() || rbMotionComplete->isChecked());
 }
 
-void TPreferencesDlg::Fail(const char* message) {
+void TPreferencesDlg::Fail(const std::string& message) {
     Prompts().Message(MsgKind::Error, message);
     ErrorFlag = true;
 }
@@ -201,32 +199,32 @@ void TPreferencesDlg::Fail(const char* message) {
 bool TPreferencesDlg::OKBtnClick() {
     SettingsStore* st = Settings();
     if (!st) return false;
-    auto flag = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
-    st->WriteString(P, "WorkDirectory", eWorkDirectory->text().toStdString());
-    st->WriteInteger(P, "DeleteConfirm", flag(chDeleteConfirm));
-    st->WriteInteger(P, "OverwriteConfirm", flag(chOverwriteConfirm));
-    st->WriteInteger(P, "CheckPrompts", flag(chkPrompts));
-    st->WriteInteger(P, "SaveFormsStates", flag(chkSaveFormsStates));
-    st->WriteString(P, "DefaultConnection", cbConnections->currentText().toStdString());
-    st->WriteInteger(P, "TerminalTimeOut", Number(eTerminalTimeOut));
-    st->WriteInteger(P, "LftTimeOut1", Number(ledTOut1));
-    st->WriteInteger(P, "LftTimeOut2", Number(ledTOut2));
-    if (Number(eTerminalTimeOut) < 500) return Fail("Terminal timeout must be > 500ms"), false;
-    if (Number(ledTOut1) < 10) return Fail("LFT Timeout1 must be at least 10 ticks"), false;
-    if (Number(ledTOut2) < 50) return Fail("LFT Timeout2 must be at least 50 ticks"), false;
-    st->WriteInteger(P, "SyncDateToTarget", flag(chkSyncTargetDate));
-    st->WriteInteger(P, "BoostFileTransfer", flag(chkBoostFileTrx));
-    st->WriteInteger(P, "SeqMode", rbOtherCondition->isChecked() ? 2 : rbMotionComplete->isChecked() ? 1 : 0);
-    st->WriteString(P, "StatusCommand", eCommand->text().toStdString());
-    st->WriteString(P, "StatusValue", eValue->text().toStdString());
-    if (Number(eDelay) <= 0) return Fail("Period must be > 0ms"), false;
-    st->WriteInteger(P, "SequencerDelay", Number(eDelay));
-    if (Number(eSequencerPeriod) <= 0) return Fail("Period must be > 0ms"), false;
-    st->WriteInteger(P, "SequencerPeriod", Number(eSequencerPeriod));
-    st->WriteInteger(P, "TimeOutToAbort", Number(eTOtoAbort));
-    st->WriteString(P, "SequencerDefaultFile", eSeqDefFile->text().toStdString());
-    if (Number(eDiagnosticPeriod) < 100) return Fail("Diagnostics period must be > 100ms"), false;
-    st->WriteInteger(P, "DiagnosticPeriod", Number(eDiagnosticPeriod));
+    // Keys the dialog does not show keep their stored values.
+    Preferences p = Preferences::Load(*st);
+    p.WorkDirectory = eWorkDirectory->text().toStdString();
+    p.DeleteConfirm = chDeleteConfirm->isChecked();
+    p.OverwriteConfirm = chOverwriteConfirm->isChecked();
+    p.CheckPrompts = chkPrompts->isChecked();
+    p.SaveFormsStates = chkSaveFormsStates->isChecked();
+    p.DefaultConnection = cbConnections->currentText().toStdString();
+    p.TerminalTimeOut = Number(eTerminalTimeOut);
+    p.LftTimeOut1 = Number(ledTOut1);
+    p.LftTimeOut2 = Number(ledTOut2);
+    p.SyncDateToTarget = chkSyncTargetDate->isChecked();
+    p.BoostFileTransfer = chkBoostFileTrx->isChecked();
+    p.SeqMode = rbOtherCondition->isChecked() ? 2 : rbMotionComplete->isChecked() ? 1 : 0;
+    p.StatusCommand = eCommand->text().toStdString();
+    p.StatusValue = eValue->text().toStdString();
+    p.SequencerDelay = Number(eDelay);
+    p.SequencerPeriod = Number(eSequencerPeriod);
+    p.TimeOutToAbort = Number(eTOtoAbort);
+    p.SequencerDefaultFile = eSeqDefFile->text().toStdString();
+    p.DiagnosticPeriod = Number(eDiagnosticPeriod);
+    const std::string failure = p.Save(*st);
+    if (!failure.empty()) {
+        Fail(failure);
+        return false;
+    }
     LoadPreferenceFlags(*st);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "connections/TRS232SettingsDlg.h"
+#include "connections/ui/TRS232SettingsDlg.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,9 +11,12 @@
 
 #include <cstdio>
 
+#include "connections/ConnectionSpec.h"
+#include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
-#include "connections/Utils.h"
+#include "base/TextUtils.h"
+#include "base/Timing.h"
 
 namespace orbiqa {
 
@@ -21,23 +24,9 @@ int (*ShowSettingsDialog)(TBaseSettingsDlg& dialog) = [](TBaseSettingsDlg& dialo
 
 namespace {
 
-
 void Select(QComboBox* box, const std::string& value) {
     const int index = box->findText(QString::fromStdString(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0) box->setCurrentIndex(index);
-}
-
-// The comma fields of a connection string as written, empty ones kept in place.
-std::vector<std::string> RawFields(const std::string& value) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = value.find(',', start);
-        fields.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return fields;
 }
 
 }  // namespace
@@ -130,7 +119,7 @@ void TRS232SettingsDlg::SetData(const std::string& data) {
     TBaseSettingsDlg::SetData(data);
     const size_t bar = data.find('|');
     const std::string conn = bar == std::string::npos ? "" : data.substr(bar + 1);
-    const std::vector<std::string> f = RawFields(conn);
+    const std::vector<std::string> f = SplitFields(conn);
     QComboBox* boxes[] = {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits};
     for (size_t i = 0; i < 5; ++i)
         if (i + 1 < f.size()) Select(boxes[i], f[i + 1]);
@@ -153,7 +142,7 @@ void TRS232SettingsDlg::OKBtnClick() {
 }
 
 void TRS232SettingsDlg::btDeleteClick() {
-    if (Settings() && Settings()->ReadInteger("Preferences", "DeleteConfirm", 1) == 1 &&
+    if (Settings() && Preferences::Load(*Settings()).DeleteConfirm &&
         Prompts().Ask(MsgKind::Confirmation, "Delete connection " + eName->text().toStdString(), {Answer::Yes, Answer::No}) !=
             Answer::Yes)
         return;
@@ -188,7 +177,7 @@ bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renam
             Prompts().Message(MsgKind::Error, FormatText("Can't open connection %s.", name));
             return false;
         }
-        const std::string type = GetField(value, ",", 1);
+        const std::string type = ConnectionSpec::Parse(value).Type;
         code = type == "RS-232" ? 1 : type == "RS-485" ? 2 : type == "TCP/IP" ? 3 : type == "LOCAL" ? 4 : 1;
         data = name + "|" + value;
     }
@@ -209,8 +198,7 @@ bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renam
         if (!isNew && newName != name) {
             if (data.substr(data.find('|') + 1) == newValue) renameHint = newName;
             st->DeleteKey("Connections", name);
-            if (st->ReadString("Preferences", "DefaultConnection", "") == name)
-                st->WriteString("Preferences", "DefaultConnection", newName);
+            if (Preferences::Load(*st).DefaultConnection == name) Preferences::SetDefaultConnection(*st, newName);
         }
         st->WriteString("Connections", newName, newValue);
     } else if (result == TBaseSettingsDlg::ResultDelete && !newName.empty()) {

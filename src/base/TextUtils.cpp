@@ -1,29 +1,13 @@
-#include "connections/Utils.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QEventLoop>
-#include <QIODevice>
-#include <QLocale>
-#include <QThread>
-#include <QTimer>
+#include "base/TextUtils.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <mutex>
-#include <thread>
-
-#include "VersionInfo.h"
+#include <cstdlib>
 
 namespace orbiqa {
 
 namespace {
-
-std::mutex g_tickMutex;
-TickSource g_tickSource;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -35,71 +19,6 @@ int CharClass(char c) {
 }
 
 }  // namespace
-
-// --- Time -------------------------------------------------------------------
-
-void SetTickSource(TickSource source) {
-    std::lock_guard<std::mutex> lock(g_tickMutex);
-    g_tickSource = std::move(source);
-}
-
-int LocalTickNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return local.tm_min * 60000 + local.tm_sec * 1000 + int(ts.tv_nsec / 1000000);
-}
-
-int ElapsedMs(int since) {
-    int now;
-    {
-        std::lock_guard<std::mutex> lock(g_tickMutex);
-        now = g_tickSource ? g_tickSource() : LocalTickNow();
-    }
-    return int(((int64_t(now) - since) % MsPerHour + MsPerHour) % MsPerHour);
-}
-
-bool HaveEventLoopHere() {
-    auto* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-void PumpMessages() {
-    if (HaveEventLoopHere()) QCoreApplication::processEvents();
-}
-
-void Delay(int ms) {
-    const int tick = ElapsedMs(0);
-    for (int elapsed = ElapsedMs(tick); elapsed < ms; elapsed = ElapsedMs(tick)) {
-        const int remaining = ms - elapsed;
-        if (HaveEventLoopHere()) {
-            // Events run while we wait; the timer ends the nested loop when time is up.
-            QEventLoop loop;
-            QTimer::singleShot(remaining, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-            loop.exec();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
-        }
-    }
-}
-
-std::string FormatDateTime(const QDateTime& when, int part, bool compact) {
-    const QString date = when.toString(compact ? "yyyyMMdd" : "yyyy-MM-dd");
-    const QString time = when.toString(compact ? "hhmmss" : "hh:mm:ss");
-    switch (part) {
-        case 0: return (date + " " + time).toStdString();
-        case 1: return date.toStdString();
-        case 2: return time.toStdString();
-        default: return "Invalid request";
-    }
-}
-
-std::string FormatNow(int part, bool compact) {
-    return FormatDateTime(QDateTime::currentDateTime(), part, compact);
-}
-
-// --- Text -------------------------------------------------------------------
 
 std::string GetField(const std::string& text, const std::string& sep, int n) {
     if (sep.empty()) return n == 1 || n == -1 ? text : std::string();
@@ -248,8 +167,6 @@ int CompareNames(const std::string& a, const std::string& b) {
     return a.compare(b);  // names differing only in case still get a stable order
 }
 
-// --- Sizes and times --------------------------------------------------------
-
 int RoundHalfEven(double value) { return int(std::nearbyint(value)); }
 
 std::string FormatGeneral(double value, int precision) {
@@ -272,98 +189,6 @@ std::string FormatGeneral(double value, int precision) {
     }
     return stripZeros(s.substr(0, e)) + "E" + (exponent < 0 ? "-" : "") +
            std::to_string(std::abs(exponent));
-}
-
-std::string FormatByteSize(int64_t n) {
-    if (n < 0) return {};
-    if (n < 2) return std::to_string(n) + " Byte";
-    if (n < 1024) return std::to_string(n) + " Bytes";
-    if (n < 1048576) return FormatGeneral(double(n) / 1024, 3) + " KByte";
-    return FormatGeneral(double(n) / 1048576, 3) + " MByte";
-}
-
-std::string FormatKBMB(bool isFolder, int64_t n) {
-    if (isFolder || n < 0) return {};
-    if (n < 1024) n = 1024;
-    const int64_t k = n / 1024;
-    if (k < 524288) return std::to_string(k) + " KB";
-    return std::to_string(k / 1024) + " MB";
-}
-
-std::string FileTimeText(const QDateTime& fileTime) {
-    const QLocale locale = QLocale::system();
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    timeFormat.remove(":ss").remove(".ss");
-    const QDateTime local = fileTime.toLocalTime();
-    return (locale.toString(local.date(), QLocale::ShortFormat) + "  " +
-            locale.toString(local.time(), timeFormat))
-        .toStdString();
-}
-
-// --- Program information and the layout file's helpers ----------------------
-
-VersionInfo ReadVersionInfo() {
-    return {ORBIQA_PRODUCT_NAME, std::string("Version ") + ORBIQA_FILE_VERSION, ORBIQA_COPYRIGHT,
-            ORBIQA_TRADEMARKS};
-}
-
-bool WriteShortString(QIODevice& stream, const std::string& s) {
-    const size_t len = std::min<size_t>(s.size(), 255);
-    const char lengthByte = char(uint8_t(len));
-    return stream.write(&lengthByte, 1) == 1 && stream.write(s.data(), qint64(len)) == qint64(len);
-}
-
-bool ReadShortString(QIODevice& stream, std::string& s) {
-    char lengthByte = 0;
-    if (stream.read(&lengthByte, 1) != 1) return false;
-    const int len = uint8_t(lengthByte);
-    s.resize(len);
-    return stream.read(s.data(), len) == len;
-}
-
-static void PutLe32(char* p, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) p[i] = char((u >> (8 * i)) & 0xFF);
-}
-
-static int32_t GetLe32(const char* p) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t(uint8_t(p[i])) << (8 * i);
-    return int32_t(u);
-}
-
-bool WriteInt32(QIODevice& stream, int32_t value) {
-    char bytes[4];
-    PutLe32(bytes, value);
-    return stream.write(bytes, 4) == 4;
-}
-
-bool ReadInt32(QIODevice& stream, int32_t& value) {
-    char bytes[4];
-    if (stream.read(bytes, 4) != 4) return false;
-    value = GetLe32(bytes);
-    return true;
-}
-
-bool WriteWindowPlacement(QIODevice& stream, const WindowPlacement& placement) {
-    char record[WindowPlacementSize];
-    PutLe32(record, placement.Top);
-    PutLe32(record + 4, placement.Left);
-    PutLe32(record + 8, placement.Height);
-    PutLe32(record + 12, placement.Width);
-    record[16] = char(placement.State);
-    return stream.write(record, WindowPlacementSize) == WindowPlacementSize;
-}
-
-bool ReadWindowPlacement(QIODevice& stream, WindowPlacement& placement) {
-    char record[WindowPlacementSize];
-    if (stream.read(record, WindowPlacementSize) != WindowPlacementSize) return false;
-    placement.Top = GetLe32(record);
-    placement.Left = GetLe32(record + 4);
-    placement.Height = GetLe32(record + 8);
-    placement.Width = GetLe32(record + 12);
-    placement.State = uint8_t(record[16]);
-    return true;
 }
 
 }  // namespace orbiqa

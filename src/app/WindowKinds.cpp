@@ -1,0 +1,16 @@
+#include "app/WindowKinds.h"
+
+#include "errors/ui/TErrorBrowse.h"
+#include "shell/TMDITextEdit.h"
+#include "shell/TTerminal.h"
+#include "shell/WindowRegistry.h"
+
+namespace orbiqa {
+
+void RegisterWindowKinds(WindowRegistry& kinds) {
+    kinds.Register(ktErrorBrowser, [] { return new TErrorBrowse; });
+    kinds.Register(ktTextEditor, [] { return new TMDITextEdit; });
+    kinds.Register(ktTerminal, [] { return new TTerminal; });
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,47 @@
+// Text and reply helpers: fields and tokens of a controller's replies, number parsing and
+// formatting, case rules for names. Texts are bytes (std::string), never QString.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+// The number that stands for "no value"; shown as "N/A".
+constexpr int NoValue = 2147483647;
+
+std::string GetField(const std::string& text, const std::string& sep, int n);
+std::string NextToken(std::string& text);
+std::string NextTokenAt(std::string& text, char ch);
+std::string BlankCrLfEq(std::string text);
+// The lines of a text: a line ends at CR LF, a lone CR or a lone LF; a last piece without a
+// line end is a line, a text ending in a line end has no empty line after it.
+std::vector<std::string> SplitLines(const std::string& text);
+// ASCII letters upper-cased; every other byte unchanged.
+std::string UpperCase(std::string text);
+int64_t HexToInt(const std::string& text);
+int DigitsToInt(const std::string& text);
+int NthCharPos(char ch, const std::string& text, int n);
+int CountChar(char ch, const std::string& text);
+std::string FormatValue(int n);
+// A message from a pattern with one or two "%s" (texts of the Parts such as "File %s not exists.").
+std::string FormatText(const char* pattern, const std::string& first, const std::string& second = {});
+
+// Strict decimal conversion (optional sign, digits, no blanks around); false when text is
+// not a whole number in the 32-bit range.
+bool TryStrToInt(const std::string& text, int& value);
+// Decimal conversion that yields 0 for anything that is not a whole number.
+int StrToIntZero(const std::string& text);
+
+// Compares case-insensitively, with punctuation before digits before letters, so that
+// "[none]" sorts before every connection name. Returns <0, 0 or >0.
+int CompareNames(const std::string& a, const std::string& b);
+
+// A number in the general format with the given significant digits ("1.5", "1.02E3").
+std::string FormatGeneral(double value, int precision);
+
+// Rounds to the nearest integer, halves to even.
+int RoundHalfEven(double value);
+
+}  // namespace orbiqa

@@ -1,0 +1,84 @@
+#include "base/Timing.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace orbiqa {
+
+namespace {
+
+std::mutex g_tickMutex;
+TickSource g_tickSource;
+
+}  // namespace
+
+void SetTickSource(TickSource source) {
+    std::lock_guard<std::mutex> lock(g_tickMutex);
+    g_tickSource = std::move(source);
+}
+
+int LocalTickNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return local.tm_min * 60000 + local.tm_sec * 1000 + int(ts.tv_nsec / 1000000);
+}
+
+int ElapsedMs(int since) {
+    int now;
+    {
+        std::lock_guard<std::mutex> lock(g_tickMutex);
+        now = g_tickSource ? g_tickSource() : LocalTickNow();
+    }
+    return int(((int64_t(now) - since) % MsPerHour + MsPerHour) % MsPerHour);
+}
+
+bool HaveEventLoopHere() {
+    auto* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void PumpMessages() {
+    if (HaveEventLoopHere()) QCoreApplication::processEvents();
+}
+
+void Delay(int ms) {
+    const int tick = ElapsedMs(0);
+    for (int elapsed = ElapsedMs(tick); elapsed < ms; elapsed = ElapsedMs(tick)) {
+        const int remaining = ms - elapsed;
+        if (HaveEventLoopHere()) {
+            // Events run while we wait; the timer ends the nested loop when time is up.
+            QEventLoop loop;
+            QTimer::singleShot(remaining, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
+        }
+    }
+}
+
+std::string FormatDateTime(const QDateTime& when, int part, bool compact) {
+    const QString date = when.toString(compact ? "yyyyMMdd" : "yyyy-MM-dd");
+    const QString time = when.toString(compact ? "hhmmss" : "hh:mm:ss");
+    switch (part) {
+        case 0: return (date + " " + time).toStdString();
+        case 1: return date.toStdString();
+        case 2: return time.toStdString();
+        default: return "Invalid request";
+    }
+}
+
+std::string FormatNow(int part, bool compact) {
+    return FormatDateTime(QDateTime::currentDateTime(), part, compact);
+}
+
+}  // namespace orbiqa
