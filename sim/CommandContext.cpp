@@ -4,7 +4,8 @@
 
 namespace orbiqa::sim {
 
-CommandContext::CommandContext(Firmware& firmware, const std::string& rawLine) : Fw(firmware), Line(rawLine) {
+CommandContext::CommandContext(Firmware& firmware, const std::string& rawLine)
+    : Fw(firmware), Line(rawLine) {
     while (!Line.empty() && Line.back() == ' ') Line.pop_back();
     const size_t blank = Line.find(' ');
     Word = UpperCase(Line.substr(0, blank));
@@ -20,6 +21,8 @@ std::string CommandContext::Error(const std::string& text) const {
     return (text.empty() ? std::string() : "\r\n" + text) + Fw.ErrorPromptText();
 }
 
-bool CommandContext::HasAxis(const std::string& name) const { return Fw.Positions.count(name) > 0; }
+bool CommandContext::HasAxis(const std::string& name) const {
+    return Fw.Positions.count(name) > 0;
+}
 
 }  // namespace orbiqa::sim

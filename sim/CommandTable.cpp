@@ -6,9 +6,12 @@
 
 namespace orbiqa::sim {
 
-void CommandTable::Add(const std::string& word, Handler handler) { Words[word].push_back({{}, handler}); }
+void CommandTable::Add(const std::string& word, Handler handler) {
+    Words[word].push_back({{}, handler});
+}
 
-void CommandTable::Add(const std::string& word, std::initializer_list<FirmwareKind> kinds, Handler handler) {
+void CommandTable::Add(const std::string& word, std::initializer_list<FirmwareKind> kinds,
+                       Handler handler) {
     Words[word].push_back({kinds, handler});
 }
 
@@ -16,10 +19,12 @@ void CommandTable::AddFallback(std::initializer_list<FirmwareKind> kinds, Handle
     Fallbacks.push_back({kinds, handler});
 }
 
-std::optional<std::string> CommandTable::Ask(const std::vector<Entry>& entries, CommandContext& command) {
+std::optional<std::string> CommandTable::Ask(const std::vector<Entry>& entries,
+                                             CommandContext& command) {
     const FirmwareKind kind = command.Who().Kind;
     for (const Entry& entry : entries) {
-        if (!entry.Kinds.empty() && std::find(entry.Kinds.begin(), entry.Kinds.end(), kind) == entry.Kinds.end())
+        if (!entry.Kinds.empty() &&
+            std::find(entry.Kinds.begin(), entry.Kinds.end(), kind) == entry.Kinds.end())
             continue;
         if (std::optional<std::string> answer = entry.Run(command)) return answer;
     }

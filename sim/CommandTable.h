@@ -36,7 +36,8 @@ private:
         std::vector<FirmwareKind> Kinds;  // empty: every firmware
         Handler Run;
     };
-    static std::optional<std::string> Ask(const std::vector<Entry>& entries, CommandContext& command);
+    static std::optional<std::string> Ask(const std::vector<Entry>& entries,
+                                          CommandContext& command);
 
     std::unordered_map<std::string, std::vector<Entry>> Words;
     std::vector<Entry> Fallbacks;

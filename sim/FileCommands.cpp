@@ -15,13 +15,16 @@ void SplitOption(const std::string& argument, std::string& option, std::string& 
 }
 
 std::string StartTransfer(CommandContext& c, bool toHost, const std::string& name) {
-    if (!c.Fw.Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name))) return c.Error("Invalid file name");
+    if (!c.Fw.Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name)))
+        return c.Error("Invalid file name");
     c.Fw.RequestedTransfer = {true, toHost, name};
     return std::string();  // the block transfer follows at once, without a prompt
 }
 
 // PQL: "upload name", "download name".
-std::optional<std::string> PqlTransfer(CommandContext& c) { return StartTransfer(c, c.Word == "UPLOAD", c.Argument); }
+std::optional<std::string> PqlTransfer(CommandContext& c) {
+    return StartTransfer(c, c.Word == "UPLOAD", c.Argument);
+}
 
 // QRX: "transfer /s name", "transfer /r name".
 std::optional<std::string> QrxTransfer(CommandContext& c) {
@@ -32,7 +35,9 @@ std::optional<std::string> QrxTransfer(CommandContext& c) {
 }
 
 // FRAMEWORK and unknown: "\transfer /s name", "\transfer /r name".
-std::optional<std::string> BackslashTransfer(CommandContext& c) { return QrxTransfer(c); }
+std::optional<std::string> BackslashTransfer(CommandContext& c) {
+    return QrxTransfer(c);
+}
 
 // FRAMEWORK and unknown: "\lft s name", "\lft r name".
 std::optional<std::string> LftTransfer(CommandContext& c) {

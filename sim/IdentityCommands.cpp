@@ -13,7 +13,8 @@ namespace {
 // A CR alone: an empty answer, or PQL's banner.
 std::optional<std::string> EmptyLine(CommandContext& c) {
     if (!c.Line.empty()) return std::nullopt;  // a line that starts with a blank
-    if (c.Who().Kind == FirmwareKind::LegacyPql) return c.Ok("PQL MOTION AUTOMATION V" + c.Who().Version);
+    if (c.Who().Kind == FirmwareKind::LegacyPql)
+        return c.Ok("PQL MOTION AUTOMATION V" + c.Who().Version);
     return c.Ok("");
 }
 
@@ -24,11 +25,14 @@ std::optional<std::string> QrxVersion(CommandContext& c) {
 }
 
 // QRX refuses every other command in so many words.
-std::optional<std::string> QrxBadCommand(CommandContext& c) { return c.Error("BAD COMMAND"); }
+std::optional<std::string> QrxBadCommand(CommandContext& c) {
+    return c.Error("BAD COMMAND");
+}
 
 std::optional<std::string> DotVer(CommandContext& c) {
     if (c.Who().Kind == FirmwareKind::Korvexia)
-        return c.Ok(std::string("KORVEXIA QRX ") + (c.Who().Variant == 3 ? "Prealigner" : "Robot") + " Controller");
+        return c.Ok(std::string("KORVEXIA QRX ") + (c.Who().Variant == 3 ? "Prealigner" : "Robot") +
+                    " Controller");
     return c.Ok("FRAMEWORK Motion Controller");
 }
 
@@ -71,7 +75,8 @@ std::optional<std::string> InfoMode(CommandContext& c) {
 // "INF_" / "INF_ n" (KORVEXIA), "RIN" / "INF n" (FRAMEWORK): reads or sets the info number.
 std::optional<std::string> InfoNumber(CommandContext& c) {
     if (c.Argument.empty())
-        return c.Ok((c.Who().Kind == FirmwareKind::Korvexia ? "INF_=" : "RIN=") + std::to_string(c.Fw.InfoNumber));
+        return c.Ok((c.Who().Kind == FirmwareKind::Korvexia ? "INF_=" : "RIN=") +
+                    std::to_string(c.Fw.InfoNumber));
     c.Fw.InfoNumber = std::atoi(c.Argument.c_str());
     return c.Ok("");
 }

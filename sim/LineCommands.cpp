@@ -14,12 +14,14 @@ namespace {
 // A long output, as a trace or listing prints: n lines (3000 when not given).
 std::optional<std::string> Trace(CommandContext& c) {
     const std::string& argument = c.Argument;
-    const int n = argument.empty() ? 3000 : std::max(0, std::min(1000000, std::atoi(argument.c_str())));
+    const int n =
+        argument.empty() ? 3000 : std::max(0, std::min(1000000, std::atoi(argument.c_str())));
     std::string out;
     out.reserve(size_t(n) * 48);
     for (int i = 1; i <= n; ++i) {
         if (i > 1) out += "\r\n";
-        out += "trace " + std::to_string(i) + ": T=" + std::to_string(1000 + i) + " R=" + std::to_string(3500 - i);
+        out += "trace " + std::to_string(i) + ": T=" + std::to_string(1000 + i) +
+               " R=" + std::to_string(3500 - i);
     }
     return c.Ok(out);
 }

@@ -87,7 +87,8 @@ std::optional<std::string> PositionErrors(CommandContext& c) {
 // ".HALT" stops everything, ".Go" moves every axis to its target: both accepted.
 std::optional<std::string> HaltOrGo(CommandContext& c) {
     if (c.Word == ".GO" && c.Argument.empty())
-        for (const auto& [axis, target] : c.Fw.Target) c.Fw.Positions[axis] = target;  // all axes reach their targets
+        for (const auto& [axis, target] : c.Fw.Target)
+            c.Fw.Positions[axis] = target;  // all axes reach their targets
     return c.Ok("");
 }
 
@@ -100,12 +101,13 @@ std::optional<std::string> AxisCommand(CommandContext& c) {
     const size_t eq = argument.find('=');
     const bool setting = eq != std::string::npos;
     const int value = setting ? std::atoi(argument.c_str() + eq + 1) : 0;
-    std::map<std::string, int>* setting_table = word == ".VEL"    ? &fw.Velocity
-                                                : word == ".ACC"  ? &fw.Acceleration
-                                                : word == ".FLI" || word == ".FLIMIT" ? &fw.ForwardLimit
-                                                : word == ".RLI" || word == ".RLIMIT" ? &fw.ReverseLimit
-                                                : word == ".ABS"  ? &fw.Target
-                                                                  : nullptr;
+    std::map<std::string, int>* setting_table =
+        word == ".VEL"                        ? &fw.Velocity
+        : word == ".ACC"                      ? &fw.Acceleration
+        : word == ".FLI" || word == ".FLIMIT" ? &fw.ForwardLimit
+        : word == ".RLI" || word == ".RLIMIT" ? &fw.ReverseLimit
+        : word == ".ABS"                      ? &fw.Target
+                                              : nullptr;
     if (!c.HasAxis(axis)) return c.Error("");
     if (word == ".STA") return c.Ok(Hex4(fw.AxisStatus));
     if (!setting_table) return c.Ok("");  // jog direction and halt: accepted
@@ -114,7 +116,9 @@ std::optional<std::string> AxisCommand(CommandContext& c) {
         return c.Ok("");
     }
     const auto it = setting_table->find(axis);
-    const int fallback = setting_table == &fw.Velocity ? 5000 : setting_table == &fw.Acceleration ? 20000 : 0;
+    const int fallback = setting_table == &fw.Velocity       ? 5000
+                         : setting_table == &fw.Acceleration ? 20000
+                                                             : 0;
     return c.Ok(std::to_string(it == setting_table->end() ? fallback : it->second));
 }
 
@@ -152,7 +156,8 @@ void AddMotionCommands(CommandTable& table) {
     table.Add(".ERR", PositionErrors);
     table.Add(".HALT", HaltOrGo);
     table.Add(".GO", HaltOrGo);
-    for (const char* word : {".VEL", ".ACC", ".FLI", ".FLIMIT", ".RLI", ".RLIMIT", ".ABS", ".FOR", ".REV", ".HAL", ".STA"})
+    for (const char* word : {".VEL", ".ACC", ".FLI", ".FLIMIT", ".RLI", ".RLIMIT", ".ABS", ".FOR",
+                             ".REV", ".HAL", ".STA"})
         table.Add(word, AxisCommand);
     table.Add(".POS", {FirmwareKind::Korvexia, FirmwareKind::Framework}, Positions);
 }

@@ -24,14 +24,18 @@ std::vector<std::string> Arguments(const std::string& argument) {
     std::vector<std::string> args;
     for (size_t at = 0; at < argument.size();) {
         const size_t end = argument.find(' ', at);
-        if (end != at) args.push_back(argument.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end != at)
+            args.push_back(
+                argument.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos) break;
         at = end + 1;
     }
     return args;
 }
 
-std::optional<std::string> StationCount(CommandContext& c) { return c.Ok(std::to_string(c.Fw.Stations.size())); }
+std::optional<std::string> StationCount(CommandContext& c) {
+    return c.Ok(std::to_string(c.Fw.Stations.size()));
+}
 
 // "ENS_": the letters of the taught stations.
 std::optional<std::string> StationLetters(CommandContext& c) {
@@ -40,10 +44,14 @@ std::optional<std::string> StationLetters(CommandContext& c) {
     return c.Ok(letters);
 }
 
-std::optional<std::string> CurrentStation(CommandContext& c) { return c.Ok(std::string(1, c.Fw.CurrentStation)); }
+std::optional<std::string> CurrentStation(CommandContext& c) {
+    return c.Ok(std::string(1, c.Fw.CurrentStation));
+}
 
 // "SSP_", "RSP_": accepted.
-std::optional<std::string> Accepted(CommandContext& c) { return c.Ok(""); }
+std::optional<std::string> Accepted(CommandContext& c) {
+    return c.Ok("");
+}
 
 // A word that names one of the station globals: reads its values, or writes them.
 std::optional<std::string> Global(CommandContext& c) {
@@ -71,7 +79,8 @@ std::optional<std::string> AxisValue(CommandContext& c) {
         table[axis] = std::atoi(args[1].c_str());
         return c.Ok("");
     }
-    return c.Ok(std::to_string(table.count(axis) ? table.at(axis) : (word == "SPD_" ? 5000 : 20000)));
+    return c.Ok(
+        std::to_string(table.count(axis) ? table.at(axis) : (word == "SPD_" ? 5000 : 20000)));
 }
 
 // "MNEMONIC A" and "MNEMONIC A values"; "TCH_ A n" teaches a station, "EOT_ A" and "TCS_ A"
@@ -80,7 +89,9 @@ std::optional<std::string> PerStation(CommandContext& c) {
     Firmware& fw = c.Fw;
     const std::string& word = c.Word;
     const std::vector<std::string> args = Arguments(c.Argument);
-    if (args.empty() || args[0].size() != 1 || !std::isalpha(static_cast<unsigned char>(args[0][0]))) return c.Error("");
+    if (args.empty() || args[0].size() != 1 ||
+        !std::isalpha(static_cast<unsigned char>(args[0][0])))
+        return c.Error("");
     const char letter = args[0][0];
     if (word == "TCH_") {
         fw.Stations[letter]["NSL_"] = {args.size() > 1 ? std::atoi(args[1].c_str()) : 1};
