@@ -22,7 +22,6 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
 

@@ -6,33 +6,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "Firmware.h"
+#include "PacedOutput.h"
+#include "PtyEndpoint.h"
+#include "TransferEngine.h"
 
 namespace orbiqa::sim {
 
-// Faults of the controller's side of a block transfer, for tests and benchmarks.
-struct TransferFaults {
-    int NakBlocks = 0;           // receiving: answer the first N blocks with NAK
-    int CorruptBlock = 0;        // sending: this block (1 = first) goes out with a bad checksum...
-    int CorruptTimes = 0;        // ...this many times
-    double DropRate = 0;         // sending: each byte of a block is lost with this probability
-    double DuplicateRate = 0;    // sending: each byte of a block goes out twice with this probability
-    bool Silent = false;         // take the start command, then say nothing
-    int CancelAtBlock = 0;       // send CAN instead of this block (sending) or its ACK (receiving)
-    bool StartAtBlockZero = false;  // sending: a block numbered 0 comes first
-    int SkipBlock = 0;           // sending: this block is never sent
-    int RepeatBlock = 0;         // sending: this block goes out twice
-    bool EotFirst = false;       // sending: the first NAK is answered with EOT
-    bool EchoNak = false;        // sending: every NAK received is echoed
-    int Transfers = -1;          // how many of the next transfers have these faults (-1: all)
-};
-
+// A controller on a pseudo-terminal: answers the host as its firmware would, on its own thread.
 class ControllerSim {
 public:
     explicit ControllerSim(const Personality& personality);
@@ -45,7 +31,7 @@ public:
     bool Start(std::string* error = nullptr);
     void Stop();
     // The device the host opens, such as /dev/pts/7.
-    std::string DevicePath() const { return Device; }
+    std::string DevicePath() const { return Pty.Path(); }
 
     // --- Behaviour ---------------------------------------------------------------------
     // The controller's line rate: output is paced at it (ten bits a byte), and while the
@@ -73,7 +59,7 @@ public:
     void SetDisk(const std::string& folder);
     void SetTransferFaults(const TransferFaults& faults);
     // Transfers finished by the controller's side: completed ones and all.
-    int TransfersCompleted() const { return Completed; }
+    int TransfersCompleted() const { return Transfers.Completed(); }
 
     // Queues raw bytes for the host, after the given delay.
     void Send(const std::string& bytes, int afterMs = 0);
@@ -88,7 +74,7 @@ public:
     // Number of command lines answered so far.
     int Commands() const { return CommandCount; }
     // Monotonic time (microseconds) at which the last queued byte went into the pty.
-    int64_t LastOutputUs() const { return LastOutput; }
+    int64_t LastOutputUs() const { return Output.LastOutputUs(); }
     static int64_t NowUs();
 
     // Runs fn on the firmware model with the simulator's lock held.
@@ -99,38 +85,15 @@ public:
     }
 
 private:
-    struct Pending {
-        std::string Bytes;
-        int64_t DueUs;
-        int NewRate = 0;  // a line rate change that takes effect here, after what went before
-    };
-
     void Run();
-    void Wake();
-    void HandleInput(const char* data, size_t n);
+    // Takes bytes the host wrote, with the lock held; returns the bytes after a line that
+    // started a block transfer (its first bytes).
+    std::string HandleInput(const char* data, size_t n);
     void HandleLine(const std::string& line);
-    void Enqueue(std::string bytes, int64_t dueUs);
-    int FlushDue(int64_t now);  // returns ms until more output is due, -1 when none
+    void KeepReceived(const char* data, size_t n);
     void CloseDevice();
-    bool RatesDiffer() const;
-    // The controller's side of a block transfer; runs on the simulator's thread without the
-    // lock, reading and writing the device directly.
-    void RunTransfer(const Firmware::TransferRequest& request);
-    void SendFileToHost(const std::string& name);
-    void ReceiveFileFromHost(const std::string& name);
-    int ReadByte(int timeoutMs);
-    bool ReadBytes(std::string& out, size_t n, int timeoutMs);
-    void WriteNow(std::string bytes);
-    void WriteBlock(int number, const std::string& data, bool corrupt);
-    bool TransferStopped();
-    void FlushAllNow();
-    void Scramble(char* data, size_t n);
 
     Firmware Model;
-    std::string Device;
-    int Master = -1;
-    int HeldSlave = -1;  // keeps the pty alive while no host has it open
-    int WakeFd = -1;
     std::thread Thread;
     std::atomic<bool> Running{false};
 
@@ -138,9 +101,6 @@ private:
     mutable std::condition_variable ReceivedChanged;
     std::string ReceivedBytes;
     std::string LineBuffer;
-    std::deque<Pending> Output;
-    int LineRate = 0;
-    int64_t NextByteUs = 0;
     bool Silent = false;
     int ReplyDelayMs = 0;
     int ChunkCount = 1;
@@ -149,12 +109,17 @@ private:
     int DisconnectAfter = 0;
     bool DisconnectRequested = false;
     std::atomic<int> CommandCount{0};
-    std::atomic<int> Completed{0};
     Firmware::TransferRequest PendingTransfer;
-    TransferFaults Faults;
-    std::string Backlog;  // bytes read but not yet used by a transfer
-    std::atomic<int64_t> LastOutput{0};
-    std::mt19937 Random{12345};
+    std::mt19937 Random{12345};  // one sequence for garbage, line noise and transfer faults
+    PtyEndpoint Pty;
+    PacedOutput Output{Pty, Random};
+    TransferEngine Transfers{Mutex,
+                             Pty,
+                             Output,
+                             Model.Disk,
+                             Random,
+                             [this] { return !Running || DisconnectRequested; },
+                             [this](const char* data, size_t n) { KeepReceived(data, n); }};
 };
 
 }  // namespace orbiqa::sim

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TargetDisk.h"
 
 namespace orbiqa::sim {
+
+class CommandTable;
 
 enum class FirmwareKind { Unknown = 0, LegacyPql = 1, Korvexia = 3, CommandLine = 4, Framework = 5 };
 
@@ -32,6 +35,7 @@ struct Personality {
 const std::vector<Personality>& Personalities();
 bool FindPersonality(const std::string& name, Personality& out);
 
+// Answers command lines as the firmware of one personality does, and keeps its state.
 class Firmware {
 public:
     explicit Firmware(Personality personality);
@@ -88,18 +92,8 @@ public:
     TargetDisk Disk;
 
 private:
-    std::string Ok(const std::string& text) const;
-    std::string Error(const std::string& text) const;
-    std::string PositionReply() const;
-    bool SetInfoWord(const std::string& word);
-    std::string FileCommand(const std::string& word, const std::string& argument, bool& handled);
-    std::string MotionCommand(const std::string& word, const std::string& argument, bool& handled);
-    std::string StationCommand(const std::string& word, const std::string& argument, bool& handled);
-    std::string ListReply(const std::vector<std::pair<std::string, int>>& items) const;
-    bool HasAxis(const std::string& name) const;
-    std::string StartTransfer(bool toHost, const std::string& name);
-
     Personality Me;
+    std::shared_ptr<const CommandTable> Commands;  // built once, shared by copies
 };
 
 }  // namespace orbiqa::sim

@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa::sim {
 

@@ -7,6 +7,7 @@
 
 namespace orbiqa::sim {
 
+// A host folder seen as the controller's disk.
 class TargetDisk {
 public:
     TargetDisk() = default;

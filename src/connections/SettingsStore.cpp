@@ -14,7 +14,6 @@
 #include <stdexcept>
 
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 #include "base/ProgramInfo.h"
 #include "connections/Preferences.h"
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 

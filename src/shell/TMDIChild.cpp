@@ -13,7 +13,6 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 #include "shell/LayoutRecords.h"
 #include "shell/Workbench.h"
 

@@ -19,7 +19,6 @@
 #include <QToolButton>
 
 #include "base/ProgramInfo.h"
-#include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "connections/PreferenceFlags.h"
 #include "connections/Prompts.h"

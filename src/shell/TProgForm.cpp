@@ -8,7 +8,6 @@
 
 #include "connections/Prompts.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 

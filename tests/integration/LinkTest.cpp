@@ -11,7 +11,6 @@
 
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
-#include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "link/TRS232Connection.h"
 

@@ -21,7 +21,6 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 

@@ -16,7 +16,6 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 

@@ -1,0 +1,89 @@
+#include "PacedOutput.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace orbiqa::sim {
+
+int64_t PacedOutput::NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PacedOutput::ScrambleIfRatesDiffer(std::string& bytes) {
+    if (!RatesDiffer()) return;
+    std::uniform_int_distribution<int> byte(0x80, 0xFF);
+    for (char& c : bytes) c = char(byte(Random));
+}
+
+void PacedOutput::Enqueue(std::string bytes, int64_t dueUs) {
+    if (bytes.empty()) return;
+    // A line that stood idle has no time in hand: paced output starts from now.
+    if (Queue.empty()) NextByteUs = std::max(NextByteUs, NowUs());
+    // Keep the queue in time order so a delayed piece never overtakes an earlier one.
+    if (!Queue.empty() && Queue.back().DueUs > dueUs) dueUs = Queue.back().DueUs;
+    Queue.push_back({std::move(bytes), dueUs});
+}
+
+void PacedOutput::Append(std::string bytes, int64_t dueUs) {
+    Queue.push_back({std::move(bytes), dueUs});
+}
+
+void PacedOutput::AppendRateChange(int baud, int64_t dueUs) {
+    Queue.push_back({std::string(), dueUs, baud});
+}
+
+void PacedOutput::MakeAllDue() {
+    for (Pending& p : Queue) p.DueUs = 0;
+}
+
+int PacedOutput::FlushDue(int64_t now) {
+    while (!Queue.empty() && Pty.IsOpen()) {
+        Pending& front = Queue.front();
+        if (front.DueUs > now) return int((front.DueUs - now + 999) / 1000);
+        if (front.NewRate > 0) {
+            LineRate = front.NewRate;
+            NextByteUs = now;
+            Queue.pop_front();
+            continue;
+        }
+        size_t n = front.Bytes.size();
+        double perByteUs = 0;
+        if (LineRate > 0) {
+            perByteUs = 1e7 / LineRate;
+            if (NextByteUs < front.DueUs) NextByteUs = front.DueUs;  // the line was idle
+            if (NextByteUs > now) return int((NextByteUs - now + 999) / 1000);
+            n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
+        }
+        std::string piece = front.Bytes.substr(0, n);
+        ScrambleIfRatesDiffer(piece);
+        const ssize_t w = Pty.Write(piece.data(), n);
+        if (w < 0) {
+            if (errno == EAGAIN || errno == EINTR) return 1;
+            Pty.Close();
+            Queue.clear();
+            return -1;
+        }
+        LastOutput = NowUs();
+        NextByteUs += int64_t(double(w) * perByteUs);
+        front.Bytes.erase(0, size_t(w));
+        if (front.Bytes.empty()) Queue.pop_front();
+    }
+    return -1;
+}
+
+void PacedOutput::Drain(std::unique_lock<std::mutex>& lock) {
+    while (!Queue.empty() && Pty.IsOpen()) {
+        const int wait = FlushDue(NowUs());
+        if (wait < 0) break;
+        lock.unlock();
+        poll(nullptr, 0, std::max(wait, 1));  // the line's pace, or a full pty, sets the wait
+        lock.lock();
+    }
+}
+
+}  // namespace orbiqa::sim
