@@ -7,7 +7,7 @@
 
 namespace orbiqa {
 
-Application::Application(const std::string& firstArgument) {
+Application::Application(const std::string& firstArgument) : FlagsBefore(GlobalFlags()) {
     if (!Settings()) {
         OpenSettings("Software\\Tarvex, Inc\\ZPR");
         OwnsStore = true;
@@ -21,6 +21,7 @@ Application::Application(const std::string& firstArgument) {
 Application::~Application() {
     FreeConnectionList();
     if (OwnsStore) CloseSettings();
+    GlobalFlags() = FlagsBefore;
 }
 
 }  // namespace orbiqa

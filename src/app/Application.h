@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "connections/PreferenceFlags.h"
 #include "shell/WindowRegistry.h"
 
 namespace orbiqa {
@@ -13,8 +14,8 @@ public:
     // firstArgument is the program's first command-line argument ("/i" rebuilds the
     // settings). The program's store is opened unless one is open already (a test's own).
     explicit Application(const std::string& firstArgument = "");
-    // Frees the connections, then closes the store when it opened it. The main window must
-    // be gone by then.
+    // Frees the connections, closes the store when it opened it and puts the flags back as
+    // they were. The main window must be gone by then.
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -24,6 +25,7 @@ public:
 
 private:
     bool OwnsStore = false;
+    PreferenceFlags FlagsBefore;  // the program's flags as they were before this set-up
     WindowRegistry Registry;
 };
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace orbiqa {
 
@@ -20,9 +21,9 @@ TickSource g_tickSource;
 
 }  // namespace
 
-void SetTickSource(TickSource source) {
+TickSource SetTickSource(TickSource source) {
     std::lock_guard<std::mutex> lock(g_tickMutex);
-    g_tickSource = std::move(source);
+    return std::exchange(g_tickSource, std::move(source));
 }
 
 int LocalTickNow() {

@@ -12,8 +12,21 @@ constexpr int MsPerHour = 3600000;
 
 // Source of the tick: the millisecond within the current hour (0..3599999).
 using TickSource = std::function<int()>;
-// Replaces the tick source (tests shift the clock); an empty function restores local time.
-void SetTickSource(TickSource source);
+// Replaces the tick source (tests shift the clock) and returns the one it replaces; an empty
+// function means local time.
+TickSource SetTickSource(TickSource source);
+
+// A tick source for one scope; the earlier one comes back however the scope ends.
+class ScopedTickSource {
+public:
+    explicit ScopedTickSource(TickSource source) : Before(SetTickSource(std::move(source))) {}
+    ~ScopedTickSource() { SetTickSource(std::move(Before)); }
+    ScopedTickSource(const ScopedTickSource&) = delete;
+    ScopedTickSource& operator=(const ScopedTickSource&) = delete;
+
+private:
+    TickSource Before;
+};
 // Millisecond within the hour of the local time now.
 int LocalTickNow();
 

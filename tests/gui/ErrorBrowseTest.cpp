@@ -155,7 +155,7 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
     RecordingPrompts prompts;
     TempStore store;
     QTemporaryDir disk, temp;
-    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    const ScopedEnv tempFolder("TEMP", temp.path());
     sim::ControllerSim sim("framework-current");
     sim.SetDisk(disk.path().toStdString());  // holds the controller's ERROR.LOG
     ASSERT_TRUE(sim.Start());
@@ -171,5 +171,4 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
         EXPECT_TRUE(w.OnTarget);
         EXPECT_EQ(w.grpAxis[3]->title(), "Axis Y");  // a robot with yaw
     }
-    unsetenv("TEMP");
 }

@@ -14,6 +14,7 @@
 #include "connections/TConnectionObject.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TMainForm.h"
+#include "shell/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -132,7 +133,7 @@ TEST(TextEditor, MainWindowCommandsActOnIt) {
 TEST(TextEditor, TargetFilesComeAndGo) {
     EditorShell s;
     QTemporaryDir disk, temp;
-    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    const ScopedEnv tempFolder("TEMP", temp.path());
     ASSERT_TRUE(WriteAll(disk.path() + "/CONFIG.SYS", "FILES=20\r\n\x1A"));
     sim::ControllerSim sim("framework-current");
     sim.SetDisk(disk.path().toStdString());
@@ -161,5 +162,46 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     missing->OpenFromTarget(&target, "NOSUCH.TXT", 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(s.Main.Children().size(), before);  // no window left behind
-    unsetenv("TEMP");
+}
+
+TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
+    EditorShell s;
+    QTemporaryDir disk, temp;
+    const ScopedEnv tempFolder("TEMP", temp.path());
+    ASSERT_TRUE(WriteAll(disk.path() + "/CONFIG.SYS", "FILES=20\r\n"));
+    sim::ControllerSim sim("framework-current");
+    sim.SetDisk(disk.path().toStdString());
+    ASSERT_TRUE(sim.Start());
+    s.DefaultConnectionTo(sim, "robot");
+    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));  // binds "robot"
+    ASSERT_TRUE(WaitUntil([terminal] { return !terminal->Busy(); }));
+    TConnectionObject* target = terminal->Connection();
+    ASSERT_NE(target, nullptr);
+    const std::weak_ptr<TConnectionObject> watched = target->weak_from_this();
+    TMDITextEdit* e = s.NewEditor();
+    e->OpenFromTarget(target, "CONFIG.SYS", 10);
+    ASSERT_EQ(e->Connection(), target);
+    EXPECT_EQ(target->Users(), 2);
+
+    // The last connection window closes: the editor still uses the link.
+    terminal->Frame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(target->IsOpen());
+
+    // The connection is deleted while the editor holds its file: Stop and Save still reach
+    // the same, living object.
+    Settings()->DeleteKey("Connections", "robot");
+    ASSERT_TRUE(ConnectionList()->RefreshConnections());
+    ASSERT_FALSE(watched.expired());
+    s.Main.Mdi()->setActiveSubWindow(e->Frame());
+    s.Main.actStopAllExecute();
+    e->RichEdit1->setPlainText("FILES=40");
+    e->Save();
+    EXPECT_EQ(ReadAll(disk.path() + "/CONFIG.SYS").substr(0, 10), "FILES=40\r\n");
+    EXPECT_TRUE(s.Prompts.Messages.empty());
+
+    // The editor was its last user: the link closes and the object goes with the editor.
+    e->Frame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.expired());
 }

@@ -110,12 +110,14 @@ TEST_F(LinkTest, PromptAfterTheTimeOutIsNoReply) {
 TEST_F(LinkTest, WaitAcrossTheChangeOfTheHour) {
     OpenLink();
     const int64_t origin = SteadyMs();
-    SetTickSource([origin] { return int((MsPerHour - 100 + (SteadyMs() - origin)) % MsPerHour); });
-    Link.MsPerChar = 1.0;
-    const int64_t start = SteadyMs();
-    EXPECT_EQ(Link.ReadReply(100, false), "");  // 500 ms
-    const int64_t waited = SteadyMs() - start;
-    SetTickSource({});
+    int64_t waited = 0;
+    {
+        const ScopedTickSource clock([origin] { return int((MsPerHour - 100 + (SteadyMs() - origin)) % MsPerHour); });
+        Link.MsPerChar = 1.0;
+        const int64_t start = SteadyMs();
+        EXPECT_EQ(Link.ReadReply(100, false), "");  // 500 ms
+        waited = SteadyMs() - start;
+    }
     EXPECT_GE(waited, 500);
     EXPECT_LT(waited, 5000);  // not an hour
 }

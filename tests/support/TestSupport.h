@@ -67,6 +67,26 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
     return pred();
 }
 
+// An environment variable set for one scope; its earlier value (or its absence) comes back
+// however the scope ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : Name(name), Had(qEnvironmentVariableIsSet(name)), Before(qgetenv(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv() {
+        if (Had) qputenv(Name, Before);
+        else qunsetenv(Name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* Name;
+    bool Had;
+    QByteArray Before;
+};
+
 // A settings store of its own in a temporary folder, opened as the program's store.
 class TempStore {
 public:

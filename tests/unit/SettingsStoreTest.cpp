@@ -8,11 +8,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include "../support/TestSupport.h"
+#include "base/ScopedOverride.h"
+#include "connections/ConnectionSpec.h"
 #include "connections/PreferenceFlags.h"
+#include "connections/Preferences.h"
 #include "connections/SettingsStore.h"
 
 using namespace orbiqa;
+using namespace orbiqa::test;
 
 namespace {
 
@@ -23,10 +29,13 @@ class SettingsStoreTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Home.isValid());
-        setenv("XDG_CONFIG_HOME", Home.path().toLocal8Bit().constData(), 1);
+        ConfigHome.emplace("XDG_CONFIG_HOME", Home.path());
         OpenSettings(StorePath);
     }
-    void TearDown() override { CloseSettings(); }
+    void TearDown() override {
+        CloseSettings();
+        ConfigHome.reset();
+    }
 
     void Populate() {
         CheckFirstRun("");
@@ -36,6 +45,7 @@ protected:
     }
 
     QTemporaryDir Home;
+    std::optional<ScopedEnv> ConfigHome;
 };
 
 }  // namespace
@@ -126,6 +136,7 @@ TEST_F(SettingsStoreTest, PortsMapComNamesToDevices) {
 }
 
 TEST_F(SettingsStoreTest, PreferenceFlags) {
+    const ScopedOverride flags(GlobalFlags(), GlobalFlags());
     LoadPreferenceFlags(*Settings());
     EXPECT_TRUE(GlobalFlags().DeleteConfirm);
     EXPECT_TRUE(GlobalFlags().OverwriteConfirm);
@@ -138,12 +149,84 @@ TEST_F(SettingsStoreTest, PreferenceFlags) {
     EXPECT_FALSE(GlobalFlags().DeleteConfirm);
     EXPECT_TRUE(GlobalFlags().CheckPrompts);
     EXPECT_FALSE(GlobalFlags().SaveFormsStates);
-    GlobalFlags() = PreferenceFlags{};
+}
+
+TEST_F(SettingsStoreTest, PreferencesLoadWithTheirDefaultsAndSaveInOrder) {
+    const Preferences missing = Preferences::Load(*Settings());
+    EXPECT_EQ(missing.TerminalTimeOut, 1000);  // as the dialog shows it...
+    EXPECT_EQ(Preferences::TerminalTimeoutOfConnections(*Settings()), 2000);  // ...and connections use it
+    EXPECT_EQ(missing.SequencerPeriod, 600);
+    EXPECT_EQ(missing.TimeOutToAbort, 60000);
+    EXPECT_TRUE(missing.DeleteConfirm);
+
+    Preferences p = missing;
+    p.DefaultConnection = "Lab robot";
+    p.SequencerDelay = 25;
+    p.TerminalTimeOut = 500;  // 500 itself passes
+    p.DiagnosticPeriod = 100;
+    EXPECT_EQ(p.Save(*Settings()), "");
+    const Preferences back = Preferences::Load(*Settings());
+    EXPECT_EQ(back.DefaultConnection, "Lab robot");
+    EXPECT_EQ(back.SequencerDelay, 25);
+    EXPECT_EQ(back.DiagnosticPeriod, 100);
+
+    // A failed check stops the save there: the keys before it are written, those after not.
+    struct Case {
+        const char* what;
+        void (*spoil)(Preferences&);
+        const char* message;
+        const char* lastWritten;
+        const char* notWritten;
+    } cases[] = {
+        {"terminal", [](Preferences& q) { q.TerminalTimeOut = 499; }, "Terminal timeout must be > 500ms", "TerminalTimeOut", "SyncDateToTarget"},
+        {"lft1", [](Preferences& q) { q.LftTimeOut1 = 9; }, "LFT Timeout1 must be at least 10 ticks", "LftTimeOut2", "SeqMode"},
+        {"lft2", [](Preferences& q) { q.LftTimeOut2 = 49; }, "LFT Timeout2 must be at least 50 ticks", "LftTimeOut2", "SeqMode"},
+        {"delay", [](Preferences& q) { q.SequencerDelay = 0; }, "Period must be > 0ms", "StatusValue", "SequencerPeriod"},
+        {"period", [](Preferences& q) { q.SequencerPeriod = -1; }, "Period must be > 0ms", "SequencerDelay", "TimeOutToAbort"},
+        {"diagnostics", [](Preferences& q) { q.DiagnosticPeriod = 99; }, "Diagnostics period must be > 100ms", "SequencerDefaultFile", "DiagnosticPeriod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EraseSettings();
+        Preferences q;
+        q.SequencerDelay = 100;  // the first-run value; the dialog's default of 0 fails its check
+        c.spoil(q);
+        EXPECT_EQ(q.Save(*Settings()), c.message);
+        EXPECT_TRUE(Settings()->ValueExists("Preferences", c.lastWritten));
+        EXPECT_FALSE(Settings()->ValueExists("Preferences", c.notWritten));
+    }
+}
+
+TEST(ConnectionSpec, ParseAndFormat) {
+    struct Case {
+        const char* text;
+        const char* type;
+        const char* port;
+        const char* rate;
+        const char* link;
+    } cases[] = {
+        {"RS-232,COM1,9600,8,,", "RS-232", "COM1", "9600", "COM1,9600,8,,"},
+        {"RS-232,/dev/ttyUSB0,115200,8,N,1", "RS-232", "/dev/ttyUSB0", "115200", "/dev/ttyUSB0,115200,8,N,1"},
+        {"LOCAL,COM3", "LOCAL", "COM3", "", "COM3,,,,"},
+        {"", "", "", "", ",,,,"},
+    };
+    for (const Case& c : cases) {
+        const ConnectionSpec spec = ConnectionSpec::Parse(c.text);
+        EXPECT_EQ(spec.Type, c.type) << c.text;
+        EXPECT_EQ(spec.Port, c.port) << c.text;
+        EXPECT_EQ(spec.Rate, c.rate) << c.text;
+        EXPECT_EQ(spec.LinkSpec(), c.link) << c.text;
+    }
+    EXPECT_EQ(ConnectionSpec::Parse("RS-232,COM1,9600,8,,").Format(), "RS-232,COM1,9600,8,,");
+    EXPECT_EQ(ConnectionSpec::Serial("COM2", 19200).Format(), "RS-232,COM2,19200,8,,");
+    EXPECT_TRUE(ConnectionSpec::Parse("LOCAL,COM1").IsSerial());
+    EXPECT_FALSE(ConnectionSpec::Parse("RS-485,COM1").IsSerial());
+    EXPECT_EQ(SplitFields("a,,b").size(), 3u);
 }
 
 TEST_F(SettingsStoreTest, PrivateTemporaryFolder) {
     QTemporaryDir temp;
-    setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+    std::optional<ScopedEnv> tempFolder(std::in_place, "TEMP", temp.path());
     const std::string dir = TempDir();
     EXPECT_EQ(dir, temp.path().toStdString() + "/orbiqa-" + std::to_string(getuid()) + "/");
     struct stat st {};
@@ -154,13 +237,14 @@ TEST_F(SettingsStoreTest, PrivateTemporaryFolder) {
     // A symbolic link planted where the folder belongs is not followed.
     QTemporaryDir other;
     QTemporaryDir temp2;
-    setenv("TEMP", temp2.path().toLocal8Bit().constData(), 1);
+    tempFolder.reset();
+    tempFolder.emplace("TEMP", temp2.path());
     const std::string planted = temp2.path().toStdString() + "/orbiqa-" + std::to_string(getuid());
     ASSERT_EQ(symlink(other.path().toLocal8Bit().constData(), planted.c_str()), 0);
     const std::string safe = TempDir();
     EXPECT_NE(safe, planted + "/");
     EXPECT_FALSE(safe.empty());
-    unsetenv("TEMP");
+    tempFolder.reset();
     EXPECT_EQ(DocumentsDir().back(), '/');
     EXPECT_EQ(AppDir().back(), '/');
 }

@@ -113,14 +113,15 @@ TEST(Sizes, ByteSizeAndKbMb) {
 }
 
 TEST(Time, ElapsedAcrossTheHour) {
-    int fake = MsPerHour - 100;  // 100 ms before the change of the hour
-    SetTickSource([&] { return fake; });
-    const int tick = ElapsedMs(0);
-    fake = 100;
-    EXPECT_EQ(ElapsedMs(tick), 200);
-    fake = tick;
-    EXPECT_EQ(ElapsedMs(tick), 0);
-    SetTickSource({});
+    {
+        int fake = MsPerHour - 100;  // 100 ms before the change of the hour
+        const ScopedTickSource clock([&] { return fake; });
+        const int tick = ElapsedMs(0);
+        fake = 100;
+        EXPECT_EQ(ElapsedMs(tick), 200);
+        fake = tick;
+        EXPECT_EQ(ElapsedMs(tick), 0);
+    }
     const int now = ElapsedMs(0);
     EXPECT_GE(now, 0);
     EXPECT_LT(now, MsPerHour);
