@@ -3,6 +3,8 @@
 // it counts as a user of the link, which closes when its last user lets go.
 #pragma once
 
+#include <QPointer>
+
 #include <memory>
 
 #include "connections/TConnectionObject.h"
@@ -12,39 +14,44 @@ namespace orbiqa {
 class ConnectionUse {
 public:
     ConnectionUse() = default;
-    // An object of the connection list is shared; one that is not (a command-line tool's or
-    // a test's own) is used without being kept alive, as its owner outlives every use.
-    explicit ConnectionUse(TConnectionObject* object) : Object(Share(object)) {
+    // An object of the connection list is shared and kept alive. One that is not shared (a
+    // command-line tool's or a test's own) is followed instead: when its owner destroys it,
+    // the hold becomes empty rather than dangling.
+    explicit ConnectionUse(TConnectionObject* object)
+        : Owned(object ? object->weak_from_this().lock() : nullptr), Object(object) {
         if (Object) Object->AddUser();
     }
     ~ConnectionUse() { Reset(); }
     ConnectionUse(const ConnectionUse&) = delete;
     ConnectionUse& operator=(const ConnectionUse&) = delete;
-    ConnectionUse(ConnectionUse&& other) noexcept : Object(std::move(other.Object)) {}
+    ConnectionUse(ConnectionUse&& other) noexcept : Owned(std::move(other.Owned)), Object(other.Object) {
+        other.Object.clear();
+    }
     ConnectionUse& operator=(ConnectionUse&& other) noexcept {
         if (this != &other) {
             Reset();
-            Object = std::move(other.Object);
+            Owned = std::move(other.Owned);
+            Object = other.Object;
+            other.Object.clear();
         }
         return *this;
     }
 
     // Lets go; the link closes when this was its last user.
     void Reset() {
-        if (auto object = std::move(Object)) object->RemoveUser();
+        if (TConnectionObject* object = Object.data()) {
+            Object.clear();
+            object->RemoveUser();
+        }
+        Owned.reset();  // last, so the object lives through RemoveUser
     }
-    TConnectionObject* get() const { return Object.get(); }
-    TConnectionObject* operator->() const { return Object.get(); }
-    explicit operator bool() const { return bool(Object); }
+    TConnectionObject* get() const { return Object.data(); }
+    TConnectionObject* operator->() const { return Object.data(); }
+    explicit operator bool() const { return !Object.isNull(); }
 
 private:
-    static std::shared_ptr<TConnectionObject> Share(TConnectionObject* object) {
-        if (!object) return nullptr;
-        if (auto shared = object->weak_from_this().lock()) return shared;
-        return std::shared_ptr<TConnectionObject>(std::shared_ptr<void>(), object);
-    }
-
-    std::shared_ptr<TConnectionObject> Object;
+    std::shared_ptr<TConnectionObject> Owned;  // empty for an object that is not shared
+    QPointer<TConnectionObject> Object;
 };
 
 }  // namespace orbiqa

@@ -130,14 +130,28 @@ TEST(TextEditor, MainWindowCommandsActOnIt) {
     EXPECT_EQ(ReadAll(s.Docs.path() + "/print.pdf").substr(0, 4), "%PDF");
 }
 
+namespace {
+
+// A controller with CONFIG.SYS on its disk, and a private folder for temporary copies.
+struct ConfigOnTarget {
+    explicit ConfigOnTarget(const std::string& content) : TempFolder("TEMP", Temp.path()), Sim("framework-current") {
+        EXPECT_TRUE(WriteAll(Disk.path() + "/CONFIG.SYS", content));
+        Sim.SetDisk(Disk.path().toStdString());
+        EXPECT_TRUE(Sim.Start());
+    }
+    std::string Config() const { return ReadAll(Disk.path() + "/CONFIG.SYS"); }
+
+    QTemporaryDir Disk, Temp;
+    ScopedEnv TempFolder;
+    sim::ControllerSim Sim;
+};
+
+}  // namespace
+
 TEST(TextEditor, TargetFilesComeAndGo) {
     EditorShell s;
-    QTemporaryDir disk, temp;
-    const ScopedEnv tempFolder("TEMP", temp.path());
-    ASSERT_TRUE(WriteAll(disk.path() + "/CONFIG.SYS", "FILES=20\r\n\x1A"));
-    sim::ControllerSim sim("framework-current");
-    sim.SetDisk(disk.path().toStdString());
-    ASSERT_TRUE(sim.Start());
+    ConfigOnTarget on("FILES=20\r\n\x1A");
+    sim::ControllerSim& sim = on.Sim;
     TConnectionObject target("robot");
     target.ConnectionString = ConnectionTo(sim);
     ASSERT_NE(target.Open(), nullptr);
@@ -151,7 +165,7 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(TMDITextEdit::TempCopy())));
     e->RichEdit1->setPlainText("FILES=40");
     e->Save();
-    EXPECT_EQ(ReadAll(disk.path() + "/CONFIG.SYS").substr(0, 10), "FILES=40\r\n");
+    EXPECT_EQ(on.Config().substr(0, 10), "FILES=40\r\n");
     EXPECT_TRUE(s.Prompts.Messages.empty());
     EXPECT_FALSE(e->Modified);
 
@@ -166,13 +180,8 @@ TEST(TextEditor, TargetFilesComeAndGo) {
 
 TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     EditorShell s;
-    QTemporaryDir disk, temp;
-    const ScopedEnv tempFolder("TEMP", temp.path());
-    ASSERT_TRUE(WriteAll(disk.path() + "/CONFIG.SYS", "FILES=20\r\n"));
-    sim::ControllerSim sim("framework-current");
-    sim.SetDisk(disk.path().toStdString());
-    ASSERT_TRUE(sim.Start());
-    s.DefaultConnectionTo(sim, "robot");
+    ConfigOnTarget on("FILES=20\r\n");
+    s.DefaultConnectionTo(on.Sim, "robot");
     auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));  // binds "robot"
     ASSERT_TRUE(WaitUntil([terminal] { return !terminal->Busy(); }));
     TConnectionObject* target = terminal->Connection();
@@ -197,7 +206,7 @@ TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     s.Main.actStopAllExecute();
     e->RichEdit1->setPlainText("FILES=40");
     e->Save();
-    EXPECT_EQ(ReadAll(disk.path() + "/CONFIG.SYS").substr(0, 10), "FILES=40\r\n");
+    EXPECT_EQ(on.Config().substr(0, 10), "FILES=40\r\n");
     EXPECT_TRUE(s.Prompts.Messages.empty());
 
     // The editor was its last user: the link closes and the object goes with the editor.

@@ -35,7 +35,7 @@ TEST(TargetListing, RowsFromTheFixedColumns) {
     EXPECT_EQ(rows[3].Caption, "EMPTY");
     EXPECT_EQ(rows[3].SizeText, "0 KB");
     EXPECT_TRUE(ParseTargetListing("").empty());
-    EXPECT_TRUE(ParseTargetListing(std::string("\x01\xFF garbage \r\n\x00", 17)).empty());
+    EXPECT_TRUE(ParseTargetListing(std::string("\x01\xFF garbage \r\n\x00", 14)).empty());
 }
 
 TEST(TargetListing, SortOrder) {
