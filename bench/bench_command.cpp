@@ -1,7 +1,9 @@
 // Command layer benchmarks against the simulator on ptys:
 //  1. Execute round trip beyond the time on the wire, at 115200 bit/s with the simulator
 //     pacing its output at that rate;
-//  2. CPU used by eight open, idle connections with their 10 ms poll timers for 10 s.
+//  2. CPU used by eight open, idle connections with their 10 ms poll timers for 10 s;
+//  3. the emergency stop: from StopAll until the stop command has reached each of two
+//     targets, one of them busy with a terminal command that waits for its prompt.
 // Usage: bench_command [--rounds N] [--seconds S]
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,11 +15,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "ControllerSim.h"
+#include <QTemporaryDir>
+
 #include "connections/ConnectionSpec.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 
 using namespace orbiqa;
@@ -84,6 +91,41 @@ int main(int argc, char** argv) {
         const double wall = bench::Now() - wall0, cpu = bench::ProcessCpu() - cpu0;
         std::printf("eight idle open connections, poll timers running: %.1f s wall, %.3f s CPU = %.2f%% of one core\n",
                     wall, cpu, 100 * cpu / wall);
+    }
+
+    {
+        QTemporaryDir home;
+        OpenSettingsFile(home.path() + "/ZPR.ini");
+        ControllerSim busy("korvexia"), idle("framework-current");
+        busy.Start();
+        idle.Start();
+        Settings()->WriteString("Connections", "busy", ConnectionSpec::Serial(busy.DevicePath(), 9600).Format());
+        Settings()->WriteString("Connections", "idle", ConnectionSpec::Serial(idle.DevicePath(), 9600).Format());
+        TConnectionList list;
+        list.AddConnections();
+        TConnectionObject* waiting = list.Object(list.IndexOf("busy"));
+        if (!waiting->Open() || !list.Object(list.IndexOf("idle"))->Open()) return 1;
+        waiting->TerminalTimeout = 600000;
+        QObject terminal;
+        std::vector<double> latencyMs;
+        for (int i = 0; i < 20; ++i) {
+            busy.SetSilent(true);  // the terminal's command never gets its prompt
+            waiting->TerminalSend(&terminal, "VER\r");
+            busy.ClearReceived();
+            idle.ClearReceived();
+            const double t0 = bench::Now();
+            list.StopAll();
+            while (busy.Received().find("STP_") == std::string::npos || idle.Received().find("STP_") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            latencyMs.push_back((bench::Now() - t0) * 1000);
+            busy.SetSilent(false);
+            waiting->AwaitTerminalReply(100);
+        }
+        std::sort(latencyMs.begin(), latencyMs.end());
+        std::printf("stop on two targets, one waiting for a terminal command's prompt: median %.1f ms, max %.1f ms "
+                    "(%zu rounds)\n",
+                    latencyMs[latencyMs.size() / 2], latencyMs.back(), latencyMs.size());
+        CloseSettings();
     }
     return 0;
 }

@@ -1,19 +1,47 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (core, simulator, windows offscreen): each
-# test binary whole in one process, so tests that share a process cannot disturb each other,
-# then every test on its own under ctest.
+# test binary whole in one process, so tests that share a process cannot disturb each other;
+# run as root, the tests that open ports once more as an ordinary user; then every test on
+# its own under ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-for binary in unit_tests integration_tests gui_tests; do
-    echo "== $binary, whole in one process"
-    if ! tests/$binary --gtest_brief=1 >"tests/$binary.log" 2>&1; then
-        cat "tests/$binary.log"
-        echo "$binary failed when run whole in one process" >&2
+
+# run_whole TITLE COMMAND...: runs a test binary, shows its last line, or all of it on failure.
+run_whole() {
+    local title=$1 log
+    shift
+    log=$(mktemp)
+    echo "== $title"
+    if ! "$@" --gtest_brief=1 >"$log" 2>&1; then
+        cat "$log"
+        echo "$title: failed" >&2
         exit 1
     fi
-    tail -n 1 "tests/$binary.log"
+    tail -n 1 "$log"
+    rm -f "$log"
+}
+
+for binary in unit_tests integration_tests gui_tests; do
+    run_whole "$binary, whole in one process" "tests/$binary"
 done
+
+# Technicians are ordinary users, whom the kernel holds to rules that root escapes (a port
+# left in exclusive use, for one). The tests that open ports run again as such a user, from
+# a copy of their binaries that the user can reach.
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
+    plain=$(mktemp -d)
+    trap 'rm -rf "$plain"' EXIT
+    chmod 755 "$plain"
+    mkdir -m 1777 "$plain/tmp"
+    cp tests/integration_tests tests/gui_tests "$plain/"
+    as_user() { runuser -u nobody -- env HOME="$plain/tmp" TMPDIR="$plain/tmp" QT_QPA_PLATFORM=offscreen "$@"; }
+    run_whole "ports as an ordinary user" as_user "$plain/integration_tests" \
+        --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*'
+    run_whole "windows as an ordinary user" as_user "$plain/gui_tests" \
+        --gtest_filter='Shell.*:Terminal.*:TextEditor.*:ErrorBrowser.*'
+fi
+
 ctest --output-on-failure -j2 --timeout 300

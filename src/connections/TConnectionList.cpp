@@ -63,9 +63,12 @@ bool TConnectionList::RefreshConnections() {
         }
         TConnectionObject* object = Object(index);
         if (object && object->ConnectionString != value) {
+            // Only a connection that was open opens again with its new settings: an unused
+            // one must not take its port from another program.
+            const bool wasOpen = object->IsOpen();
             object->Close();
             object->ConnectionString = value;
-            object->Open();
+            if (wasOpen) object->Open();
             return true;
         }
     }
@@ -86,11 +89,12 @@ void TConnectionList::RemoveConnections() {
 }
 
 void TConnectionList::StopAll() {
-    for (const Entry& entry : Entries) {
-        TConnectionObject* object = entry.Object.get();
-        if (!object || !object->Link || !object->Link->IsOpen()) continue;
-        object->Stop();
-    }
+    // Every stop goes out first, whatever each connection is doing; the replies are read
+    // afterwards, so no target waits for another's answer or for a command to end.
+    std::vector<TConnectionObject*> stopped;
+    for (const Entry& entry : Entries)
+        if (entry.Object && entry.Object->SendStop()) stopped.push_back(entry.Object.get());
+    for (TConnectionObject* object : stopped) object->CollectStopReply();
 }
 
 TConnectionList* ConnectionList() { return g_list.get(); }

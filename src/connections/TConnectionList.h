@@ -28,6 +28,7 @@ public:
     // changed something.
     bool RefreshConnections();
     void RemoveConnections();
+    // The emergency stop of every open target (the terminal's and the main window's F9).
     void StopAll();
 
     int Count() const { return int(Entries.size()); }

@@ -334,9 +334,19 @@ int TConnectionObject::QueryValues(const std::string& command, bool asHex, int l
     return count;
 }
 
+std::string TConnectionObject::StopCommand() const { return TargetKind < tkKorvexia ? ".sto\r" : "STP_\r"; }
+
 ExecReply TConnectionObject::Stop() {
     if (!Link) return {};
-    return Execute(TargetKind < tkKorvexia ? ".sto\r" : "STP_\r", 200);
+    return Execute(StopCommand(), 200);
+}
+
+bool TConnectionObject::SendStop() { return IsOpen() && Link->WriteString(StopCommand()); }
+
+void TConnectionObject::CollectStopReply() {
+    if (!IsOpen() || Busy) return;
+    Lock lock(*this);
+    if (lock && Link) NoReply = Link->ReadReply(200, false).empty();
 }
 
 void TConnectionObject::SendRaw(const std::string& text) {

@@ -84,6 +84,13 @@ public:
     // The stop command of this kind of target (".sto" below KORVEXIA, else "STP_"), with
     // its reply awaited.
     ExecReply Stop();
+    std::string StopCommand() const;
+    // The emergency stop: writes the stop command at once, whatever holds the command lock,
+    // and waits for nothing. False when the link is not open.
+    bool SendStop();
+    // Reads the reply of a stop sent by SendStop, unless a command holds the lock: that
+    // command's reader takes it then, and nothing here waits for the command to end.
+    void CollectStopReply();
     int SetHostBaud(int baud);
 
     void ReadInfoMode();

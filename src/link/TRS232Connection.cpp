@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "base/TextUtils.h"
+#include "link/SerialRates.h"
 #include "base/Timing.h"
 
 namespace orbiqa {
@@ -121,7 +122,8 @@ bool TRS232Connection::OpenPort(const std::string& spec) {
     // An existing device only (no O_CREAT), never our controlling terminal.
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        LastError = device + ": " + std::strerror(errno);
+        // A device in exclusive use by another open answers EBUSY (root is let through).
+        LastError = errno == EBUSY ? device + " is already in use" : device + ": " + std::strerror(errno);
         return false;
     }
     if (!isatty(fd)) {
@@ -147,8 +149,13 @@ bool TRS232Connection::OpenPort(const std::string& spec) {
         tcsetattr(fd, TCSANOW, &tio);
     }
     PortHandle = fd;
-    BaudRate = rate;
-    SetBaudRate(rate);
+    BaudRate = -1;
+    if (!SetBaudRate(rate)) {
+        const std::string why = LastError;
+        Close();
+        LastError = why;
+        return false;
+    }
     if (HaveEventLoopHere()) {
         Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
         Notifier->setEnabled(false);
@@ -165,7 +172,12 @@ void TRS232Connection::Close() {
         Notifier = nullptr;
     }
     if (WaitLoop) WaitLoop->quit();
-    if (PortHandle >= 0) close(PortHandle);  // closing also drops the advisory lock
+    if (PortHandle >= 0) {
+        // The exclusive mode belongs to the device, not to this descriptor: on a
+        // pseudo-terminal it would outlive the close and keep every ordinary user out.
+        ioctl(PortHandle, TIOCNXCL);
+        close(PortHandle);  // closing also drops the advisory lock
+    }
     PortHandle = -1;
     BaudRate = -1;
     PreviousBaudRate = -1;
@@ -174,21 +186,28 @@ void TRS232Connection::Close() {
 bool TRS232Connection::SetBaudRate(int baud) {
     termios tio{};
     if (PortHandle < 0 || tcgetattr(PortHandle, &tio) != 0) return false;
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8;
     speed_t speed;
-    if (!SpeedFor(baud, speed)) {
-        LastError = std::to_string(baud) + " is not a line rate this port supports";
+    bool ok;
+    if (SpeedFor(baud, speed)) {
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        ok = tcsetattr(PortHandle, TCSANOW, &tio) == 0;
+    } else {
+        // A rate outside the fixed table: the device is asked for it exactly.
+        ok = tcsetattr(PortHandle, TCSANOW, &tio) == 0 && SetAnyLineRate(PortHandle, baud);
+    }
+    if (!ok) {
+        // The line keeps the rate it had, and so do the figures derived from it.
+        LastError = DevicePath + " does not take a line rate of " + std::to_string(baud) + " bit/s";
         return false;
     }
     PreviousBaudRate = BaudRate;
     BaudRate = baud;
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
-    tio.c_cflag |= CS8;
-    const bool ok = tcsetattr(PortHandle, TCSANOW, &tio) == 0;
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(PortHandle, TIOCMBIS, &lines);  // pseudo-terminals have no modem lines
-    return ok;
+    return true;
 }
 
 int TRS232Connection::InputCount() {

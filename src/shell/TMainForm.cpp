@@ -540,7 +540,9 @@ void TMainForm::actCloseAllExecute() {
 }
 
 void TMainForm::actStopAllExecute() {
-    if (TConnectionObject* c = KorvexiaTarget()) c->Execute("STP_\r", 0);
+    // Every open target, in its own stop command, at once: a stop that waited for a busy
+    // connection or skipped a kind of robot would be a hazard.
+    if (TConnectionList* list = ConnectionList()) list->StopAll();
 }
 
 void TMainForm::actServoOnExecute() {

@@ -249,7 +249,7 @@ TEST(Shell, CommandsFollowTheActiveChild) {
     EXPECT_EQ(s.Prompts.Messages.back(), "Active window is not a Terminal.");
 }
 
-TEST(Shell, LegacyTargetsGetNoServoCommands) {
+TEST(Shell, LegacyTargetsGetTheirStopButNoServoCommands) {
     Shell s;
     ControllerSim sim("pql");
     ASSERT_TRUE(sim.Start());
@@ -259,8 +259,8 @@ TEST(Shell, LegacyTargetsGetNoServoCommands) {
     sim.ClearReceived();
     s.Main.actServoOffExecute();
     s.Main.actServoOnExecute();
-    s.Main.actStopAllExecute();
-    EXPECT_EQ(sim.Received(), "");
+    s.Main.actStopAllExecute();  // the stop is every kind's, in its own command
+    EXPECT_EQ(sim.Received(), ".sto\r");
 }
 
 TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {

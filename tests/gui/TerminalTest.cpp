@@ -218,3 +218,28 @@ TEST(Terminal, AnyBytesAndAnUnwritableLog) {
     EXPECT_FALSE(t->Logging);
     EXPECT_NE(s.Prompts.Messages.back().find("Cannot open the log file"), std::string::npos);
 }
+
+TEST(Terminal, F9StopsEveryTargetWhileACommandWaits) {
+    TerminalShell s;
+    ControllerSim arm("framework-current");
+    ASSERT_TRUE(arm.Start());
+    Settings()->WriteString("Connections", "arm", ConnectionTo(arm));
+    ConnectionList()->RefreshConnections();
+    ASSERT_NE(ConnectionList()->Object(ConnectionList()->IndexOf("arm"))->Open(), nullptr);
+    TTerminal* t = s.Open();
+    t->Connection()->TerminalTimeout = 600000;
+    s.Sim.SetSilent(true);  // the command below never gets its prompt
+    QTest::keyClicks(t->redTermWin, "VER");
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    ASSERT_TRUE(t->Connection()->IsBusy());
+    s.Sim.ClearReceived();
+    arm.ClearReceived();
+
+    QTest::keyClick(t->redTermWin, Qt::Key_F9);
+    // Both stops are on the line while the command still holds its connection: the stop
+    // neither waited for the lock nor broke it.
+    EXPECT_TRUE(s.Sim.WaitReceived("STP_\r", 2000));
+    EXPECT_TRUE(arm.WaitReceived("STP_\r", 2000));
+    EXPECT_TRUE(t->Connection()->IsBusy());
+    EXPECT_TRUE(t->Busy());
+}

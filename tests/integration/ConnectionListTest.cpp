@@ -36,14 +36,22 @@ TEST(ConnectionList, RefreshMakesOneChangePerCall) {
     EXPECT_EQ(list.Name(6), "Zeta");
     EXPECT_FALSE(list.RefreshConnections());
 
-    // An edited record closes, takes the new string and opens (identifying the target).
-    ControllerSim sim("korvexia");
+    // An edited record takes the new string; only one that was open opens again (and
+    // identifies its target), so an unused connection never takes its port.
+    ControllerSim sim("korvexia"), other("framework-current");
     ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(other.Start());
     Settings()->WriteString("Connections", "alpha", ConnectionTo(sim));
     ASSERT_TRUE(list.RefreshConnections());
     TConnectionObject* alpha = list.Object(list.IndexOf("alpha"));
     EXPECT_EQ(alpha->ConnectionString, ConnectionTo(sim));
+    EXPECT_FALSE(alpha->IsOpen());
+    ASSERT_NE(alpha->Open(), nullptr);
     EXPECT_EQ(alpha->TargetKind, tkKorvexia);
+    Settings()->WriteString("Connections", "alpha", ConnectionTo(other));
+    ASSERT_TRUE(list.RefreshConnections());
+    EXPECT_TRUE(alpha->IsOpen());
+    EXPECT_EQ(alpha->TargetKind, tkFramework);
 
     Settings()->DeleteKey("Connections", "Zeta");
     Settings()->DeleteKey("Connections", "alpha");

@@ -12,6 +12,7 @@
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
 #include "base/Timing.h"
+#include "link/SerialRates.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -249,8 +250,14 @@ TEST_F(LinkTest, ComSpecsResolveThroughTheOwnersResolver) {
 
     for (int rate : TRS232Connection::SearchRates) EXPECT_TRUE(com.SetBaudRate(rate)) << rate;
     EXPECT_EQ(com.PreviousBaudRate, 57600);
-    EXPECT_FALSE(com.SetBaudRate(12345));
-    EXPECT_EQ(com.BaudRate, 115200);
+    // A rate outside the table is set exactly, or refused with the line left as it was.
+    EXPECT_TRUE(com.SetBaudRate(14400));
+    EXPECT_EQ(com.BaudRate, 14400);
+    EXPECT_EQ(LineRateOf(com.PortHandle), 14400);
+    EXPECT_FALSE(com.SetBaudRate(0));
+    EXPECT_EQ(com.BaudRate, 14400);
+    EXPECT_NE(com.LastError.find("does not take a line rate of 0"), std::string::npos);
+    EXPECT_EQ(LineRateOf(com.PortHandle), 14400);
     com.Close();
     EXPECT_EQ(com.BaudRate, -1);
 
