@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "base/TextUtils.h"
 #include "base/ProgramInfo.h"
 #include "connections/Preferences.h"
+#include "connections/Prompts.h"
 
 namespace orbiqa {
 
@@ -23,6 +26,27 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// A value as the file holds it. Text a person wrote with commas and no quotes is read as a
+// list: it is joined again, so "RS-232,COM3,9600,8,," reads as written. A value stored as
+// bytes (one that is no UTF-8 text) comes back byte for byte.
+std::string ValueText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        return std::string(bytes.constData(), size_t(bytes.size()));
+    }
+    if (v.typeId() == QMetaType::QStringList) return S(v.toStringList().join(','));
+    return S(v.toString());
+}
+
+// Text stays readable text in the file; any other bytes are stored as bytes, so that all 256
+// byte values come back as they went in.
+QVariant StoredValue(const std::string& value) {
+    const QByteArray bytes(value.data(), qsizetype(value.size()));
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes) return text;
+    return bytes;
+}
 QString KeyPath(const std::string& section, const std::string& key) { return Q(section + "/" + key); }
 
 std::unique_ptr<SettingsStore> g_store;
@@ -49,14 +73,14 @@ QString SettingsStore::FilePathFor(const std::string& storePath) {
 std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const {
     const QVariant v = Store.value(KeyPath(section, key));
-    return v.isValid() ? S(v.toString()) : fallback;
+    return v.isValid() ? ValueText(v) : fallback;
 }
 
 int SettingsStore::ReadInteger(const std::string& section, const std::string& key,
                                int fallback) const {
     const QVariant v = Store.value(KeyPath(section, key));
     int value = 0;
-    if (v.isValid() && TryStrToInt(S(v.toString().trimmed()), value)) return value;
+    if (v.isValid() && TryStrToInt(S(Q(ValueText(v)).trimmed()), value)) return value;
     return fallback;
 }
 
@@ -70,7 +94,7 @@ double SettingsStore::ReadDateTime(const std::string& section, const std::string
 
 void SettingsStore::WriteString(const std::string& section, const std::string& key,
                                 const std::string& value) {
-    Store.setValue(KeyPath(section, key), Q(value));
+    Store.setValue(KeyPath(section, key), StoredValue(value));
     Store.sync();
 }
 
@@ -80,8 +104,10 @@ void SettingsStore::WriteInteger(const std::string& section, const std::string& 
 }
 
 double SettingsStore::ToDays(const QDateTime& when) {
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), when.timeSpec());
-    return double(epoch.msecsTo(when)) / 86400000.0;
+    // Whole days from the calendar and the time of day from the clock, as the clock shows
+    // them: counting elapsed milliseconds would take a change of daylight-saving time along.
+    const qint64 days = QDate(1899, 12, 30).daysTo(when.date());
+    return double(days) + double(when.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
 void SettingsStore::WriteDateTime(const std::string& section, const std::string& key,
@@ -151,9 +177,28 @@ void SortNames(std::vector<std::string>& names) {
               [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
 }
 
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::string> NamesDifferingInCaseOnly(const std::string& section) {
+    std::vector<std::string> names = g_store ? g_store->SectionKeys(section) : std::vector<std::string>{};
+    SortNames(names);
+    std::vector<std::string> dropped;
+    for (size_t i = 1; i < names.size(); ++i)
+        if (SameNameIgnoringCase(names[i], names[i - 1])) dropped.push_back(names[i]);
+    return dropped;
+}
+
 void LoadSectionKeys(const std::string& section) {
     g_connectionNames = g_store ? g_store->SectionKeys(section) : std::vector<std::string>{};
     SortNames(g_connectionNames);
+    // Names are one name whatever their case: of keys that differ in case only, the first
+    // in sort order stands for all of them.
+    g_connectionNames.erase(std::unique(g_connectionNames.begin(), g_connectionNames.end(), SameNameIgnoringCase),
+                            g_connectionNames.end());
 }
 
 std::string ResolvePortDevice(int n) {
@@ -188,10 +233,23 @@ bool IsFirstRun(const std::string& firstArgument) {
     return !g_store || g_store->ReadInteger("ConnectionTypes", "RS-232", -1) == -1;
 }
 
+std::string BackUpSettings() {
+    if (!g_store || g_store->Sections().empty()) return {};
+    g_store->Reload();
+    const QString path = g_store->FilePath();
+    const QString copy = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + ".bak";
+    return QFile::copy(path, copy) ? S(copy) : std::string();
+}
+
 bool CheckFirstRun(const std::string& firstArgument) {
     if (!IsFirstRun(firstArgument)) return false;
+    // What a damaged or hand-edited file held is kept beside it before the defaults replace it.
+    const std::string copy = BackUpSettings();
     EraseSettings();
     WriteDefaults();
+    if (!copy.empty())
+        Prompts().Message(MsgKind::Information,
+                          "The settings were set back to their defaults. The earlier settings are kept in " + copy + ".");
     return true;
 }
 

@@ -64,7 +64,12 @@ SettingsStore* Settings();
 
 // Key names of one section, sorted (see CompareNames); replaced by each LoadSectionKeys.
 std::vector<std::string>& ConnectionNames();
+// Fills ConnectionNames with the keys of a section; keys that differ only in case count once.
 void LoadSectionKeys(const std::string& section);
+// The keys of a section that LoadSectionKeys leaves out for differing only in case.
+std::vector<std::string> NamesDifferingInCaseOnly(const std::string& section);
+// Names compare without regard to (ASCII) case.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 void SortNames(std::vector<std::string>& names);
 
 // The device of serial port COMn as the program's store maps it, read afresh so that a port
@@ -73,9 +78,13 @@ std::string ResolvePortDevice(int n);
 
 void EraseSettings();
 void WriteDefaults();
+// Copies the store's file beside itself with a time stamp in its name; the copy's path, or
+// empty when the store holds nothing or the copy failed.
+std::string BackUpSettings();
 // True when firstArgument is exactly "/i" or the store lacks "ConnectionTypes"/"RS-232".
 bool IsFirstRun(const std::string& firstArgument);
-// The start-up check: on a first run erase the store and write the defaults.
+// The start-up check: on a first run back the store up (saying where the copy is), erase
+// it and write the defaults.
 bool CheckFirstRun(const std::string& firstArgument);
 
 // --- Folders (each ends with "/") --------------------------------------------

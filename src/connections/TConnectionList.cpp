@@ -16,13 +16,6 @@ namespace {
 
 std::unique_ptr<TConnectionList> g_list;
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 TConnectionList::~TConnectionList() { RemoveConnections(); }
@@ -39,12 +32,19 @@ void TConnectionList::Sort() {
 
 int TConnectionList::IndexOf(const std::string& name) const {
     for (size_t i = 0; i < Entries.size(); ++i)
-        if (SameName(Entries[i].Name, name)) return int(i);
+        if (SameNameIgnoringCase(Entries[i].Name, name)) return int(i);
     return -1;
 }
 
 void TConnectionList::AddConnections() {
     LoadSectionKeys("Connections");
+    const std::vector<std::string> dropped = NamesDifferingInCaseOnly("Connections");
+    if (!dropped.empty()) {
+        std::string names;
+        for (const std::string& name : dropped) names += (names.empty() ? "" : ", ") + name;
+        Prompts().Message(MsgKind::Warning, "Connection names that differ only in case are one name; these are not used: " +
+                                                names + ".");
+    }
     for (const std::string& name : ConnectionNames()) Entries.push_back({name, MakeObject(name)});
 }
 
@@ -74,7 +74,7 @@ bool TConnectionList::RefreshConnections() {
     }
     for (size_t i = 0; i < Entries.size(); ++i) {
         const bool present = std::any_of(names.begin(), names.end(),
-                                         [&](const std::string& n) { return SameName(n, Entries[i].Name); });
+                                         [&](const std::string& n) { return SameNameIgnoringCase(n, Entries[i].Name); });
         if (!present) {
             Entries.erase(Entries.begin() + long(i));
             return true;

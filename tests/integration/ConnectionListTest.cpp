@@ -173,3 +173,22 @@ TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {
     use.Reset();
     EXPECT_TRUE(held.expired());
 }
+
+TEST(ConnectionList, NamesDifferingOnlyInCaseAreOneName) {
+    TempStore store;
+    RecordingPrompts prompts;
+    ControllerSim sim("korvexia");
+    ASSERT_TRUE(sim.Start());
+    Settings()->WriteString("Connections", "Lab", ConnectionTo(sim));
+    Settings()->WriteString("Connections", "LAB", "RS-232,COM9,9600,8,,");
+    TConnectionList list;
+    list.AddConnections();
+    EXPECT_EQ(list.Count(), 1);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_NE(prompts.Messages[0].find("differ only in case"), std::string::npos);
+    const std::string used = list.Object(0)->ConnectionString;
+    // Refreshing changes nothing: the entry no longer flips between the two records.
+    EXPECT_FALSE(list.RefreshConnections());
+    EXPECT_FALSE(list.RefreshConnections());
+    EXPECT_EQ(list.Object(0)->ConnectionString, used);
+}

@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,59 @@ TEST_F(SettingsStoreTest, PrivateTemporaryFolder) {
     tempFolder.reset();
     EXPECT_EQ(DocumentsDir().back(), '/');
     EXPECT_EQ(AppDir().back(), '/');
+}
+
+TEST_F(SettingsStoreTest, KeepsWhatItIsGiven) {
+    // What a person wrote without quotes reads as written, commas and all.
+    Settings()->WriteString("Connections", "Written", "RS-232,COM1,9600,8,,");
+    CloseSettings();
+    QFile file(SettingsStore::FilePathFor(StorePath));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("Hand-COM3=RS-232,COM3,9600,8,,\n");
+    file.close();
+    OpenSettings(StorePath);
+    EXPECT_EQ(Settings()->ReadString("Connections", "Hand-COM3", ""), "RS-232,COM3,9600,8,,");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Written", ""), "RS-232,COM1,9600,8,,");
+
+    // Every byte value comes back; text stays text a person can read in the file.
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += char(i);
+    Settings()->WriteString("Preferences", "StatusValue", bytes);
+    Settings()->WriteString("Preferences", "WorkDirectory", "/home/j\xC3\xBCrgen/Roboter");
+    const std::string latin1 = "Stat\xE9 \xB0";
+    Settings()->WriteString("Preferences", "StatusCommand", latin1);
+    CloseSettings();
+    OpenSettings(StorePath);
+    EXPECT_EQ(Settings()->ReadString("Preferences", "StatusValue", ""), bytes);
+    EXPECT_EQ(Settings()->ReadString("Preferences", "StatusCommand", ""), latin1);
+    EXPECT_EQ(Settings()->ReadString("Preferences", "WorkDirectory", ""), "/home/j\xC3\xBCrgen/Roboter");
+    EXPECT_NE(ReadAll(Settings()->FilePath()).find("j\xC3\xBCrgen"), std::string::npos);
+}
+
+TEST(SettingsDates, DaysCountTheClockNotTheElapsedTime) {
+    const QTimeZone berlin("Europe/Berlin");
+    if (!berlin.isValid()) GTEST_SKIP() << "no time zone data on this machine";
+    // Noon in summer time is half a day, as in winter.
+    EXPECT_DOUBLE_EQ(SettingsStore::ToDays(QDateTime(QDate(2026, 7, 1), QTime(12, 0), berlin)), 46204.5);
+    EXPECT_DOUBLE_EQ(SettingsStore::ToDays(QDateTime(QDate(2026, 1, 1), QTime(6, 0), berlin)), 46023.25);
+}
+
+TEST_F(SettingsStoreTest, AFirstRunKeepsACopyOfWhatItReplaces) {
+    RecordingPrompts prompts;
+    Populate();
+    const std::string before = ReadAll(Settings()->FilePath());
+    ASSERT_TRUE(CheckFirstRun("/i"));
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    const std::string& message = prompts.Messages[0];
+    const size_t at = message.find(Settings()->FilePath().toStdString() + ".");
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string copy = message.substr(at, message.size() - at - 1);  // up to the final "."
+    EXPECT_EQ(copy.substr(copy.size() - 4), ".bak");
+    EXPECT_EQ(ReadAll(QString::fromStdString(copy)), before);
+    EXPECT_EQ(Settings()->ReadString("Connections", "Lab robot", "gone"), "gone");
+
+    prompts.Messages.clear();
+    EraseSettings();
+    EXPECT_TRUE(CheckFirstRun(""));  // nothing to keep: no copy, no message
+    EXPECT_TRUE(prompts.Messages.empty());
 }
