@@ -14,6 +14,11 @@ class IPrompts {
 public:
     virtual ~IPrompts() = default;
     virtual void Message(MsgKind kind, const std::string& text) = 0;
+    // A message under a title of its own (the GUI's box caption); others show it as Message.
+    virtual void TitledMessage(MsgKind kind, const std::string& title, const std::string& text) {
+        (void)title;
+        Message(kind, text);
+    }
     // Asks a question offering the given buttons; returns the one chosen.
     virtual Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) = 0;
     // A long operation starts or ends (the GUI shows the hourglass cursor meanwhile).

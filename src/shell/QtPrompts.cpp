@@ -34,7 +34,11 @@ QMessageBox::StandardButton ButtonOf(Answer a) {
 }  // namespace
 
 void QtPrompts::Message(MsgKind kind, const std::string& text) {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Latin1(text), QMessageBox::Ok,
+    TitledMessage(kind, QApplication::applicationDisplayName().toStdString(), text);
+}
+
+void QtPrompts::TitledMessage(MsgKind kind, const std::string& title, const std::string& text) {
+    QMessageBox box(IconOf(kind), QString::fromStdString(title), Latin1(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }

@@ -8,6 +8,7 @@ namespace orbiqa {
 class QtPrompts : public IPrompts {
 public:
     void Message(MsgKind kind, const std::string& text) override;
+    void TitledMessage(MsgKind kind, const std::string& title, const std::string& text) override;
     Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override;
     void BeginWait() override;
     void EndWait() override;

@@ -15,8 +15,11 @@ namespace orbiqa {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About");
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A fixed box in front of the main window, without minimise and maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
     InitResources();
     imgLogo = new QLabel;
     imgLogo->setPixmap(QPixmap(":/logo.jpg").scaled(351, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

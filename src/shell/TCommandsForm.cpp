@@ -61,7 +61,7 @@ TCommandsForm::TCommandsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 bool TCommandsForm::Load(int index) {
     if (index != 0 && index != 1) {
-        Prompts().Message(MsgKind::Error, "Invalid parameter");
+        Prompts().TitledMessage(MsgKind::Error, "Error", "Invalid parameter");
         return false;
     }
     CSimpleIniCaseA ini;
@@ -70,7 +70,7 @@ bool TCommandsForm::Load(int index) {
     cbCommand->clear();
     const long n = ini.GetLongValue("General", "Commands", 0);
     if (n <= 0) {
-        Prompts().Message(MsgKind::Error, "Missing help file");
+        Prompts().TitledMessage(MsgKind::Error, "Error", "Missing help file");
         return false;
     }
     Commands.assign(size_t(std::min<long>(n, 10000)), RCommand{});

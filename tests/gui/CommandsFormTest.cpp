@@ -62,6 +62,8 @@ TEST(CommandsReference, RenderingSortingAndDamage) {
 
     EXPECT_FALSE(w.Load(2));
     EXPECT_EQ(prompts.Messages.back(), "Invalid parameter");
+    EXPECT_EQ(prompts.Titles.back(), "Error");
     EXPECT_FALSE(w.Load(1));  // no PrealRef.ini here
     EXPECT_EQ(prompts.Messages.back(), "Missing help file");
+    EXPECT_EQ(prompts.Titles, (std::vector<std::string>{"Error", "Error"}));
 }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,28 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
         EXPECT_TRUE(w.OnTarget);
         EXPECT_EQ(w.grpAxis[3]->title(), "Axis Y");  // a robot with yaw
     }
+}
+
+TEST(ErrorBrowser, KeysSizesAndCaptionsInTheMainWindow) {
+    TestShell s;
+    s.WithProgramKinds();
+    s.Main.show();
+    auto* w = dynamic_cast<TErrorBrowse*>(s.Main.NewChild(ktErrorBrowser));
+    ASSERT_NE(w, nullptr);
+    w->LoadString("nothing to see\r\n", "empty");
+    EXPECT_EQ(w->grpAxis[1]->title(), "Axit R");  // no axis-status line: the design captions stay
+
+    // Ctrl+V takes the clipboard, ahead of the main window's Paste.
+    QApplication::clipboard()->setText(QString::fromStdString(Block(-90, "T=0 R=0 Z=0")));
+    w->redBrowser->setFocus();
+    QTest::keyClick(w->redBrowser, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->windowTitle(), "Clipboard");
+    EXPECT_EQ(w->tbErrCode->text(), "-90");
+    EXPECT_EQ(w->grpAxis[1]->title(), "Axis R");
+
+    // The window takes the size of its axis columns each time it is given a text.
+    w->LoadString(Block(-90, "T=0 R=0 Z=0"), "three");
+    EXPECT_EQ(w->size(), QSize(495, 525));
+    w->LoadString(Block(-93, "T=1 R1=2 R2=3 Z=4 K=5"), "five");
+    EXPECT_EQ(w->size(), QSize(665, 525));
 }

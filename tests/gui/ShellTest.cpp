@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -558,6 +559,10 @@ TEST(Shell, AboutBoxShowsTheVersionStrings) {
     EXPECT_FALSE(about.Copyright->text().isEmpty());
     EXPECT_FALSE(about.imgLogo->pixmap().isNull());  // the JPEG logo decodes
     EXPECT_TRUE(about.Link->text().contains(TAboutBox::MakerAddress));
+    // A fixed box in front, without minimise and maximise buttons.
+    EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(about.layout()->sizeConstraint(), QLayout::SetFixedSize);
 }
 
 TEST(TextTools, SearchAndPrint) {

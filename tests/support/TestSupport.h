@@ -27,6 +27,10 @@ public:
     RecordingPrompts& operator=(const RecordingPrompts&) = delete;
 
     void Message(MsgKind, const std::string& text) override { Messages.push_back(text); }
+    void TitledMessage(MsgKind kind, const std::string& title, const std::string& text) override {
+        Titles.push_back(title);
+        Message(kind, text);
+    }
     Answer Ask(MsgKind, const std::string& text, const std::vector<Answer>& buttons) override {
         Questions.push_back(text);
         if (!Script.empty()) {
@@ -40,6 +44,7 @@ public:
     void EndWait() override { --Waits; }
 
     std::vector<std::string> Messages;
+    std::vector<std::string> Titles;  // of the messages that carry one
     std::vector<std::string> Questions;
     std::deque<Answer> Script;
     int Waits = 0;

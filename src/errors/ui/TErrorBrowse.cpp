@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -66,6 +67,7 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
         menu.addAction("&Paste", QKeySequence("Ctrl+V"), this, &TErrorBrowse::btnPasteClick);
         menu.exec(redBrowser->mapToGlobal(at));
     });
+    redBrowser->installEventFilter(this);
     topLayout->addWidget(redBrowser, 0, 0, 10, 1);
     struct Button {
         QPushButton** field;
@@ -158,6 +160,7 @@ void TErrorBrowse::Load(const std::string& fileName) {
     if (!LoadFromFile(fileName)) return;
     SetKindTag(ktErrorBrowser);
     FindErrors();
+    TakeSizeOfAxes();
     FormResize();
     setWindowTitle("Host: " + QString::fromLocal8Bit(fileName.c_str()));
 }
@@ -166,6 +169,7 @@ void TErrorBrowse::LoadString(const std::string& text, const std::string& title)
     SetKindTag(ktErrorBrowser);
     SetText(text);
     FindErrors();
+    TakeSizeOfAxes();
     FormResize();
     setWindowTitle(Latin1(title));
 }
@@ -190,7 +194,9 @@ void TErrorBrowse::FindErrors() {
         grpAxis[3]->setVisible(count >= 4);
         grpAxis[4]->setVisible(count >= 5);
     }
-    for (int g = 0; g < 5; ++g) grpAxis[g]->setTitle(QString::fromStdString(Log.GroupCaption[g]));
+    // Without an axis-status line the groups keep the captions they have.
+    if (count >= 3 && count <= 5)
+        for (int g = 0; g < 5; ++g) grpAxis[g]->setTitle(QString::fromStdString(Log.GroupCaption[g]));
     const bool any = Log.Current >= 0;
     for (QPushButton* b : {btnFirst, btnHere, btnNext, btnPrev, btnLast, btnShow}) b->setEnabled(any);
     if (any) DisplayError(Log.Current);
@@ -343,8 +349,37 @@ void TErrorBrowse::btnPasteClick() {
 
 void TErrorBrowse::mncEditCopyClick() { redBrowser->copy(); }
 
+int TErrorBrowse::WidthForAxes() const { return Log.AxisCount == 3 ? 495 : Log.AxisCount == 4 ? 575 : 665; }
+
+void TErrorBrowse::TakeSizeOfAxes() {
+    // A window that shows a new text takes the size that fits its axis columns.
+    if (QMdiSubWindow* frame = Frame()) {
+        const QSize border = frame->size() - size();
+        frame->resize(QSize(WidthForAxes(), 525) + border);
+    } else {
+        resize(WidthForAxes(), 525);
+    }
+}
+
+bool TErrorBrowse::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+C and Ctrl+V work in the text as its context menu says, ahead of the main
+    // window's Copy and Paste.
+    if (watched == redBrowser && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (key->key() == Qt::Key_C) mncEditCopyClick();
+                else btnPasteClick();
+            }
+            return true;
+        }
+    }
+    return TMDIChild::eventFilter(watched, event);
+}
+
 void TErrorBrowse::FormResize() {
-    const int minWidth = Log.AxisCount == 3 ? 495 : Log.AxisCount == 4 ? 575 : 665;
+    const int minWidth = WidthForAxes();
     if (QMdiSubWindow* frame = Frame()) {
         frame->setMinimumSize(Log.AxisCount >= 3 ? minWidth : 495, 525);
         frame->resize(std::max(frame->width(), minWidth), std::max(frame->height(), 525));

@@ -68,8 +68,11 @@ public:
 
 protected:
     void ReadContent(QIODevice& in) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int WidthForAxes() const;
+    void TakeSizeOfAxes();
     void SetText(const std::string& text);
     void Select(int32_t from, int32_t to);
     void Search(int32_t from);
