@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "base/TextUtils.h"
@@ -37,6 +38,33 @@ std::string ValueText(const QVariant& v) {
     }
     if (v.typeId() == QMetaType::QStringList) return S(v.toStringList().join(','));
     return S(v.toString());
+}
+
+// The text after "=" of key in section as the file holds it, when a person wrote it plainly
+// (without the quotes, escapes or byte arrays that the store writes and reads itself): read
+// through QSettings, commas in it would make a list of it and a ";" would cut it short.
+std::optional<std::string> PlainFileValue(const QString& path, const std::string& section, const std::string& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::string current;
+    std::optional<std::string> found;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#')) continue;
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            current = QByteArray::fromPercentEncoding(trimmed.mid(1, trimmed.size() - 2)).toStdString();
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (current != section || eq < 0 || QByteArray::fromPercentEncoding(line.left(eq).trimmed()).toStdString() != key)
+            continue;
+        const QByteArray value = line.mid(eq + 1).trimmed();
+        if (value.startsWith('"') || value.startsWith('@') || value.contains('\\')) return std::nullopt;
+        found = value.toStdString();
+    }
+    return found;
 }
 
 // Text stays readable text in the file; any other bytes are stored as bytes, so that all 256
@@ -73,7 +101,9 @@ QString SettingsStore::FilePathFor(const std::string& storePath) {
 std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const {
     const QVariant v = Store.value(KeyPath(section, key));
-    return v.isValid() ? ValueText(v) : fallback;
+    if (!v.isValid()) return fallback;
+    if (const auto plain = PlainFileValue(Store.fileName(), section, key)) return *plain;
+    return ValueText(v);
 }
 
 int SettingsStore::ReadInteger(const std::string& section, const std::string& key,

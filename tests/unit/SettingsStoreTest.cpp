@@ -256,10 +256,12 @@ TEST_F(SettingsStoreTest, KeepsWhatItIsGiven) {
     CloseSettings();
     QFile file(SettingsStore::FilePathFor(StorePath));
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("Hand-COM3=RS-232,COM3,9600,8,,\n");
+    file.write("Hand-COM3=RS-232,COM3,9600,8,,\nSemi=RS-232;COM5\nSpaced = RS-232, COM6 ,9600\n");
     file.close();
     OpenSettings(StorePath);
     EXPECT_EQ(Settings()->ReadString("Connections", "Hand-COM3", ""), "RS-232,COM3,9600,8,,");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Semi", ""), "RS-232;COM5");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Spaced", ""), "RS-232, COM6 ,9600");
     EXPECT_EQ(Settings()->ReadString("Connections", "Written", ""), "RS-232,COM1,9600,8,,");
 
     // Every byte value comes back; text stays text a person can read in the file.
