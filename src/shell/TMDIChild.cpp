@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -124,13 +125,24 @@ TMDIChild::FileNameAsker TMDIChild::AskFileName = [](QWidget* parent, const QStr
 
 bool TMDIChild::SaveToFile(const std::string& name) {
     FileName = name;
-    QFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the file and put in its place only when complete: a full disk or a
+    // failing write leaves the old file as it was, and the window keeps its modified mark.
+    QSaveFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::WriteOnly)) {
         Prompts().Message(MsgKind::Error, "Cannot create file " + name + ": " + file.errorString().toStdString());
         return false;
     }
-    WriteContent(file);
-    file.close();
+    // A disk that takes part of a write reports no error for it: the counts tell.
+    const bool whole = WriteContent(file) && file.flush() && file.size() == file.pos();
+    if (!whole) file.cancelWriting();
+    if (!file.commit()) {
+        const std::string why = whole || file.error() != QFileDevice::NoError
+                                    ? file.errorString().toStdString()
+                                    : "the disk took " + std::to_string(file.size()) + " of " +
+                                          std::to_string(file.pos()) + " bytes";
+        Prompts().Message(MsgKind::Error, "Cannot write file " + name + ": " + why);
+        return false;
+    }
     Untitled = false;
     Modified = false;
     SetCaption();

@@ -72,7 +72,8 @@ public:
 
     void Save();
     void SaveAs();
-    virtual void WriteContent(QIODevice&) {}
+    // Writes the window's content; false when the device took less than all of it.
+    virtual bool WriteContent(QIODevice&) { return true; }
     bool SaveToFile(const std::string& name);
     bool LoadFromFile(const std::string& name);
     virtual void ReadContent(QIODevice&) {}

@@ -16,6 +16,7 @@
 #include "base/Timing.h"
 #include "shell/LayoutRecords.h"
 #include "shell/Workbench.h"
+#include "connections/Prompts.h"
 #include "shell/TextTools.h"
 
 namespace orbiqa {
@@ -68,10 +69,14 @@ bool TMDITextEdit::eventFilter(QObject* watched, QEvent* event) {
     return TMDIChild::eventFilter(watched, event);
 }
 
-void TMDITextEdit::WriteContent(QIODevice& out) {
-    const QString text = RichEdit1->toPlainText();
-    if (text.isEmpty()) return;
-    for (const QString& line : text.split('\n')) out.write(line.toLatin1() + "\r\n");
+bool TMDITextEdit::WriteContent(QIODevice& out) {
+    const QString text = EditorText();
+    if (text.isEmpty()) return true;
+    for (const QString& line : text.split('\n')) {
+        const QByteArray bytes = line.toLatin1() + "\r\n";
+        if (out.write(bytes) != bytes.size()) return false;
+    }
+    return true;
 }
 
 void TMDITextEdit::ReadContent(QIODevice& in) {
@@ -120,18 +125,38 @@ void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::stri
 void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {
     const std::string name = targetName;  // the caller may pass FileName, which saving changes
     const std::string copy = TempCopy();
-    SaveToFile(copy);
-    if (connection) connection->DownloadFile(copy, name);
+    if (!SaveToFile(copy)) {
+        FileName = name;
+        SetCaption();
+        return;  // said why; the text stays modified
+    }
+    const bool sent = connection && connection->DownloadFile(copy, name);
     FileName = name;
-    SetCaption();
     QFile::remove(QString::fromStdString(copy));
+    if (!sent) {
+        // The edits exist only in this window: it stays modified, so closing it asks.
+        Modified = true;
+        SetCaption();
+        Prompts().Message(MsgKind::Error, "Unable to save " + name + " to the target.");
+        return;
+    }
+    SetCaption();
+}
+
+QString TMDITextEdit::EditorText() const {
+    // The document's own text: toPlainText would turn every non-breaking space (byte 0xA0)
+    // into a blank.
+    QString text = RichEdit1->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, '\n');
+    return text;
 }
 
 void TMDITextEdit::PrintTo(QPrinter& printer) { PrintPlainText(printer, RichEdit1->toPlainText(), RichEdit1->font()); }
 
 bool TMDITextEdit::SaveState(QIODevice& stream) {
     if (!TMDIChild::SaveState(stream)) return false;
-    const QStringList lines = RichEdit1->toPlainText().isEmpty() ? QStringList() : RichEdit1->toPlainText().split('\n');
+    const QString text = EditorText();
+    const QStringList lines = text.isEmpty() ? QStringList() : text.split('\n');
     if (!WriteInt32(stream, int32_t(lines.size()))) return false;
     for (const QString& line : lines)
         if (!WriteShortString(stream, line.toLatin1().toStdString())) return false;

@@ -16,7 +16,7 @@ public:
 
     void FormCreate() override;
     void SetCaption() override;
-    void WriteContent(QIODevice& out) override;
+    bool WriteContent(QIODevice& out) override;
     void ReadContent(QIODevice& in) override;
     void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
     void SaveToTarget(TConnectionObject* connection, const std::string& name) override;
@@ -35,6 +35,8 @@ public:
 
     // The temporary copy of a target file, in the private temporary folder.
     static std::string TempCopy();
+    // The text as the editor holds it, line ends as "\n", every character as typed.
+    QString EditorText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

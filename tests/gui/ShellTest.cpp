@@ -55,7 +55,7 @@ public:
     void SaveCommand() override { Save(); }
     void PrintTo(QPrinter&) override {}
     void SelectAll() override {}
-    void WriteContent(QIODevice& out) override { out.write(Text.toUtf8()); }
+    bool WriteContent(QIODevice& out) override { return out.write(Text.toUtf8()) == Text.toUtf8().size(); }
     void ReadContent(QIODevice& in) override { Text = QString::fromUtf8(in.readAll()); }
     QString Text = "content";
 };

@@ -214,3 +214,62 @@ TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.expired());
 }
+
+TEST(TextEditor, AFailedSaveKeepsTheEdits) {
+    EditorShell s;
+    ConfigOnTarget on("FILES=20\r\n");
+    TConnectionObject target("robot");
+    target.ConnectionString = ConnectionTo(on.Sim);
+    ASSERT_NE(target.Open(), nullptr);
+    TMDITextEdit* e = s.NewEditor();
+    e->OpenFromTarget(&target, "CONFIG.SYS", 10);
+    e->RichEdit1->setPlainText("FILES=40");
+
+    // The target stops answering: the save says so, and the window keeps the edits marked.
+    on.Sim.SetSilent(true);
+    s.Prompts.Messages.clear();
+    e->Save();
+    ASSERT_FALSE(s.Prompts.Messages.empty());
+    EXPECT_EQ(s.Prompts.Messages.back(), "Unable to save CONFIG.SYS to the target.");
+    EXPECT_TRUE(e->Modified);
+    EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=40");
+    EXPECT_EQ(e->windowTitle(), "Editor: CONFIG.SYS");
+    EXPECT_EQ(on.Config(), "FILES=20\r\n");
+}
+
+TEST(TextEditor, AFailedWriteKeepsTheOldFile) {
+    EditorShell s;
+    const QString path = s.Docs.path() + "/program.txt";
+    ASSERT_TRUE(WriteAll(path, "old\r\n"));
+    TMDITextEdit* e = s.NewEditor();
+    ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
+    e->RichEdit1->setPlainText(QString(20000, 'x'));
+    {
+        // A disk that takes no more than 4 KB from this process.
+        const ScopedFileSizeLimit limit(4096);
+        s.Prompts.Messages.clear();
+        e->Save();
+    }
+    ASSERT_FALSE(s.Prompts.Messages.empty());
+    EXPECT_NE(s.Prompts.Messages.back().find("Cannot write file"), std::string::npos);
+    EXPECT_EQ(ReadAll(path), "old\r\n");
+    EXPECT_TRUE(e->Modified);
+    e->Save();  // room again
+    EXPECT_EQ(ReadAll(path).size(), 20002u);
+    EXPECT_FALSE(e->Modified);
+}
+
+TEST(TextEditor, EveryByteValueSurvivesLoadAndSave) {
+    EditorShell s;
+    std::string bytes;
+    for (int i = 1; i < 256; ++i)
+        if (i != '\r' && i != '\n' && i != 0x1A) bytes += char(i);
+    const std::string file = bytes + "\r\n" + bytes + "\r\n";
+    const QString path = s.Docs.path() + "/bytes.txt";
+    ASSERT_TRUE(WriteAll(path, file));
+    TMDITextEdit* e = s.NewEditor();
+    ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
+    e->Modified = true;
+    e->Save();
+    EXPECT_TRUE(SameBytes(ReadAll(path), file));
+}

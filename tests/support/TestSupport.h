@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <string>
@@ -90,6 +93,29 @@ private:
     const char* Name;
     bool Had;
     QByteArray Before;
+};
+
+// A limit on the size of the files this process writes (as a full disk would set one), for
+// one scope; writes past it fail with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &Before);
+        SignalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = Before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Before);
+        std::signal(SIGXFSZ, SignalBefore);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit Before{};
+    void (*SignalBefore)(int) = SIG_DFL;
 };
 
 // A settings store of its own in a temporary folder, opened as the program's store.
