@@ -39,7 +39,17 @@ Preferences Preferences::Load(const SettingsStore& store) {
     return p;
 }
 
+Preferences::Problem Preferences::Check() const {
+    if (TerminalTimeOut < 500) return {"Terminal timeout must be at least 500ms", 1};
+    if (LftTimeOut1 < 10) return {"LFT Timeout1 must be at least 10 ticks", 1};
+    if (LftTimeOut2 < 50) return {"LFT Timeout2 must be at least 50 ticks", 1};
+    if (SequencerDelay <= 0 || SequencerPeriod <= 0) return {"Period must be > 0ms", 2};
+    if (DiagnosticPeriod < 100) return {"Diagnostics period must be at least 100ms", 3};
+    return {};
+}
+
 std::string Preferences::Save(SettingsStore& store) const {
+    if (const Problem problem = Check(); !problem.Message.empty()) return problem.Message;
     auto text = [&](const char* key, const std::string& value) { store.WriteString(Section, key, value); };
     auto number = [&](const char* key, int value) { store.WriteInteger(Section, key, value); };
     auto flag = [&](const char* key, bool value) { store.WriteInteger(Section, key, value ? 1 : 0); };
@@ -52,27 +62,21 @@ std::string Preferences::Save(SettingsStore& store) const {
     number("TerminalTimeOut", TerminalTimeOut);
     number("LftTimeOut1", LftTimeOut1);
     number("LftTimeOut2", LftTimeOut2);
-    if (TerminalTimeOut < 500) return "Terminal timeout must be > 500ms";
-    if (LftTimeOut1 < 10) return "LFT Timeout1 must be at least 10 ticks";
-    if (LftTimeOut2 < 50) return "LFT Timeout2 must be at least 50 ticks";
     flag("SyncDateToTarget", SyncDateToTarget);
     flag("BoostFileTransfer", BoostFileTransfer);
     number("SeqMode", SeqMode);
     text("StatusCommand", StatusCommand);
     text("StatusValue", StatusValue);
-    if (SequencerDelay <= 0) return "Period must be > 0ms";
     number("SequencerDelay", SequencerDelay);
-    if (SequencerPeriod <= 0) return "Period must be > 0ms";
     number("SequencerPeriod", SequencerPeriod);
     number("TimeOutToAbort", TimeOutToAbort);
     text("SequencerDefaultFile", SequencerDefaultFile);
-    if (DiagnosticPeriod < 100) return "Diagnostics period must be > 100ms";
     number("DiagnosticPeriod", DiagnosticPeriod);
     return {};
 }
 
 int Preferences::TerminalTimeoutOfConnections(const SettingsStore& store) {
-    return store.ReadInteger(Section, "TerminalTimeOut", ConnectionTerminalTimeOut);
+    return store.ReadInteger(Section, "TerminalTimeOut", Preferences().TerminalTimeOut);
 }
 
 void Preferences::SetDefaultConnection(SettingsStore& store, const std::string& name) {

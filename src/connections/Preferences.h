@@ -1,6 +1,6 @@
 // The "Preferences" section of the settings store as one value: loaded with the defaults a
-// missing key has, checked, and saved in the fixed order in which a failed check stops the
-// save. The keys' defaults live here and nowhere else.
+// missing key has, checked, and saved whole or not at all. The keys' defaults live here and
+// nowhere else.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ struct Preferences {
     bool CheckPrompts = false;
     bool SaveFormsStates = false;
     std::string DefaultConnection;
-    int TerminalTimeOut = 1000;  // as the preferences dialog shows a missing key
+    int TerminalTimeOut = 2000;  // ms a terminal command may go without its prompt
     int LftTimeOut1 = 50;        // the file manager's CharTimeout of transfers
     int LftTimeOut2 = 150;       // and BlockTimeout
     bool SyncDateToTarget = false;
@@ -32,16 +32,21 @@ struct Preferences {
     int DiagnosticPeriod = 600;
     int EnableSmtSbt = 0;
 
-    // A connection object's terminal time-out when the key is missing.
-    static constexpr int ConnectionTerminalTimeOut = 2000;
-
     static Preferences Load(const SettingsStore& store);
-    // Writes the keys in their fixed order, each at once, checking as it goes; at the first
-    // failed check it stops (the keys before it stay written) and returns its message.
-    // Returns an empty text when everything was saved.
+
+    // The first value that fails its check, and the page of the preferences dialog that
+    // shows it (0 General, 1 Connection, 2 Sequencer, 3 Diagnostic); an empty message when
+    // every value passes.
+    struct Problem {
+        std::string Message;
+        int Page = -1;
+    };
+    Problem Check() const;
+    // Writes every key when all values pass their checks; otherwise writes nothing and
+    // returns the message of the first failure. Empty when saved.
     std::string Save(SettingsStore& store) const;
 
-    // The terminal time-out of the connection objects: the key, or 2000 when it is missing.
+    // The terminal time-out of the connection objects: the key, or its default.
     static int TerminalTimeoutOfConnections(const SettingsStore& store);
     // Changes the default connection alone (a rename keeps it in step).
     static void SetDefaultConnection(SettingsStore& store, const std::string& name);

@@ -53,13 +53,17 @@ bool TConnectionList::RefreshConnections() {
     if (!store) return false;
     LoadSectionKeys("Connections");
     const std::vector<std::string> names = ConnectionNames();
+    bool added = false;
     for (const std::string& name : names) {
         const std::string value = store->ReadString("Connections", name, "");
         const int index = IndexOf(name);
         if (index < 0) {
+            // A new name; the same call goes on to drop a name that is gone, so a rename
+            // leaves no trace of the old name.
             Entries.push_back({name, MakeObject(name)});
             Sort();
-            return true;
+            added = true;
+            break;
         }
         TConnectionObject* object = Object(index);
         if (object && object->ConnectionString != value) {
@@ -80,7 +84,7 @@ bool TConnectionList::RefreshConnections() {
             return true;
         }
     }
-    return false;
+    return added;
 }
 
 void TConnectionList::RemoveConnections() {

@@ -185,7 +185,8 @@ bool TMDITextEdit::LoadState(QIODevice& stream) {
 
 bool TMDITextEdit::FindNext(const QString& what, bool matchCase, bool wholeWord) {
     const QString text = RichEdit1->toPlainText();
-    const int at = SearchText(text, what, RichEdit1->textCursor().selectionStart(), matchCase, wholeWord);
+    // From the end of the selection, so that Find Next moves on past the last match.
+    const int at = SearchText(text, what, RichEdit1->textCursor().selectionEnd(), matchCase, wholeWord);
     if (at < 0) return false;
     QTextCursor c = RichEdit1->textCursor();
     c.setPosition(at);

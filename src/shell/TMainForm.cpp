@@ -646,12 +646,9 @@ void TMainForm::actLogCloseExecute() {
 }
 
 void TMainForm::actPreferencesExecute() {
-    // Shown again, freshly loaded, for as long as the last OK ended with a validation error.
-    for (;;) {
-        TPreferencesDlg dialog(this);
-        dialog.exec();
-        if (!dialog.ErrorFlag) break;
-    }
+    // The dialog itself stays open until its values pass their checks or it is cancelled.
+    TPreferencesDlg dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::ReloadAllConnectionWindows() {

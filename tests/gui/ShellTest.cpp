@@ -303,23 +303,24 @@ TEST(Preferences, ValidationAndReopen) {
     const ScopedOverride ctrl(TPreferencesDlg::CtrlKeyDown, TPreferencesDlg::CtrlKeyDown);
     {
         TPreferencesDlg d;
-        EXPECT_EQ(d.eTerminalTimeOut->text(), "1000");  // the dialog's default
+        EXPECT_EQ(d.eTerminalTimeOut->text(), "2000");  // the time-out in effect
+        // A bad value: said, nothing written, and the dialog shows the page of its box.
         d.eTerminalTimeOut->setText("400");
         d.chkSyncTargetDate->setChecked(true);
         EXPECT_FALSE(d.OKBtnClick());
         EXPECT_TRUE(d.ErrorFlag);
-        EXPECT_EQ(prompts.Messages.back(), "Terminal timeout must be > 500ms");
-        EXPECT_EQ(Settings()->ReadInteger("Preferences", "TerminalTimeOut", 0), 400);
-        EXPECT_EQ(Settings()->ReadInteger("Preferences", "SyncDateToTarget", -1), -1);  // not reached
-    }
-    {
-        TPreferencesDlg d;  // shown again, loaded from the store
-        EXPECT_EQ(d.eTerminalTimeOut->text(), "400");
-        d.eTerminalTimeOut->setText("500");
+        EXPECT_EQ(prompts.Messages.back(), "Terminal timeout must be at least 500ms");
+        EXPECT_EQ(d.Pages->currentIndex(), 1);
+        EXPECT_FALSE(Settings()->ValueExists("Preferences", "TerminalTimeOut"));
+        EXPECT_FALSE(Settings()->ValueExists("Preferences", "SyncDateToTarget"));
+        EXPECT_EQ(d.eTerminalTimeOut->text(), "400");  // what was typed stays to be corrected
+
+        d.eTerminalTimeOut->setText("500");  // 500 itself passes, as the message says
         d.eDiagnosticPeriod->setText("100");
         d.eDelay->setText("");
         EXPECT_FALSE(d.OKBtnClick());
         EXPECT_EQ(prompts.Messages.back(), "Period must be > 0ms");
+        EXPECT_EQ(d.Pages->currentIndex(), 2);
         d.eDelay->setText("50");
         d.chkPrompts->setChecked(true);
         EXPECT_TRUE(d.OKBtnClick());

@@ -117,6 +117,9 @@ TEST(TextEditor, MainWindowCommandsActOnIt) {
     e->RichEdit1->setTextCursor(c);
     s.Main.FindNext();
     EXPECT_EQ(e->RichEdit1->textCursor().selectedText(), "station");
+    EXPECT_EQ(e->RichEdit1->textCursor().selectionStart(), 8);
+    s.Main.FindNext();  // F3 moves on to the next one
+    EXPECT_EQ(e->RichEdit1->textCursor().selectionStart(), 18);
     s.Main.FindText = "nowhere";
     s.Main.FindNext();
     EXPECT_EQ(s.Prompts.Messages.back(), "Search string 'nowhere' not found.");

@@ -36,6 +36,17 @@ TEST(ConnectionList, RefreshMakesOneChangePerCall) {
     EXPECT_EQ(list.Name(6), "Zeta");
     EXPECT_FALSE(list.RefreshConnections());
 
+    // A rename (as the connection dialog does it) is one change: the old name goes with it.
+    Settings()->DeleteKey("Connections", "Zeta");
+    Settings()->WriteString("Connections", "Omega", "RS-232,COM3,9600,8,,");
+    ASSERT_TRUE(list.RefreshConnections());
+    EXPECT_GE(list.IndexOf("Omega"), 0);
+    EXPECT_EQ(list.IndexOf("Zeta"), -1);
+    EXPECT_EQ(list.Count(), 7);
+    Settings()->DeleteKey("Connections", "Omega");
+    Settings()->WriteString("Connections", "Zeta", "RS-232,COM3,9600,8,,");
+    ASSERT_TRUE(list.RefreshConnections());
+
     // An edited record takes the new string; only one that was open opens again (and
     // identifies its target), so an unused connection never takes its port.
     ControllerSim sim("korvexia"), other("framework-current");

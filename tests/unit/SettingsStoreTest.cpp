@@ -152,10 +152,10 @@ TEST_F(SettingsStoreTest, PreferenceFlags) {
     EXPECT_FALSE(GlobalFlags().SaveFormsStates);
 }
 
-TEST_F(SettingsStoreTest, PreferencesLoadWithTheirDefaultsAndSaveInOrder) {
+TEST_F(SettingsStoreTest, PreferencesLoadWithTheirDefaultsAndSaveWholeOrNotAtAll) {
     const Preferences missing = Preferences::Load(*Settings());
-    EXPECT_EQ(missing.TerminalTimeOut, 1000);  // as the dialog shows it...
-    EXPECT_EQ(Preferences::TerminalTimeoutOfConnections(*Settings()), 2000);  // ...and connections use it
+    EXPECT_EQ(missing.TerminalTimeOut, 2000);  // one default, the one connections use
+    EXPECT_EQ(Preferences::TerminalTimeoutOfConnections(*Settings()), 2000);
     EXPECT_EQ(missing.SequencerPeriod, 600);
     EXPECT_EQ(missing.TimeOutToAbort, 60000);
     EXPECT_TRUE(missing.DeleteConfirm);
@@ -163,7 +163,7 @@ TEST_F(SettingsStoreTest, PreferencesLoadWithTheirDefaultsAndSaveInOrder) {
     Preferences p = missing;
     p.DefaultConnection = "Lab robot";
     p.SequencerDelay = 25;
-    p.TerminalTimeOut = 500;  // 500 itself passes
+    p.TerminalTimeOut = 500;  // the limits themselves pass
     p.DiagnosticPeriod = 100;
     EXPECT_EQ(p.Save(*Settings()), "");
     const Preferences back = Preferences::Load(*Settings());
@@ -171,30 +171,28 @@ TEST_F(SettingsStoreTest, PreferencesLoadWithTheirDefaultsAndSaveInOrder) {
     EXPECT_EQ(back.SequencerDelay, 25);
     EXPECT_EQ(back.DiagnosticPeriod, 100);
 
-    // A failed check stops the save there: the keys before it are written, those after not.
+    // A value that fails its check: its message and page, and nothing is written.
     struct Case {
-        const char* what;
         void (*spoil)(Preferences&);
         const char* message;
-        const char* lastWritten;
-        const char* notWritten;
+        int page;
     } cases[] = {
-        {"terminal", [](Preferences& q) { q.TerminalTimeOut = 499; }, "Terminal timeout must be > 500ms", "TerminalTimeOut", "SyncDateToTarget"},
-        {"lft1", [](Preferences& q) { q.LftTimeOut1 = 9; }, "LFT Timeout1 must be at least 10 ticks", "LftTimeOut2", "SeqMode"},
-        {"lft2", [](Preferences& q) { q.LftTimeOut2 = 49; }, "LFT Timeout2 must be at least 50 ticks", "LftTimeOut2", "SeqMode"},
-        {"delay", [](Preferences& q) { q.SequencerDelay = 0; }, "Period must be > 0ms", "StatusValue", "SequencerPeriod"},
-        {"period", [](Preferences& q) { q.SequencerPeriod = -1; }, "Period must be > 0ms", "SequencerDelay", "TimeOutToAbort"},
-        {"diagnostics", [](Preferences& q) { q.DiagnosticPeriod = 99; }, "Diagnostics period must be > 100ms", "SequencerDefaultFile", "DiagnosticPeriod"},
+        {[](Preferences& q) { q.TerminalTimeOut = 499; }, "Terminal timeout must be at least 500ms", 1},
+        {[](Preferences& q) { q.LftTimeOut1 = 9; }, "LFT Timeout1 must be at least 10 ticks", 1},
+        {[](Preferences& q) { q.LftTimeOut2 = 49; }, "LFT Timeout2 must be at least 50 ticks", 1},
+        {[](Preferences& q) { q.SequencerDelay = 0; }, "Period must be > 0ms", 2},
+        {[](Preferences& q) { q.SequencerPeriod = -1; }, "Period must be > 0ms", 2},
+        {[](Preferences& q) { q.DiagnosticPeriod = 99; }, "Diagnostics period must be at least 100ms", 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.message);
         EraseSettings();
         Preferences q;
-        q.SequencerDelay = 100;  // the first-run value; the dialog's default of 0 fails its check
+        q.SequencerDelay = 100;  // the first-run value; the default of 0 fails its check
         c.spoil(q);
+        EXPECT_EQ(q.Check().Page, c.page);
         EXPECT_EQ(q.Save(*Settings()), c.message);
-        EXPECT_TRUE(Settings()->ValueExists("Preferences", c.lastWritten));
-        EXPECT_FALSE(Settings()->ValueExists("Preferences", c.notWritten));
+        EXPECT_TRUE(Settings()->Sections().empty());
     }
 }
 

@@ -116,8 +116,8 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        OKBtnClick();
-        accept();  // a failed check closes too; the caller shows the dialog again
+        // A failed check keeps the dialog open on the page of the bad value.
+        if (OKBtnClick()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -219,11 +219,13 @@ bool TPreferencesDlg::OKBtnClick() {
     p.TimeOutToAbort = Number(eTOtoAbort);
     p.SequencerDefaultFile = eSeqDefFile->text().toStdString();
     p.DiagnosticPeriod = Number(eDiagnosticPeriod);
-    const std::string failure = p.Save(*st);
-    if (!failure.empty()) {
-        Fail(failure);
+    if (const Preferences::Problem problem = p.Check(); !problem.Message.empty()) {
+        Pages->setCurrentIndex(problem.Page);
+        Fail(problem.Message);
         return false;
     }
+    p.Save(*st);
+    ErrorFlag = false;
     LoadPreferenceFlags(*st);
     return true;
 }

@@ -1,5 +1,5 @@
-// The preferences dialog: four pages of the "Preferences" keys, saved in a fixed order with
-// checks; a failed check closes it with ErrorFlag set and the caller shows it again.
+// The preferences dialog: four pages of the "Preferences" keys, checked before anything is
+// saved; a failed check says why and shows the page of the bad value, and the dialog stays.
 #pragma once
 
 #include <QDialog>
@@ -24,7 +24,8 @@ public:
     bool ErrorFlag = false;
 
     void LoadValues();
-    // Saves in the fixed order; false (ErrorFlag set, message shown) at the first failed check.
+    // Saves every value when all pass their checks; false (ErrorFlag set, message shown, the
+    // page of the first bad value in front) when one fails, and nothing is written then.
     bool OKBtnClick();
 
     QTabWidget* Pages;
