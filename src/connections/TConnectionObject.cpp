@@ -96,7 +96,8 @@ TConnection* TConnectionObject::Open() {
         LostDevice.clear();
         WatchLinkInput();
         ApplyPrompts();
-    } else if (TargetKind == tkKorvexia) {
+    } else if (TargetKind == tkKorvexia || TargetKind == tkNone) {
+        // Learned again for a target that was not identified (it may have been silent).
         ApplyPrompts();
     }
     if (TargetKind != tkKorvexia) Identify();

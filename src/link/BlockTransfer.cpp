@@ -138,6 +138,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
     }
     if (r != SOH) {
         TransferMessage = "Synchro timeout.";
+        SendCan(10);  // a sender that starts late must not find a receiver waiting for it
         return -1;
     }
     TransferActive = true;
@@ -186,8 +187,13 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
             }
             return 0;
         }
-        if (r == SOH) return -1;
+        // Abandoned: the sender is told, so that what comes next is no block to it.
+        if (r == SOH) {
+            SendCan(10);
+            return -1;
+        }
         TransferMessage = "Synchro invalid.";
+        if (r != CAN) SendCan(10);
         return -6;
     }
 }
@@ -247,7 +253,12 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
             }
         } while (r != ACK && r != -1 && tries <= Retries);
     } while (n == BlockSize && r >= 0 && tries <= Retries);
-    if (r == -1 || tries > Retries) return -1;
+    if (r == -1 || tries > Retries) {
+        // Abandoned: the receiver is told, so that the line end ending the attempt does not
+        // land in its block buffer.
+        SendCan(10);
+        return -1;
+    }
     WriteString(Byte(EOT));
     r = WaitForChar(0, {ACK, NAK, CAN}, Retries, CharTimeout);
     if (r == ACK) {
@@ -255,6 +266,7 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         return 0;
     }
     TransferMessage = "<> ACK.";
+    if (r != CAN) SendCan(10);
     return -6;
 }
 

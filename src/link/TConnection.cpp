@@ -171,14 +171,16 @@ bool TConnection::DetectPrompts(int silenceMs, bool pumpMessages) {
     if (silenceMs == 0) silenceMs = ReplyTimeout;
     const std::string cr1 = Probe("\r", silenceMs, pumpMessages);
     const std::string cr2 = Probe("\r", silenceMs, pumpMessages);
-    Prompt = cr1 == cr2 ? cr1 : "\r\n>";
+    // A target that says nothing teaches nothing: the default prompts stay, so that later
+    // replies can still be recognised.
+    Prompt = cr1 == cr2 && !cr1.empty() ? cr1 : "\r\n>";
     const std::string bad1 = Probe("aaaaa\r", silenceMs, pumpMessages);
     const std::string bad2 = Probe("aaaaa\r", silenceMs, pumpMessages);
     if (bad1.compare(0, 6, "aaaaa\r") == 0) {
         Prompt = "\r\n>";
         ErrorPrompt = "\r\n?";
     } else {
-        ErrorPrompt = bad1 == bad2 ? bad1 : "\r\n?";
+        ErrorPrompt = bad1 == bad2 && !bad1.empty() ? bad1 : "\r\n?";
     }
     return true;
 }

@@ -144,13 +144,14 @@ TEST_F(LinkTest, DetectPromptsOnEchoingAndSilentTargets) {
     EXPECT_EQ(Link.Prompt, "\r\n>");
     EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
 
+    // A silent target teaches nothing: the defaults stay, and replies are still recognised.
     Sim.SetSilent(true);
     Link.DetectPrompts(30, false);
-    EXPECT_EQ(Link.Prompt, "");
-    EXPECT_EQ(Link.ErrorPrompt, "");
-    // Only the last character can end a reply now.
-    Sim.Send("\r\nvalue>");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\nvalue>");
+    EXPECT_EQ(Link.Prompt, "\r\n>");
+    EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
+    Sim.SetSilent(false);
+    Link.WriteString("\r");
+    EXPECT_EQ(Link.ReadReply(1000, false), "\r\n>");
 }
 
 TEST_F(LinkTest, ProbeOfAChattyTargetIsBounded) {

@@ -117,7 +117,9 @@ TEST_F(TransferTest, SenderFaults) {
         {"block 3 skipped", with([](TransferFaults& f) { f.SkipBlock = 3; }), -1, "Sender skipped a block 4/3"},
         {"starts with block 0", with([](TransferFaults& f) { f.StartAtBlockZero = true; }), 0, "EOT Successful."},
         {"eleven bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 1, f.CorruptTimes = 12; }), -1, "Sender timeout, block -4"},
-        {"ten bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 2, f.CorruptTimes = 10; }), 0, "EOT Successful."},
+        // Ten bad rounds are the most a block may take; the good block before a bad one counts
+        // as a round, so ten are survived only by the first block.
+        {"ten bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 1, f.CorruptTimes = 10; }), 0, "EOT Successful."},
         {"echoed NAK", with([](TransferFaults& f) { f.EchoNak = true; }), 0, "EOT Successful."},
         {"cancelled by the target", with([](TransferFaults& f) { f.CancelAtBlock = 2; }), -6, "Synchro invalid."},
         {"lost and repeated bytes", with([](TransferFaults& f) { f.DropRate = 0.0005, f.DuplicateRate = 0.0005; }), 0, "EOT Successful."},
@@ -196,4 +198,18 @@ TEST_F(TransferTest, CancelFromInsideTheWait) {
         Link.WriteString("\r");
         Link.ReadReply(2000, false);
     }
+}
+
+TEST_F(TransferTest, AnAbandonedReceiveCancelsTheSender) {
+    // The blocks keep going bad past the limit: the host gives up and cancels, so the
+    // controller's side ends its transfer and takes what follows as commands again.
+    ASSERT_TRUE(WriteAll(OnDisk("BIG.BIN"), Pattern(4 * 128)));
+    TransferFaults corrupt;
+    corrupt.CorruptBlock = 1;
+    corrupt.CorruptTimes = 12;
+    Sim.SetTransferFaults(corrupt);
+    Sim.ClearReceived();
+    EXPECT_EQ(Upload("BIG.BIN", OnHost("in.bin")), -1);
+    // The controller's side takes the first CAN as the end of its transfer, the rest as input.
+    EXPECT_TRUE(Sim.WaitReceived(std::string(9, '\x18'), 2000));
 }
