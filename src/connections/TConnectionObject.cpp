@@ -82,7 +82,11 @@ TConnection* TConnectionObject::Open() {
             } else if (!conversionError.empty()) {
                 Prompts().Message(MsgKind::Error, conversionError);
             } else {
-                Prompts().Message(MsgKind::Error, "Port does not exist, or already in use.");
+                // Which port, and which device of this computer it is, so the technician
+                // can tell a missing adapter from one in use.
+                std::string where = spec.Port;
+                if (!link->DevicePath.empty() && link->DevicePath != spec.Port) where += " = " + link->DevicePath;
+                Prompts().Message(MsgKind::Error, "Port does not exist, or already in use. (" + where + ")");
             }
         }
         if (!Link) return nullptr;

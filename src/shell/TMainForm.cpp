@@ -437,8 +437,15 @@ void TMainForm::UpdateCommandStates() {
     Action("EditPaste1")->setEnabled(!terminal);
     Action("EditSelectAll")->setEnabled(!terminal);
     const bool bound = active && active->Connection();
-    for (const char* name : {"actServoOn", "actServoOff", "actStopAll", "actLastError", "actDateTime"})
-        Action(name)->setEnabled(bound);
+    for (const char* name : {"actStopAll", "actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
+    // Only a KORVEXIA controller has servo commands: for other targets the buttons say so
+    // instead of doing nothing.
+    const bool servo = KorvexiaTarget() != nullptr;
+    for (const char* name : {"actServoOn", "actServoOff"}) {
+        QAction* a = Action(name);
+        a->setEnabled(servo);
+        a->setToolTip(bound && !servo ? a->statusTip() + " (only KORVEXIA controllers have this command)" : a->statusTip());
+    }
     // Commands of windows that this build does not have yet stay visible but disabled.
     static const std::pair<const char*, int> openers[] = {
         {"Connect", ktTerminal},      {"actFileManager", ktFileManager}, {"actDiagnostic", ktDiagnostics},

@@ -125,7 +125,9 @@ void TTerminal::cbConnectionsChange() {
             c->DiscardInput();
             c->TerminalSend(this, "\r");
         } else {
+            // The window follows "[none]" in everything: caption, commands and connection.
             cbConnections->setCurrentIndex(0);
+            ConnectionChanged();
         }
     }
     redTermWin->setFocus();

@@ -262,6 +262,10 @@ TEST(Shell, LegacyTargetsGetTheirStopButNoServoCommands) {
     s.Main.actServoOnExecute();
     s.Main.actStopAllExecute();  // the stop is every kind's, in its own command
     EXPECT_EQ(sim.Received(), ".sto\r");
+    s.Main.UpdateCommandStates();
+    EXPECT_TRUE(s.Main.Action("actStopAll")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("actServoOff")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("actServoOff")->toolTip().contains("only KORVEXIA"));
 }
 
 TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {

@@ -1,4 +1,5 @@
 // The terminal as a real window offscreen, typed into with key events, against the simulator.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -242,4 +243,22 @@ TEST(Terminal, F9StopsEveryTargetWhileACommandWaits) {
     EXPECT_TRUE(arm.WaitReceived("STP_\r", 2000));
     EXPECT_TRUE(t->Connection()->IsBusy());
     EXPECT_TRUE(t->Busy());
+}
+
+TEST(Terminal, AFailedOpenLeavesNothingBehind) {
+    TerminalShell s;
+    Settings()->WriteString("Connections", "gone", ConnectionSpec::Serial("/dev/orbiqa-missing", 115200).Format());
+    ConnectionList()->RefreshConnections();
+    TTerminal* t = s.Open();
+    t->SelectConnectionByName("gone");
+    ASSERT_FALSE(s.Prompts.Messages.empty());
+    EXPECT_EQ(s.Prompts.Messages.back(), "Port does not exist, or already in use. (/dev/orbiqa-missing)");
+    // The box, the caption and the commands all follow "[none]".
+    EXPECT_EQ(t->cbConnections->currentText(), "[none]");
+    EXPECT_EQ(t->Connection(), nullptr);
+    EXPECT_EQ(t->windowTitle(), "Terminal: [none]");
+    s.Main.Mdi()->setActiveSubWindow(t->Frame());
+    s.Main.UpdateCommandStates();
+    EXPECT_FALSE(s.Main.Action("actStopAll")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("actLastError")->isEnabled());
 }

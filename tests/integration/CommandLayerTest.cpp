@@ -134,11 +134,17 @@ TEST(CommandLayer, GarbledSilentAndMissingTargets) {
         EXPECT_EQ(missing.Open(), nullptr);
         missing.ConnectionString = "RS-232,COMx,9600,8,,";
         EXPECT_EQ(missing.Open(), nullptr);
+        TempStore ports;
+        Settings()->RegisterPort(7, "/dev/orbiqa-no-such-adapter");
+        missing.ConnectionString = "RS-232,COM7,9600,8,,";
+        EXPECT_EQ(missing.Open(), nullptr);
         missing.ConnectionString = "RS-485,COM1,9600,8,,";  // no link class for this type
         EXPECT_EQ(missing.Open(), nullptr);
-        ASSERT_EQ(prompts.Messages.size(), 2u);
-        EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use.");
+        ASSERT_EQ(prompts.Messages.size(), 3u);
+        EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use. (/dev/orbiqa-no-such-port)");
         EXPECT_NE(prompts.Messages[1].find("not a valid port number"), std::string::npos);
+        // A COM port names the device it stands for.
+        EXPECT_EQ(prompts.Messages[2], "Port does not exist, or already in use. (COM7 = /dev/orbiqa-no-such-adapter)");
         EXPECT_TRUE(missing.Execute("VER\r", 0).Body.empty());
         EXPECT_EQ(missing.QueryValue("STA", true), NoValue);
         EXPECT_FALSE(GlobalFlags().CheckPrompts);

@@ -144,7 +144,7 @@ TEST(ConnectionList, LastWindowToLeaveClosesTheConnection) {
     EXPECT_EQ(first.get(), object);
     EXPECT_FALSE(object->IsOpen());
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use.");
+    EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use. (" + sim.DevicePath() + ")");
 }
 
 TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {
