@@ -443,9 +443,65 @@ TEST(ConnectionDialogs, RenameEditAndDelete) {
         return d.result();
     };
     s.Main.ConnectionMenuClick("RS-232", true);
-    EXPECT_EQ(Settings()->ReadString("Connections", "Brand new", ""), "RS-232,COM7,19200,,,");
+    EXPECT_EQ(Settings()->ReadString("Connections", "Brand new", ""), "RS-232,COM7,19200,8,None,1");
     EXPECT_GE(ConnectionList()->IndexOf("Brand new"), 0);
     EXPECT_TRUE(Captions(s.Main.EditSettingsMenu()).contains("Brand new"));
+}
+
+TEST(ConnectionDialogs, NamesPortsAndReplacing) {
+    Shell s;
+    std::string hint;
+    const ScopedOverride dialogs(ShowSettingsDialog, ShowSettingsDialog);
+    // A new connection starts from values that work: the first free port, 9600, 8, N, 1.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        auto& r = static_cast<TRS232SettingsDlg&>(d);
+        EXPECT_EQ(r.cbPort->currentText(), "COM3");  // COM1 and COM2 have connections
+        EXPECT_EQ(r.cbBaud->currentText(), "9600");
+        EXPECT_EQ(r.cbDataBits->count(), 1);
+        d.eName->setText("Fresh");
+        d.OKBtn->click();
+        return d.result();
+    };
+    ASSERT_TRUE(RunConnectionDialog("RS-232", true, hint, nullptr));
+    EXPECT_EQ(Settings()->ReadString("Connections", "Fresh", ""), "RS-232,COM3,9600,8,None,1");
+
+    // Names the store cannot hold, "[none]", and a connection without a port are refused;
+    // the dialog stays, and the device box writes nothing before the dialog is accepted.
+    static std::vector<bool> stayed;
+    stayed.clear();
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        auto& r = static_cast<TRS232SettingsDlg&>(d);
+        r.cbDevice->setCurrentText("/dev/ttyUSB9");
+        for (const char* name : {"Robot 1/COM3", "a\\b", "x|y", "[None]"}) {
+            d.eName->setText(name);
+            d.OKBtn->click();
+            stayed.push_back(d.result() == 0);
+        }
+        d.eName->setText("No port");
+        r.cbPort->setCurrentIndex(-1);
+        d.OKBtn->click();
+        stayed.push_back(d.result() == 0);
+        d.CancelBtn->click();
+        return int(TBaseSettingsDlg::ResultCancel);
+    };
+    s.Prompts.Messages.clear();
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM2", false, hint, nullptr));
+    EXPECT_EQ(stayed, std::vector<bool>(5, true));
+    EXPECT_EQ(s.Prompts.Messages.size(), 5u);
+    EXPECT_EQ(Settings()->PortDevice(2), "/dev/ttyS1");
+    EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM2", ""), "RS-232,COM2,9600,8,,");
+
+    // Taking another connection's name replaces it only when the user says so.
+    ShowSettingsDialog = [](TBaseSettingsDlg& d) {
+        d.eName->setText("rs232-com1");
+        d.OKBtn->click();
+        if (d.result() == 0) d.CancelBtn->click();
+        return d.result();
+    };
+    s.Prompts.Script = {Answer::No};
+    ASSERT_TRUE(RunConnectionDialog("RS232-COM2", false, hint, nullptr));
+    EXPECT_EQ(s.Prompts.Questions.back(), "A connection named rs232-com1 exists already. Replace it?");
+    EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM2", ""), "RS-232,COM2,9600,8,,");
 }
 
 TEST(ProgressWindow, TitleAndFigures) {

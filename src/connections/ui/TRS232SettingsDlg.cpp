@@ -1,5 +1,7 @@
 #include "connections/ui/TRS232SettingsDlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -28,6 +30,17 @@ void Select(QComboBox* box, const std::string& value) {
     if (index >= 0) box->setCurrentIndex(index);
 }
 
+// The lowest COM port that no configured connection names.
+int FirstFreePort() {
+    std::vector<std::string> used;
+    if (SettingsStore* st = Settings())
+        for (const std::string& key : st->SectionKeys("Connections"))
+            used.push_back(ConnectionSpec::Parse(st->ReadString("Connections", key, "")).Port);
+    for (int n = 1; n < 20; ++n)
+        if (std::find(used.begin(), used.end(), "COM" + std::to_string(n)) == used.end()) return n;
+    return 20;
+}
+
 }  // namespace
 
 TBaseSettingsDlg::TBaseSettingsDlg(QWidget* parent) : QDialog(parent) {
@@ -54,12 +67,36 @@ TBaseSettingsDlg::TBaseSettingsDlg(QWidget* parent) : QDialog(parent) {
     });
 }
 
-void TBaseSettingsDlg::SetData(const std::string& data) { eName->setText(QString::fromStdString(data.substr(0, data.find('|')))); }
+void TBaseSettingsDlg::SetData(const std::string& data) {
+    OriginalName = data.substr(0, data.find('|'));
+    eName->setText(QString::fromStdString(OriginalName));
+}
 
 bool TBaseSettingsDlg::Validate() {
-    if (!eName->text().isEmpty()) return true;
-    Prompts().Message(MsgKind::Error, "Field Name is empty");
-    return false;
+    const std::string name = eName->text().toStdString();
+    if (name.empty()) {
+        Prompts().Message(MsgKind::Error, "Field Name is empty");
+        return false;
+    }
+    // "/" and "\" separate groups in the store, "|" separates a name from its settings here.
+    if (name.find_first_of("/\\|") != std::string::npos) {
+        Prompts().Message(MsgKind::Error, "A connection name cannot contain \"/\", \"\\\" or \"|\".");
+        return false;
+    }
+    if (SameNameIgnoringCase(name, "[none]")) {
+        Prompts().Message(MsgKind::Error, "The name [none] stands for no connection; choose another name.");
+        return false;
+    }
+    if (!SameNameIgnoringCase(name, OriginalName)) {
+        LoadSectionKeys("Connections");
+        const std::vector<std::string>& names = ConnectionNames();
+        const bool taken = std::any_of(names.begin(), names.end(),
+                                       [&](const std::string& other) { return SameNameIgnoringCase(other, name); });
+        if (taken && Prompts().Ask(MsgKind::Confirmation, "A connection named " + name + " exists already. Replace it?",
+                                   {Answer::Yes, Answer::No}) != Answer::Yes)
+            return false;
+    }
+    return true;
 }
 
 void TBaseSettingsDlg::done(int result) {
@@ -78,12 +115,18 @@ TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* paren
     cbBaud = new QComboBox;
     for (const char* rate : {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}) cbBaud->addItem(rate);
     cbDataBits = new QComboBox;
-    for (const char* bits : {"4", "5", "6", "7", "8"}) cbDataBits->addItem(bits);
+    cbDataBits->addItem("8");  // the serial code speaks 8 data bits only
     cbParity = new QComboBox;
     for (const char* parity : {"Even", "Odd", "None"}) cbParity->addItem(parity);
     cbStopBits = new QComboBox;
     for (const char* stop : {"1", "1.5", "2"}) cbStopBits->addItem(stop);
-    for (QComboBox* box : {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits}) box->setCurrentIndex(-1);
+    // A new connection starts from values that work: the first COM port no connection
+    // uses, 9600 bit/s, 8 data bits, no parity, 1 stop bit.
+    cbPort->setCurrentIndex(FirstFreePort() - 1);
+    Select(cbBaud, "9600");
+    Select(cbDataBits, "8");
+    Select(cbParity, "None");
+    Select(cbStopBits, "1");
     form->addRow("COM Port", cbPort);
     form->addRow("Baud", cbBaud);
     form->addRow("Data bits", cbDataBits);
@@ -120,8 +163,10 @@ void TRS232SettingsDlg::SetData(const std::string& data) {
     const std::string conn = bar == std::string::npos ? "" : data.substr(bar + 1);
     const std::vector<std::string> f = SplitFields(conn);
     QComboBox* boxes[] = {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits};
-    for (size_t i = 0; i < 5; ++i)
+    for (size_t i = 0; i < 5; ++i) {
+        boxes[i]->setCurrentIndex(-1);  // what the record does not name stays unselected
         if (i + 1 < f.size()) Select(boxes[i], f[i + 1]);
+    }
     ShowDevice();
 }
 
@@ -131,13 +176,23 @@ std::string TRS232SettingsDlg::BuildResult() {
            cbParity->currentText().toStdString() + "," + cbStopBits->currentText().toStdString();
 }
 
+bool TRS232SettingsDlg::Validate() {
+    if (!TBaseSettingsDlg::Validate()) return false;
+    if (cbPort->currentIndex() < 0 || cbBaud->currentIndex() < 0) {
+        Prompts().Message(MsgKind::Error, "Choose the COM port and the baud rate of the connection.");
+        return false;
+    }
+    return true;
+}
+
 void TRS232SettingsDlg::OKBtnClick() {
     ResultString = BuildResult();
+    done(ResultOk);
+    if (result() != ResultOk) return;  // still open: nothing is written
     // Map the COM port to the device chosen here, when one is.
     const int n = cbPort->currentIndex() + 1;
     const std::string device = cbDevice->currentText().trimmed().toStdString();
     if (n > 0 && !device.empty() && Settings() && device != Settings()->PortDevice(n)) Settings()->RegisterPort(n, device);
-    done(ResultOk);
 }
 
 void TRS232SettingsDlg::btDeleteClick() {

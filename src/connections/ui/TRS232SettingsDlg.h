@@ -23,6 +23,8 @@ public:
     enum Result { ResultOk = 1, ResultCancel = 2, ResultDelete = 3 };
 
     virtual void SetData(const std::string& data);
+    // The name must be one the store can hold and the program can tell apart, and taking
+    // the name of another connection replaces it only when the user says so.
     virtual bool Validate();
     // name "|" connection string, as the last OK or Delete built it.
     std::string ResultString;
@@ -35,6 +37,7 @@ protected:
     virtual std::string BuildResult() { return ""; }
     bool Cancelled = false;
     QVBoxLayout* Body;
+    std::string OriginalName;  // the name of the record being edited; empty for a new one
 };
 
 // Serial settings: type, port, rate and the three stored-only fields.
@@ -44,6 +47,8 @@ public:
     explicit TRS232SettingsDlg(const std::string& typeName, QWidget* parent = nullptr);
 
     void SetData(const std::string& data) override;
+    // The name's checks, and a port and a rate chosen.
+    bool Validate() override;
     std::string BuildResult() override;
     void OKBtnClick();
     void btDeleteClick();
