@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -209,16 +211,16 @@ void TTerminal::AppendOutput(const std::string& text) {
 void TTerminal::SendCommand(const std::string& text) {
     const QString command = Latin1(text);
     if (!command.isEmpty()) {
-        History.append(command);
-        HistoryIndex = int(History.size()) - 1;
-        for (int i = HistoryIndex - 1; i >= 0; --i) {
+        // One entry per command whatever its case, the newest at the end.
+        for (int i = int(History.size()) - 1; i >= 0; --i) {
             if (History[i].compare(command, Qt::CaseInsensitive) == 0) {
                 History.removeAt(i);
-                --HistoryIndex;
                 break;
             }
         }
+        History.append(command);
     }
+    HistoryIndex = int(History.size());  // past the newest: the command line is new
     TConnectionObject* c = Connection();
     if (!c) return;
     if (Workbench()) Workbench()->QuietStatusTimer(2);
@@ -228,6 +230,25 @@ void TTerminal::SendCommand(const std::string& text) {
     end.insertText("\n");
     redTermWin->moveCursor(QTextCursor::End);
     WriteLog(QByteArray(text.data(), qsizetype(text.size())) + "\r\n", true);
+}
+
+void TTerminal::PasteCommands(const QString& text) {
+    // Each complete line goes out as a command of its own once the one before has its
+    // prompt, as if it were typed; the last piece stays as the command being typed.
+    QPointer<TTerminal> self(this);
+    const QStringList pieces = text.split(QRegularExpression("\r\n|\r|\n"));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        while (self && Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (!self) return;
+        const QString command = edtSavedCmd->text() + pieces[i];
+        SetLastLine(LastLine().left(InputColumn) + command);
+        if (i + 1 == pieces.size()) {
+            edtSavedCmd->setText(command);
+        } else {
+            edtSavedCmd->clear();
+            SendCommand(command.toLatin1().toStdString());
+        }
+    }
 }
 
 void TTerminal::LogLine(const std::string& text) {
@@ -305,22 +326,19 @@ bool TTerminal::KeyDown(QKeyEvent* key) {
         return true;
     }
     if ((key->key() == Qt::Key_Insert && (mods & Qt::ShiftModifier)) || (key->key() == Qt::Key_V && (mods & Qt::ControlModifier))) {
-        const int before = int(LastLine().size());
-        redTermWin->moveCursor(QTextCursor::End);
-        redTermWin->insertPlainText(QApplication::clipboard()->text());
-        const QString last = LastLine();
-        edtSavedCmd->setText(edtSavedCmd->text() + last.mid(std::min(before, int(last.size()))));
+        PasteCommands(QApplication::clipboard()->text());
         return true;
     }
     if (key->key() != Qt::Key_Control) WriteControl(key);
     if (Busy()) return true;
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        if (HistoryIndex < 0) return true;
-        if (key->key() == Qt::Key_Down) HistoryIndex = std::min(HistoryIndex + 1, int(History.size()) - 1);
-        const QString entry = History[HistoryIndex];
+        // As in a shell: Up goes to older commands and stops at the oldest, Down to newer
+        // ones and past the newest to an empty command line.
+        const int newest = int(History.size());
+        HistoryIndex = std::clamp(HistoryIndex + (key->key() == Qt::Key_Up ? -1 : 1), 0, newest);
+        const QString entry = HistoryIndex < newest ? History[HistoryIndex] : QString();
         SetLastLine(LastLine().left(InputColumn) + entry);
         edtSavedCmd->setText(entry);
-        if (key->key() == Qt::Key_Up) HistoryIndex = std::max(HistoryIndex - 1, 0);
         return true;
     }
     return false;
@@ -346,10 +364,15 @@ bool TTerminal::KeyPress(QKeyEvent* key) {
         return true;
     }
     if (code == Qt::Key_Backspace) {
+        // Backspace takes back a character of the command being typed, wherever the caret
+        // is; the target's output is never erased.
         QString typed = edtSavedCmd->text();
-        if (!typed.isEmpty()) typed.chop(1), edtSavedCmd->setText(typed);
-        UpdateCaretPosition();
-        return InputColumn >= CaretColumn;  // output is never erased
+        if (!typed.isEmpty()) {
+            typed.chop(1);
+            edtSavedCmd->setText(typed);
+            SetLastLine(LastLine().left(InputColumn) + typed);
+        }
+        return true;
     }
     if (code == Qt::Key_Escape) {
         const QString typed = edtSavedCmd->text();

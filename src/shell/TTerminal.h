@@ -22,6 +22,7 @@ public:
 
     void AppendOutput(const std::string& text);
     void SendCommand(const std::string& text);
+    void PasteCommands(const QString& text);
     void LogLine(const std::string& text);
     void StartLog() override;
     void StopLog() override;
@@ -39,7 +40,7 @@ public:
     QLineEdit* edtSavedCmd;
     QPlainTextEdit* redTermWin;
     QStringList History;
-    int HistoryIndex = -1;
+    int HistoryIndex = 0;  // History.size() stands for a new command line
     int InputColumn = 0;
     int CaretLine = 0;
     int CaretColumn = 0;

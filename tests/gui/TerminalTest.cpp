@@ -66,13 +66,13 @@ TEST(Terminal, SendsCommandsAndKeepsTheirHistory) {
     EXPECT_EQ(t->edtSavedCmd->text(), "");
     for (const char* c : {"A", "B", "C"}) s.Type(t, c);
     std::vector<QString> seen;
-    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
+                      Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
         QTest::keyClick(t->redTermWin, k);
         seen.push_back(t->edtSavedCmd->text());
     }
-    // Down moves the index on before it shows, Up after: the first Up after a Down shows the
-    // same entry again; from then on Up reaches A and stays there.
-    EXPECT_EQ(seen, (std::vector<QString>{"C", "B", "B", "B", "A", "A"}));
+    // As in a shell: Up stops at the oldest, Down past the newest gives an empty line.
+    EXPECT_EQ(seen, (std::vector<QString>{"C", "B", "C", "B", "A", "A", "B", "C", "", ""}));
 
     QTest::keyClick(t->redTermWin, Qt::Key_Escape);
     s.Type(t, "ver_");
@@ -261,4 +261,34 @@ TEST(Terminal, AFailedOpenLeavesNothingBehind) {
     s.Main.UpdateCommandStates();
     EXPECT_FALSE(s.Main.Action("actStopAll")->isEnabled());
     EXPECT_FALSE(s.Main.Action("actLastError")->isEnabled());
+}
+
+TEST(Terminal, TypedCommandsAloneAreEdited) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    s.Type(t, ".ver");
+    const QString before = t->redTermWin->toPlainText();
+    // The caret put into earlier output (as a mouse click does): Backspace still takes back
+    // only what is typed.
+    QTest::keyClicks(t->redTermWin, "xy");
+    QTextCursor c = t->redTermWin->textCursor();
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::Down);
+    c.movePosition(QTextCursor::EndOfBlock);
+    t->redTermWin->setTextCursor(c);
+    QTest::keyClick(t->redTermWin, Qt::Key_Backspace);
+    QTest::keyClick(t->redTermWin, Qt::Key_Backspace);
+    QTest::keyClick(t->redTermWin, Qt::Key_Backspace);  // nothing typed is left: nothing happens
+    EXPECT_EQ(t->edtSavedCmd->text(), "");
+    EXPECT_EQ(t->redTermWin->toPlainText(), before);
+
+    // Pasting several lines sends each as its own command, the last piece stays typed.
+    s.Sim.ClearReceived();
+    t->PasteCommands(".pos\r\nVER_\nSTA");
+    EXPECT_TRUE(s.Sim.WaitReceived(".pos\rVER_\r", 2000));
+    EXPECT_EQ(t->edtSavedCmd->text(), "STA");
+    EXPECT_TRUE(t->LastLine().endsWith(">STA"));
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    EXPECT_TRUE(s.Sim.WaitReceived(".pos\rVER_\rSTA\r", 2000));
+    EXPECT_EQ(t->History.mid(t->History.size() - 3), (QStringList{".pos", "VER_", "STA"}));
 }
