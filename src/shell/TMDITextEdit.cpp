@@ -31,6 +31,17 @@ TMDITextEdit::TMDITextEdit(QWidget* parent) : TMDIChild(ktTextEditor, parent) {
     RichEdit1->installEventFilter(this);
     PanelLayout()->addWidget(RichEdit1, 1);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TMDITextEdit::RichEdit1Change);
+    // The main window's edit commands, not the toolkit's menu with its own Undo and Delete.
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool selection = RichEdit1->textCursor().hasSelection();
+        QMenu menu(this);
+        menu.addAction("Cu&t", RichEdit1, &QPlainTextEdit::cut)->setEnabled(selection);
+        menu.addAction("&Copy", RichEdit1, &QPlainTextEdit::copy)->setEnabled(selection);
+        menu.addAction("&Paste", RichEdit1, &QPlainTextEdit::paste)->setEnabled(RichEdit1->canPaste());
+        menu.addAction("Select &All", RichEdit1, &QPlainTextEdit::selectAll);
+        menu.exec(RichEdit1->mapToGlobal(at));
+    });
     SaveFilter =
         "Macro files (*.MAC *.mac);;Ini files (*.INI *.ini);;Text files (*.TXT *.txt);;Config files (*.CFG *.cfg);;"
         "Log files (*.LOG *.log);;Sequencer files (*.SEQ *.seq);;All files (*)";

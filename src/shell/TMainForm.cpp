@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,8 +128,8 @@ void TMainForm::BuildActions() {
 
     auto clip = [this](const char* name, const QString& caption, const QString& hint, const char* key, const char* slot) {
         QAction* a = MakeAction(name, caption, hint, QKeySequence(key));
-        connect(a, &QAction::triggered, this, [slot] {
-            if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+        connect(a, &QAction::triggered, this, [this, slot] {
+            if (QWidget* focus = EditTarget()) QMetaObject::invokeMethod(focus, slot);
         });
         return a;
     };
@@ -315,12 +318,27 @@ QString TMainForm::HintOf(const QString& caption) {
 }
 
 void TMainForm::SetMenuHints(QMenu* menu) {
+    menu->installEventFilter(this);
     for (QAction* item : menu->actions()) {
         const QString caption = item->text();
         if (caption.isEmpty() || caption == "-" || item->isSeparator()) continue;
-        item->setStatusTip(HintOf(caption));
+        item->setProperty("menuHint", HintOf(caption));
         if (item->menu()) SetMenuHints(item->menu());
     }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // A menu shows its items' short hints; the shared actions keep their long ones.
+    if (event->type() == QEvent::StatusTip) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const QAction* item = menu->activeAction();
+            if (item && item->property("menuHint").isValid() && !static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+                statusBar()->showMessage(MenuHintOf(item));
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::RebuildEditMenu() {
@@ -342,6 +360,14 @@ std::vector<TMDIChild*> TMainForm::Children() const {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (auto* child = qobject_cast<TMDIChild*>((*it)->widget())) children.push_back(child);
     return children;
+}
+
+QWidget* TMainForm::EditTarget() const {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    // The main window is not the active window (a dialog is in front): the active child's
+    // text box is what the edit commands mean.
+    TMDIChild* active = ActiveChild();
+    return active ? active->focusWidget() : nullptr;
 }
 
 TMDIChild* TMainForm::ActiveChild() const {
@@ -427,15 +453,24 @@ void TMainForm::UpdateCommandStates() {
     LoggingMenu->setEnabled(log);
     Action("actLogOpen")->setEnabled(log && !log->IsLogging());
     Action("actLogClose")->setEnabled(log && log->IsLogging());
-    const bool terminal = Capability<IOwnsEditKeys>(active);
-    const QWidget* focus = QApplication::focusWidget();
-    const bool hasSelection = focus && focus->property("selectedText").isValid()
-                                  ? !focus->property("selectedText").toString().isEmpty()
-                                  : false;
-    Action("EditCut1")->setEnabled(!terminal && hasSelection);
-    Action("EditCopy1")->setEnabled(!terminal && hasSelection);
-    Action("EditPaste1")->setEnabled(!terminal);
-    Action("EditSelectAll")->setEnabled(!terminal);
+    // The edit commands follow the text box that has the focus: its selection, whether it
+    // can be edited, and whether the clipboard holds text. A pane that keeps the edit keys
+    // for itself (the terminal's) lets its output be copied, never cut or pasted into.
+    const bool ownsKeys = Capability<IOwnsEditKeys>(active);
+    bool hasSelection = false, editable = false;
+    QWidget* focus = EditTarget();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(focus)) {
+        hasSelection = box->textCursor().hasSelection();
+        editable = !box->isReadOnly();
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        hasSelection = line->hasSelectedText();
+        editable = !line->isReadOnly();
+    }
+    const bool clipboardText = !QApplication::clipboard()->text().isEmpty();
+    Action("EditCut1")->setEnabled(!ownsKeys && editable && hasSelection);
+    Action("EditCopy1")->setEnabled(hasSelection);
+    Action("EditPaste1")->setEnabled(!ownsKeys && editable && clipboardText);
+    Action("EditSelectAll")->setEnabled(Capability<ICanSelectAll>(active));
     const bool bound = active && active->Connection();
     for (const char* name : {"actStopAll", "actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
     // Only a KORVEXIA controller has servo commands: for other targets the buttons say so

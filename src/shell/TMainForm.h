@@ -52,12 +52,18 @@ public:
     void UpdateCommandStates();
     void UpdateServoButtons();
     void RebuildEditMenu();
-    static void SetMenuHints(QMenu* menu);
+    // Gives every item of menu its short hint ("menuHint"), shown in the status bar while
+    // the item is under the mouse; the items' own status tips (the long hints of the tool
+    // buttons that share their actions) stay as they are.
+    void SetMenuHints(QMenu* menu);
+    static QString MenuHintOf(const QAction* action) { return action->property("menuHint").toString(); }
     static QString HintOf(const QString& caption);
 
     // Child windows in the main window's order: the active one first.
     std::vector<TMDIChild*> Children() const;
     TMDIChild* ActiveChild() const;
+    // The text box the edit commands (cut, copy, paste) act on.
+    QWidget* EditTarget() const;
     // Puts a new child window into the frame and runs its creation (and, for a connection
     // window, its show handling).
     TMDIChild* AddChild(TMDIChild* child);
@@ -119,6 +125,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildActions();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -68,6 +69,17 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     redTermWin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->installEventFilter(this);
+    // The pane's output can be copied, never changed: its menu is Copy, Select All and
+    // Paste (into the command being typed).
+    redTermWin->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(redTermWin, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction("&Copy", redTermWin, &QPlainTextEdit::copy)->setEnabled(redTermWin->textCursor().hasSelection());
+        menu.addAction("Select &All", this, &TTerminal::SelectAll);
+        menu.addAction("&Paste", this, [this] { PasteCommands(QApplication::clipboard()->text()); })
+            ->setEnabled(!QApplication::clipboard()->text().isEmpty() && !Busy());
+        menu.exec(redTermWin->mapToGlobal(at));
+    });
     Label1->installEventFilter(this);
     auto* layout = new QVBoxLayout(Content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +90,8 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
 TTerminal::~TTerminal() {
     if (Logging) StopLog();
 }
+
+void TTerminal::SelectAll() { redTermWin->selectAll(); }
 
 bool TTerminal::Busy() const { return Connection() && !Connection()->TerminalIdle; }
 

@@ -14,7 +14,11 @@ class QPlainTextEdit;
 
 namespace orbiqa {
 
-class TTerminal : public TBaseConnectionForm, public ICanLog, public ICanRefresh, public IOwnsEditKeys {
+class TTerminal : public TBaseConnectionForm,
+                  public ICanLog,
+                  public ICanRefresh,
+                  public ICanSelectAll,
+                  public IOwnsEditKeys {
     Q_OBJECT
 public:
     explicit TTerminal(QWidget* parent = nullptr);
@@ -31,6 +35,7 @@ public:
     void SelectConnectionByName(const std::string& name);
     void SetCaption() override;
     void Refresh() override { cbConnectionsChange(); }
+    void SelectAll() override;
     void FormShow() override;
     void ConnectionChanged() override;
     void cbConnectionsChange() override;

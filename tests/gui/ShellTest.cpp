@@ -93,8 +93,11 @@ TEST(Shell, MenuHintsDropTheAcceleratorMark) {
     } cases[] = {{"&File", "File"}, {"Send to Target &As", "Send to Target As"}, {"Status", "Status"}, {"a&b&c", "ab"}};
     for (const Case& c : cases) EXPECT_EQ(TMainForm::HintOf(c.caption), c.hint) << c.caption;
     Shell s;
-    EXPECT_EQ(s.Main.Action("FileExit1")->statusTip(), "Exit");
-    EXPECT_EQ(s.Main.Action("actSendTargAs")->statusTip(), "Send to Target As");
+    EXPECT_EQ(TMainForm::MenuHintOf(s.Main.Action("FileExit1")), "Exit");
+    EXPECT_EQ(TMainForm::MenuHintOf(s.Main.Action("actSendTargAs")), "Send to Target As");
+    // The tool buttons sharing these actions keep their own long hints.
+    EXPECT_EQ(s.Main.Action("actServoOff")->statusTip(), "Turn servo loop OFF");
+    EXPECT_EQ(TMainForm::MenuHintOf(s.Main.Action("actServoOff")), "Servo Off");
 }
 
 TEST(Shell, NewChildrenAreNumberedPerKind) {

@@ -1,4 +1,6 @@
 // The terminal as a real window offscreen, typed into with key events, against the simulator.
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -291,4 +293,17 @@ TEST(Terminal, TypedCommandsAloneAreEdited) {
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
     EXPECT_TRUE(s.Sim.WaitReceived(".pos\rVER_\rSTA\r", 2000));
     EXPECT_EQ(t->History.mid(t->History.size() - 3), (QStringList{".pos", "VER_", "STA"}));
+
+    // Its output can be copied and selected whole, never cut or pasted into.
+    ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    s.Main.Mdi()->setActiveSubWindow(t->Frame());
+    t->redTermWin->setFocus();
+    s.Main.EditSelectAllExecute();
+    QApplication::clipboard()->setText("text");
+    s.Main.UpdateCommandStates();
+    EXPECT_TRUE(t->redTermWin->textCursor().hasSelection());
+    EXPECT_TRUE(s.Main.Action("EditCopy1")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("EditSelectAll")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("EditCut1")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("EditPaste1")->isEnabled());
 }

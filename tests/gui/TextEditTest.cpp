@@ -1,4 +1,6 @@
 // The text editor as a real window offscreen, typed into with key events.
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -125,6 +127,20 @@ TEST(TextEditor, MainWindowCommandsActOnIt) {
     EXPECT_EQ(s.Prompts.Messages.back(), "Search string 'nowhere' not found.");
     s.Main.EditSelectAllExecute();
     EXPECT_EQ(e->RichEdit1->textCursor().selectedText().size(), e->RichEdit1->toPlainText().size());
+
+    // The edit commands follow the editor's selection and the clipboard.
+    e->RichEdit1->setFocus();
+    QApplication::clipboard()->clear();
+    s.Main.UpdateCommandStates();
+    EXPECT_TRUE(s.Main.Action("EditCut1")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("EditCopy1")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("EditPaste1")->isEnabled());
+    QApplication::clipboard()->setText("text");
+    e->RichEdit1->moveCursor(QTextCursor::End);
+    s.Main.UpdateCommandStates();
+    EXPECT_FALSE(s.Main.Action("EditCut1")->isEnabled());
+    EXPECT_FALSE(s.Main.Action("EditCopy1")->isEnabled());
+    EXPECT_TRUE(s.Main.Action("EditPaste1")->isEnabled());
 
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
