@@ -155,15 +155,15 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
         attempts += 1;
     }
     if (success && kind == tkCommandLine && Link) {
-        // Only a complete transfer replaces the target's file.
-        Link->WriteString("DEL " + targetName + "\r");
-        Delay(10);
-        Link->ReadReply(50, true);
-        Link->WriteString("MOVE TEMP.TMP " + targetName + "\r");
-        Delay(10);
-        Link->ReadReply(50, true);
-        Delay(100);
-        Link->ReadReply(50, true);
+        // Only a complete transfer replaces the target's file, and only a move the target
+        // accepted counts: otherwise the old file may be gone and the new one is elsewhere.
+        Execute("DEL " + targetName + "\r", 200);
+        const ExecReply moved = Execute("MOVE TEMP.TMP " + targetName + "\r", 200);
+        if (!moved.Accepted) {
+            success = false;
+            Prompts().Message(MsgKind::Error, "Unable to move the transferred file into " + targetName +
+                                                  " on the target; its new content is in TEMP.TMP there.");
+        }
     } else if (!success && attempts >= TransferAttempts) {
         Prompts().Message(MsgKind::Error, "Too many retries.");
     }

@@ -177,6 +177,14 @@ TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
     EXPECT_TRUE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
     EXPECT_EQ(ReadAll(t.OnDisk("CONFIG.SYS")), Padded("FILES=40\r\n"));
     EXPECT_EQ(ReadAll(t.OnHost("config.sys")), "FILES=40\r\n");  // the host file is never deleted
+
+    // The target refuses the final move: a failure, which says where the new content is.
+    t.Sim.SetAnswer("MOVE TEMP.TMP CONFIG.SYS", "\r\nUnable to move TEMP.TMP\r\n?");
+    t.Prompts.Messages.clear();
+    EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
+    ASSERT_FALSE(t.Prompts.Messages.empty());
+    EXPECT_NE(t.Prompts.Messages.back().find("new content is in TEMP.TMP"), std::string::npos);
+    EXPECT_EQ(ReadAll(t.OnDisk("TEMP.TMP")), Padded("FILES=40\r\n"));
 }
 
 TEST(FileOps, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
