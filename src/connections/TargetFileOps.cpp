@@ -117,6 +117,10 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
     // A failed copy leaves no partial file and the earlier host file of that name untouched:
     // the blocks went to a temporary file that only a complete transfer puts in place.
     if (!success && attempts >= TransferAttempts) Prompts().Message(MsgKind::Error, "Too many retries.");
+    // The last block's padding is no part of the file when the listing gave its size.
+    if (success && size >= 0 && !CutBlockPadding(hostPath, size))
+        Prompts().Message(MsgKind::Information, FormatText("%s is longer than the %s bytes the target listed; it is kept whole.",
+                                                           hostPath, std::to_string(size)));
     return success;
 }
 

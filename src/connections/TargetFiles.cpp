@@ -1,11 +1,23 @@
 #include "connections/TargetFiles.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 
 namespace orbiqa {
+
+bool CutBlockPadding(const std::string& path, int64_t size) {
+    QFile file(QString::fromStdString(path));
+    if (size < 0 || !file.open(QIODevice::ReadWrite)) return false;
+    if (file.size() <= size) return true;
+    file.seek(size);
+    const QByteArray tail = file.readAll();
+    if (tail.count('\x1A') != tail.size()) return false;
+    return file.resize(size);
+}
 
 std::string FormatKB(long long n) {
     if (n < 0) return {};

@@ -86,7 +86,7 @@ TEST(FileOps, EachKindCopiesBothWays) {
         EXPECT_EQ(ReadAll(t.OnDisk("PROG.TXT")), Padded(text));
         EXPECT_FALSE(QFile::exists(t.OnDisk("TEMP.TMP")));  // moved into place by kind 4
         ASSERT_TRUE(t.Object.UploadFile("PROG.TXT", t.HostPath("back.txt"), int64_t(text.size())));
-        EXPECT_EQ(ReadAll(t.OnHost("back.txt")), Padded(text));
+        EXPECT_EQ(ReadAll(t.OnHost("back.txt")), text);  // the listed size: the padding is cut
         EXPECT_TRUE(t.Prompts.Messages.empty());
         EXPECT_TRUE(t.Object.PollEnabled);
         EXPECT_FALSE(t.Object.TransferInProgress);
@@ -130,7 +130,7 @@ TEST(FileOps, AbortRetryAndTooManyRetries) {
     t.Prompts.Script = {Answer::Abort};
     EXPECT_FALSE(t.Object.UploadFile("DATA.BIN", t.HostPath("d.bin"), 1000));
     EXPECT_EQ(t.Prompts.Questions.size(), 2u);
-    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), Padded(std::string(1000, 'd')));  // the earlier copy stays
+    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), std::string(1000, 'd'));  // the earlier copy stays
 
     TransferFaults always;
     always.CancelAtBlock = 1;
@@ -139,7 +139,7 @@ TEST(FileOps, AbortRetryAndTooManyRetries) {
     EXPECT_FALSE(t.Object.UploadFile("DATA.BIN", t.HostPath("d.bin"), 1000));
     EXPECT_EQ(t.Prompts.Questions.size(), 2u + TConnectionObject::TransferAttempts);
     EXPECT_EQ(t.Prompts.Messages.back(), "Too many retries.");
-    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), Padded(std::string(1000, 'd')));
+    EXPECT_EQ(ReadAll(t.OnHost("d.bin")), std::string(1000, 'd'));
 }
 
 TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
@@ -152,13 +152,26 @@ TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
     EXPECT_TRUE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
     EXPECT_EQ(t.Progress.Titles.size(), 2u);
     EXPECT_TRUE(t.Prompts.Questions.empty());
-    EXPECT_EQ(ReadAll(t.OnHost("big.bin")), Padded(data));
+    EXPECT_EQ(ReadAll(t.OnHost("big.bin")), data);
 
     t.Progress.CancelAnswers = {true};  // Yes: it ends, without a question
     ASSERT_TRUE(WriteAll(t.OnHost("big.bin"), "older"));
     EXPECT_FALSE(t.Object.UploadFile("BIG.BIN", t.HostPath("big.bin"), int64_t(data.size())));
     EXPECT_TRUE(t.Prompts.Questions.empty());
     EXPECT_EQ(ReadAll(t.OnHost("big.bin")), "older");
+}
+
+TEST(FileOps, ReceivedFilesLoseOnlyTheirPadding) {
+    Target t("framework-current");
+    ASSERT_TRUE(WriteAll(t.OnDisk("LOG.TXT"), std::string(200, 'a')));
+    // Unknown size: the blocks as they came.
+    ASSERT_TRUE(t.Object.UploadFile("LOG.TXT", t.HostPath("whole.txt"), -1));
+    EXPECT_EQ(ReadAll(t.OnHost("whole.txt")), Padded(std::string(200, 'a')));
+    // A size smaller than the data: more than padding lies past it, so it is kept whole.
+    ASSERT_TRUE(t.Object.UploadFile("LOG.TXT", t.HostPath("kept.txt"), 100));
+    EXPECT_EQ(ReadAll(t.OnHost("kept.txt")), Padded(std::string(200, 'a')));
+    ASSERT_FALSE(t.Prompts.Messages.empty());
+    EXPECT_NE(t.Prompts.Messages.back().find("kept whole"), std::string::npos);
 }
 
 TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
