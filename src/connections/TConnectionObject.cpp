@@ -477,8 +477,9 @@ void TConnectionObject::TerminalPoll() {
                 if (TerminalText.back() == '\r') TerminalText += '\n';
                 const std::string& p = Link->Prompt;
                 const std::string& e = Link->ErrorPrompt;
-                if ((!p.empty() && Contains(TerminalText, p.c_str())) ||
-                    (!e.empty() && Contains(TerminalText, e.c_str())) || TerminalText.back() == '>') {
+                // Whole strings, as everywhere else: a prompt may hold any byte, NUL included.
+                if ((!p.empty() && TerminalText.find(p) != std::string::npos) ||
+                    (!e.empty() && TerminalText.find(e) != std::string::npos) || TerminalText.back() == '>') {
                     SetBusy(false);
                     LastActivity = ElapsedMs(0);
                     TerminalIdle = true;

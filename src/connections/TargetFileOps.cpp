@@ -16,9 +16,8 @@ namespace {
 
 // What the target sent by itself after identification: it decides between the two start
 // commands of the kinds without a fixed one.
-std::string PendingInput(TConnection& link, int kind) {
-    return kind == tkNone || kind == tkFramework ? link.ReadString(false) : std::string();
-}
+// It is read for every kind, so that nothing stale reaches the block transfer.
+std::string PendingInput(TConnection& link) { return link.ReadString(false); }
 
 bool ContainsFound(const std::string& text) { return UpperCase(text).find("FOUND") != std::string::npos; }
 
@@ -108,7 +107,7 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
             Progress().HideProgress();
             return false;
         }
-        Link->WriteString(TransferCommand(kind, true, targetName, PendingInput(*Link, kind)));
+        Link->WriteString(TransferCommand(kind, true, targetName, PendingInput(*Link)));
         const int code = Link->ReceiveFile(hostPath, targetName);
         JudgeAttempt(code, targetName, success, abort);
         EndAttempt();
@@ -151,7 +150,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             Link->WriteString(TransferCommand(kind, false, targetName, ""));
             Link->ReadReply(50, true);
         } else {
-            Link->WriteString(TransferCommand(kind, false, targetName, PendingInput(*Link, kind)));
+            Link->WriteString(TransferCommand(kind, false, targetName, PendingInput(*Link)));
         }
         const int code = Link->SendFile(hostPath, targetName);
         JudgeAttempt(code, targetName, success, abort);

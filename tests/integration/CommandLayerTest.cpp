@@ -380,3 +380,20 @@ TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {
     EXPECT_EQ(b.Object.Execute("\r", 0).PromptSeen, "");
     EXPECT_TRUE(b.Object.NoReply);
 }
+
+TEST(CommandLayer, TerminalPromptsAreMatchedWhole) {
+    Bench b("korvexia");
+    ASSERT_NE(b.Object.Open(), nullptr);
+    const std::string prompt("\r\nA\0B", 5);  // a prompt with a NUL byte in it
+    b.Object.Link->Prompt = prompt;
+    b.Object.Link->ErrorPrompt = std::string("\r\nE\0F", 5);
+    b.Sim.SetSilent(true);
+    FakeTerminal terminal(b.Object);
+    b.Object.TerminalSend(&terminal, "X\r");
+    b.Sim.Send("\r\nAnswer pending");  // holds "\r\nA", the prompt's bytes before its NUL
+    ASSERT_TRUE(WaitUntil([&] { return terminal.All().find("pending") != std::string::npos; }));
+    EXPECT_FALSE(b.Object.TerminalIdle);
+    b.Sim.Send(prompt);
+    EXPECT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    EXPECT_FALSE(b.Object.NoReply);
+}
