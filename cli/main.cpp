@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "connections/PreferenceFlags.h"
+#include "base/ProgramInfo.h"
 #include "connections/ConnectionSpec.h"
 #include "connections/Preferences.h"
 #include "connections/Progress.h"
@@ -61,6 +62,8 @@ const char* const Help =
     "\n"
     "options of get and put: --retries N  answer the first N transfer errors with Retry\n"
     "                                     (default 0: the first error aborts)\n"
+    "\n"
+    "  --version                   print the program's version\n"
     "\n"
     "exit codes: 0 accepted or transferred, 1 rejected (error prompt) or transfer failed,\n"
     "            2 usage, 3 no reply, 4 port missing or in use\n";
@@ -148,6 +151,11 @@ int main(int argc, char** argv) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(Help, stdout);
+            return ExitOk;
+        }
+        if (a == "--version") {
+            const VersionInfo info = ReadVersionInfo();
+            std::printf("orbiqa-cli (%s) %s\n", info.ProductName.c_str(), info.Version.c_str());
             return ExitOk;
         }
         if (a != "--port" && a != "--connection" && a != "--baud") break;
@@ -273,8 +281,20 @@ int main(int argc, char** argv) {
         return ReportTransfer(code == 0, &link);
     }
 
+    if (command == "put" && !QFileInfo(QString::fromStdString(text)).isFile()) {
+        std::fprintf(stderr, "orbiqa-cli: there is no file %s to send\n", text.c_str());
+        return ExitErrorPrompt;
+    }
     CliConnection target(connectionString);
     if (!target.Open()) return ExitNoPort;
+    if (!target.Ping()) {
+        std::fprintf(stderr, "orbiqa-cli: the target does not answer\n");
+        return ExitNoReply;
+    }
+    if (target.TargetKind == tkKorvexia && (command == "dir" || command == "get" || command == "put")) {
+        std::fprintf(stderr, "orbiqa-cli: a KORVEXIA controller runs its firmware and keeps no files to list or transfer\n");
+        return ExitErrorPrompt;
+    }
 
     int exitCode = ExitOk;
     if (command == "ident") {
@@ -282,8 +302,13 @@ int main(int argc, char** argv) {
                     target.TargetKind, target.FirmwareVariant, target.RobotType, target.Link->EchoOn ? 1 : 0);
     } else if (command == "exec") {
         const ExecReply reply = target.Execute(text + "\r", chars);
-        std::fwrite(reply.Body.data(), 1, reply.Body.size(), stdout);
+        // The reply as lines: without the line end that starts every reply, with one at its end.
+        std::string body = reply.Body;
+        if (body.compare(0, 2, "\r\n") == 0) body.erase(0, 2);
+        if (!body.empty() && body.back() != '\n') body += '\n';
+        std::fwrite(body.data(), 1, body.size(), stdout);
         exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
+        if (exitCode == ExitErrorPrompt && body.empty()) std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
     } else if (command == "query") {
         const int value = target.QueryValue(text, hex);
         std::printf("%s\n", FormatValue(value).c_str());

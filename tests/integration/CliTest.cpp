@@ -57,13 +57,17 @@ TEST_F(CliTest, IdentPrintsTheDescriptionAndTheKind) {
 TEST_F(CliTest, ExecExitCodesFollowThePrompt) {
     CliRun r = Cli(On({"exec", ".info"}));
     EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, "\r\nText");
+    EXPECT_EQ(r.Out, "Text\n");  // the reply as a line
     r = Cli(On({"exec", "nonsense"}));
     EXPECT_EQ(r.Exit, 1);
+    Sim.SetAnswer("REFUSED", "\r\n?");
+    r = Cli(On({"exec", "REFUSED"}));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("rejected by the target"), std::string::npos);
     Sim.SetAnswer("binary", std::string("\r\n\x00\xFF\x80", 5) + "\r\n>");
     r = Cli(On({"exec", "binary", "--chars", "50"}));
     EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, std::string("\r\n\x00\xFF\x80", 5));
+    EXPECT_EQ(r.Out, std::string("\x00\xFF\x80\n", 4));
     Sim.SetAnswer("hang", "\r\nnever ends");
     r = Cli(On({"exec", "hang", "--chars", "20"}));
     EXPECT_EQ(r.Exit, 3);
@@ -121,6 +125,9 @@ TEST_F(CliTest, UsageErrorsAndMissingPorts) {
     }
     const CliRun help = Cli({"--help"});
     EXPECT_EQ(help.Exit, 0);
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_NE(version.Out.find("Version "), std::string::npos);
     for (const char* command : {"ident", "exec", "query", "stop"})
         EXPECT_NE(help.Out.find(command), std::string::npos);
 }
@@ -244,4 +251,23 @@ TEST_F(CliTest, DecodesErrorLogs) {
     }
     r = Cli({"errors", dir.path() + "/empty.log", "--json"});
     EXPECT_EQ(r.Out, "[]\n");
+}
+
+TEST_F(CliTest, ASilentTargetOrOneWithoutFilesSaysSo) {
+    Sim.SetSilent(true);
+    for (const char* command : {"ident", "dir", "stop"}) {
+        const CliRun r = Cli(On({command}));
+        EXPECT_EQ(r.Exit, 3) << command;
+        EXPECT_NE(r.Err.find("does not answer"), std::string::npos) << command;
+    }
+    Sim.SetSilent(false);
+    // The KORVEXIA firmware keeps no files: dir and get say so.
+    for (const QStringList& args : {QStringList{"dir"}, QStringList{"get", "ERROR.LOG"}}) {
+        const CliRun r = Cli(On(args));
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Err.find("keeps no files"), std::string::npos);
+    }
+    const CliRun put = Cli(On({"put", Home.path() + "/no-such-file.txt"}));
+    EXPECT_EQ(put.Exit, 1);
+    EXPECT_NE(put.Err.find("there is no file"), std::string::npos);
 }
