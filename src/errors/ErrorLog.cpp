@@ -109,9 +109,18 @@ void TErrorLog::SetAxisLayout(int kind) {
 
 void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next, ErrorInfo& w, bool& layoutSet) {
     const std::string line = raw + " ";
+    // The items of a line in whatever order the controller wrote them, each name once: the
+    // name that starts the rest of the line (the longest, so "R1" is no "R") is read next.
     auto axisItems = [&](std::string rest, ErrorInfo::Axes& target, bool hex, bool setsEnd, bool& readAny) {
-        for (int name = 0; name < AxisNameCount; ++name) {
-            if (!StartsWith(rest, AxisText[name])) continue;
+        bool seen[AxisNameCount] = {};
+        for (;;) {
+            int name = -1;
+            for (int candidate = 0; candidate < AxisNameCount; ++candidate)
+                if (!seen[candidate] && StartsWith(rest, AxisText[candidate]) &&
+                    (name < 0 || std::string(AxisText[candidate]).size() > std::string(AxisText[name]).size()))
+                    name = candidate;
+            if (name < 0) break;
+            seen[name] = true;
             rest = RemoveSpace(rest.substr(name == axV1 ? 3 : 2));
             int32_t value;
             if (!(hex ? Hexadecimal(TakeValue(rest), value) : Decimal(TakeValue(rest), value))) return std::string();

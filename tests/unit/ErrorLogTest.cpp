@@ -78,7 +78,7 @@ TEST(ErrorLog, AxisLayouts) {
 
 TEST(ErrorLog, DamagedTextsAreReadAsFarAsTheyGo) {
     TErrorLog log;
-    // A bad value abandons the rest of its line only; items out of order are lost.
+    // A bad value abandons the rest of its line only; items in another order are read too.
     log.FindErrors(std::vector<std::string>{"Error: EC=-1 EA=x RC=7", "STA(axis): T=1 R=zz Z=3", "POS(units): Z=5 T=1",
                                             "HWS(devic): T=1 R=2 Z=3 749:0000FFFF", "ENC(enc.c): T=1 R=2 Z=3"});
     ASSERT_EQ(log.Errors.size(), 1u);
@@ -88,7 +88,7 @@ TEST(ErrorLog, DamagedTextsAreReadAsFarAsTheyGo) {
     EXPECT_EQ(ErrorInfo::At(e.Sta, 0), 1);
     EXPECT_EQ(ErrorInfo::At(e.Sta, 2), 0);
     EXPECT_EQ(ErrorInfo::At(e.Pos, 2), 5);
-    EXPECT_EQ(ErrorInfo::At(e.Pos, 0), 0);
+    EXPECT_EQ(ErrorInfo::At(e.Pos, 0), 1);
     EXPECT_EQ(e.Board, 749);
     EXPECT_EQ(e.CtrlStat, 0xFFFF);
 
@@ -173,4 +173,20 @@ TEST(ErrorTexts, Tables) {
     EXPECT_EQ(Hex8(0x402), "00000402");
     EXPECT_EQ(Hex8(-1), "FFFFFFFF");
     EXPECT_EQ(RemoveSpace(" = =x y"), "x y");
+}
+
+TEST(ErrorLog, AxesInTheOrderTheControllerWroteThem) {
+    // A prealigner writes C, R, Z; a five-axis robot adds C and V1 after K.
+    TErrorLog preal;
+    preal.FindErrors(std::vector<std::string>{"Error: EC=-1 EA=1 RC=7 EL=9", "STA(axis): C=11 R=12 Z=13",
+                                              "POS(units): C=21 R=22 Z=23"});
+    ASSERT_EQ(preal.Errors.size(), 1u);
+    TErrorLog inOrder;
+    inOrder.FindErrors(std::vector<std::string>{"Error: EC=-1 EA=1 RC=7 EL=9", "STA(axis): R=12 Z=13 C=11",
+                                                "POS(units): R=22 Z=23 C=21"});
+    for (int column = -1; column <= 4; ++column) {
+        EXPECT_EQ(ErrorInfo::At(preal.Errors[0].Sta, column), ErrorInfo::At(inOrder.Errors[0].Sta, column)) << column;
+        EXPECT_EQ(ErrorInfo::At(preal.Errors[0].Pos, column), ErrorInfo::At(inOrder.Errors[0].Pos, column)) << column;
+    }
+    EXPECT_EQ(preal.AxisCount, inOrder.AxisCount);
 }
