@@ -197,3 +197,30 @@ TEST(ErrorBrowser, KeysSizesAndCaptionsInTheMainWindow) {
     w->LoadString(Block(-93, "T=1 R1=2 R2=3 Z=4 K=5"), "five");
     EXPECT_EQ(w->size(), QSize(665, 525));
 }
+
+TEST(ErrorBrowser, OpenFindAndPadding) {
+    RecordingPrompts prompts;
+    QTemporaryDir dir;
+    TErrorBrowse w;
+    // A log received from a target: the block padding is no text.
+    w.LoadString(Block(-93, "T=1 R=2 Z=3") + std::string(40, '\x1A'), "received");
+    EXPECT_FALSE(w.redBrowser->toPlainText().contains(QChar(0x1A)));
+    const QString shown = w.redBrowser->toPlainText();
+
+    static QString chosen;
+    const ScopedOverride ask(TErrorBrowse::AskOpenFile, [](QWidget*) { return chosen; });
+    chosen.clear();  // Open, then Cancel: everything stays as it was
+    w.btnOpenClick();
+    EXPECT_EQ(w.redBrowser->toPlainText(), shown);
+    EXPECT_EQ(w.windowTitle(), "received");
+    chosen = dir.path() + "/other.log";
+    ASSERT_TRUE(WriteAll(chosen, Block(-90, "T=0 R=0 Z=0")));
+    w.btnOpenClick();
+    EXPECT_EQ(w.windowTitle(), "Host: " + chosen);
+    EXPECT_EQ(w.tbErrCode->text(), "-90");
+
+    w.edtFind->setText("nowhere");
+    w.btnFindClick();
+    ASSERT_FALSE(prompts.Messages.empty());
+    EXPECT_EQ(prompts.Messages.back(), "Search string 'nowhere' not found.");
+}

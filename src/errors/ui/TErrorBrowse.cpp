@@ -139,7 +139,9 @@ void TErrorBrowse::ReadContent(QIODevice& in) {
     SetText(std::string(bytes.constData(), size_t(bytes.size())));
 }
 
-void TErrorBrowse::SetText(const std::string& text) {
+void TErrorBrowse::SetText(const std::string& received) {
+    // A log copied from a target ends in the block padding (0x1A): the text ends there.
+    const std::string text = received.substr(0, received.find('\x1A'));
     const std::vector<std::string> lines = SplitLines(text);
     Text.clear();
     Text.reserve(text.size() + lines.size());
@@ -319,6 +321,8 @@ void TErrorBrowse::Search(int32_t from) {
     if (at == std::string::npos || int32_t(at) >= Log.TextLength) {
         FindPos = 0;
         btnAgain->setEnabled(false);
+        if (!what.empty())
+            Prompts().Message(MsgKind::Information, "Search string '" + edtFind->text().toStdString() + "' not found.");
         return;
     }
     FindPos = int32_t(at);
@@ -330,13 +334,18 @@ void TErrorBrowse::btnFindClick() { Search(0); }
 void TErrorBrowse::btnAgainClick() { Search(FindPos + 1); }
 
 void TErrorBrowse::btnOpenClick() {
-    redBrowser->clear();
+    // Cancelled or unreadable: the window keeps what it shows.
     const QString file = AskOpenFile(this);
     if (file.isEmpty()) return;
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return;
+    if (!in.open(QIODevice::ReadOnly)) {
+        Prompts().Message(MsgKind::Error, "Cannot open file " + file.toStdString() + ": " + in.errorString().toStdString());
+        return;
+    }
+    redBrowser->clear();
     ReadContent(in);
     FindErrors();
+    setWindowTitle("Host: " + file);
 }
 
 void TErrorBrowse::btnPasteClick() {

@@ -73,7 +73,7 @@ protected:
 private:
     int WidthForAxes() const;
     void TakeSizeOfAxes();
-    void SetText(const std::string& text);
+    void SetText(const std::string& received);
     void Select(int32_t from, int32_t to);
     void Search(int32_t from);
     std::string Lower;  // Text in lower case, for Find
