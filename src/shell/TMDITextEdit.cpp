@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -190,6 +191,20 @@ bool TMDITextEdit::LoadState(QIODevice& stream) {
         RichEdit1->setPlainText(lines.join('\n'));
     }
     LastText = RichEdit1->toPlainText();
+    // The layout keeps at most 255 characters a line, so its copy may be cut short. An
+    // unmodified host file that is still there at the size of that copy is read again whole;
+    // anything else (a cut copy, unsaved edits, a file that was on a target) comes back
+    // untitled, so that Save asks for a name and never writes the copy over a file.
+    qint64 copySize = 0;
+    for (const QString& l : lines) copySize += l.size() + 2;
+    const QFileInfo file(QString::fromStdString(FileName));
+    const bool whole = !Untitled && !Modified && file.isAbsolute() && file.isFile() && file.size() == copySize;
+    if (whole) {
+        const std::string name = FileName;
+        LoadFromFile(name);
+    } else if (!Untitled) {
+        Untitled = true;
+    }
     SetCaption();
     return true;
 }

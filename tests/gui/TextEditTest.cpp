@@ -13,6 +13,7 @@
 
 #include "ControllerSim.h"
 #include "../support/ShellSupport.h"
+#include "base/ScopedOverride.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TMainForm.h"
@@ -291,4 +292,36 @@ TEST(TextEditor, EveryByteValueSurvivesLoadAndSave) {
     e->Modified = true;
     e->Save();
     EXPECT_TRUE(SameBytes(ReadAll(path), file));
+}
+
+TEST(TextEditor, ARestoredEditorNeverWritesItsCutCopy) {
+    QTemporaryDir docs;
+    const QString layout = docs.path() + "/Desktop.tmp";
+    const QString longFile = docs.path() + "/long.txt", shortFile = docs.path() + "/short.txt";
+    const std::string longText = "first\r\n" + std::string(300, 'x') + "\r\n";
+    ASSERT_TRUE(WriteAll(longFile, longText));
+    ASSERT_TRUE(WriteAll(shortFile, "one\r\ntwo\r\n"));
+    {
+        EditorShell s;
+        ASSERT_TRUE(s.NewEditor()->LoadFromFile(longFile.toStdString()));
+        ASSERT_TRUE(s.NewEditor()->LoadFromFile(shortFile.toStdString()));
+        ASSERT_TRUE(s.Main.SaveLayout(layout));
+    }
+    EditorShell s;
+    ASSERT_TRUE(s.Main.RestoreLayout(layout));
+    TMDITextEdit *restoredLong = nullptr, *restoredShort = nullptr;
+    for (TMDIChild* child : s.Main.Children()) {
+        auto* e = dynamic_cast<TMDITextEdit*>(child);
+        ASSERT_NE(e, nullptr);
+        (e->FileName == longFile.toStdString() ? restoredLong : restoredShort) = e;
+    }
+    ASSERT_NE(restoredLong, nullptr);
+    ASSERT_NE(restoredShort, nullptr);
+    // The short file was read again whole; the long one is a cut copy: Save asks for a name.
+    EXPECT_FALSE(restoredShort->Untitled);
+    EXPECT_EQ(restoredShort->RichEdit1->toPlainText(), "one\ntwo");
+    EXPECT_TRUE(restoredLong->Untitled);
+    const ScopedOverride ask(TMDIChild::AskFileName, [](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    restoredLong->Save();
+    EXPECT_EQ(ReadAll(longFile), longText);
 }
