@@ -13,6 +13,9 @@ namespace orbiqa {
 
 namespace {
 
+// How long a receiver waits for the next block before it gives up.
+constexpr int NextBlockWaitMs = 12000;
+
 constexpr int SOH = 0x01;
 constexpr int EOT = 0x04;
 constexpr int ACK = 0x06;
@@ -166,7 +169,9 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
             DiscardInput(CharTimeout);
             TransferMessage = "Sender timeout, block " + std::to_string(b);
             WriteString(Byte(NAK));
-        } else if (b < expected) {
+        } else if (b < expected || b == (expected + 255) % 256) {
+            // The sender did not hear our ACK and sent the block again (block 255 again
+            // where 0 is due, at the wrap): it is acknowledged again and dropped.
             TransferMessage = "Re-sending block " + std::to_string(b);
             WriteString(Byte(ACK));
         } else {
@@ -176,7 +181,9 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
             return -1;
         }
         rounds += 1;
-        r = WaitForChar(0, {SOH, EOT, CAN}, 5 * Retries, 20);
+        // Long enough for a sender that lost our answer to time out and send again (ten
+        // seconds is a common retry time).
+        r = WaitForChar(0, {SOH, EOT, CAN}, std::max(5 * Retries, NextBlockWaitMs / 20), 20);
         if (r == SOH && rounds <= 10) continue;
         if (r == EOT) {
             WriteString(Byte(ACK));

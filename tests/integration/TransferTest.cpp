@@ -112,8 +112,10 @@ TEST_F(TransferTest, SenderFaults) {
     };
     const Case cases[] = {
         {"EOT answer", with([](TransferFaults& f) { f.EotFirst = true; }), -4, "Zero file length."},
-        {"block 255 repeated where 0 is due", with([](TransferFaults& f) { f.RepeatBlock = 255; }), -1,
-         "Sender skipped a block 255/0; cancelling transfer."},
+        // A block sent again because our ACK was lost is acknowledged and dropped, at the
+        // wrap as anywhere.
+        {"block 255 repeated where 0 is due", with([](TransferFaults& f) { f.RepeatBlock = 255; }), 0, "EOT Successful."},
+        {"block 100 repeated", with([](TransferFaults& f) { f.RepeatBlock = 100; }), 0, "EOT Successful."},
         {"block 3 skipped", with([](TransferFaults& f) { f.SkipBlock = 3; }), -1, "Sender skipped a block 4/3"},
         {"starts with block 0", with([](TransferFaults& f) { f.StartAtBlockZero = true; }), 0, "EOT Successful."},
         {"eleven bad checksums", with([](TransferFaults& f) { f.CorruptBlock = 1, f.CorruptTimes = 12; }), -1, "Sender timeout, block -4"},
