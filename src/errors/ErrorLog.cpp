@@ -274,6 +274,12 @@ std::string ErrorTextHws(int32_t word) {
         for (const Row& row : withoutBit16)
             if (test(row)) result = row.text;
     }
+    if (result.empty() && word != 0) {
+        // A combination no row explains: the technician is told which bits are set.
+        result = "Unexplained bits:";
+        for (int b = 0; b < 32; ++b)
+            if (Bit(word, b)) result += " " + std::to_string(b);
+    }
     return result;
 }
 

@@ -157,7 +157,8 @@ TEST(ErrorTexts, Tables) {
                {bits({0, 3, 6, 8}), "Axis OFF\r\nSystem Stop"},
                {bits({0, 4, 5, 8}), "Axis OFF\r\nSystem Stop"},
                {0, ""},
-               {bits({16}), ""}};
+               {bits({16}), "Unexplained bits: 16"},
+               {0x00010419, "Unexplained bits: 0 3 4 10 16"}};
     for (const Hws& c : hws) EXPECT_EQ(ErrorTextHws(c.word), c.text) << std::hex << c.word;
 
     EXPECT_EQ(ErrorText628(0), "Servo Reset");
