@@ -320,7 +320,11 @@ int main(int argc, char** argv) {
         if (target.NoReply) exitCode = ExitNoReply;
     } else if (command == "get") {
         const std::string hostPath = second.empty() ? "./" + text : second;
-        const bool ok = target.UploadFile(text, hostPath, -1);
+        // The size the target lists lets the copy lose the last block's padding.
+        int64_t size = -1;
+        for (const TargetFileRow& row : target.ListTargetDir())
+            if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = StrToIntZero(row.RawSize);
+        const bool ok = target.UploadFile(text, hostPath, size);
         if (!ok && target.TargetKind == tkKorvexia)
             std::fprintf(stderr, "Unable to transfer %s to host.\n", text.c_str());
         exitCode = ReportTransfer(ok, target.Link.get());

@@ -153,7 +153,7 @@ TEST_F(CliTest, FilesOnTheTarget) {
     const QString local = work.path() + "/autoexec.bat";
     r = Cli(on + QStringList{"get", "AUTOEXEC.BAT", local});
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(QFileInfo(local).size(), 512);
+    EXPECT_EQ(QFileInfo(local).size(), 412);  // the listed size: the block padding is cut
 
     r = Cli(on + QStringList{"put", local, "COPY.BAT"});
     EXPECT_EQ(r.Exit, 0) << r.Err;
