@@ -80,7 +80,8 @@ TEST(ErrorBrowser, NavigatesTheBlocks) {
     const ScopedOverride show(TErrorBrowse::ShowMessage, [](const std::string& text) { shown = text; });
     w.btnShowClick();
     // The second error's board is a 749: its controller line is empty.
-    EXPECT_EQ(shown, "Controller:\r\n\r\nT: Servo On\r\nR: Stopped\r\nZ: \r\nServo On\r\nErrHALL");
+    // Each line names its axis as its group does; a status no text explains says so.
+    EXPECT_EQ(shown, "Controller:\r\n-\r\nT: Servo On\r\nR1: Stopped\r\nR2: -\r\nZ: Servo On\r\nK: ErrHALL");
     w.btnLastClick();
     w.btnShowClick();
     EXPECT_EQ(shown.substr(0, 29), "Controller:\r\nEmergency Stop\r\n");

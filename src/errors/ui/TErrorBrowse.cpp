@@ -233,10 +233,15 @@ void TErrorBrowse::DisplayError(int index) {
         if (text != "Stopped") panel1 += text + " ";
     }
     SetPanelText(1, QString::fromStdString(panel1));
-    ShowErrorText = "Controller:\r\n" + tbCtrlStat->toolTip().toStdString() + "\r\nT: " + tbAx[0][1]->toolTip().toStdString() +
-                    "\r\nR: " + tbAx[1][1]->toolTip().toStdString() + "\r\nZ: " + tbAx[2][1]->toolTip().toStdString();
-    if (Log.AxisCount > 3) ShowErrorText += "\r\n" + tbAx[3][1]->toolTip().toStdString();
-    if (Log.AxisCount > 4) ShowErrorText += "\r\n" + tbAx[4][1]->toolTip().toStdString();
+    // Every line names its axis as its group does; a status without an explanation says so.
+    auto explained = [](const QString& text) { return text.isEmpty() ? std::string("-") : text.toStdString(); };
+    ShowErrorText = "Controller:\r\n" + explained(tbCtrlStat->toolTip());
+    const int columns = Log.AxisCount >= 3 && Log.AxisCount <= 5 ? Log.AxisCount : 3;
+    for (int n = 0; n < columns; ++n) {
+        std::string axis = Log.GroupCaption[n];
+        if (axis.rfind("Axis ", 0) == 0) axis.erase(0, 5);
+        ShowErrorText += "\r\n" + axis + ": " + explained(tbAx[n][1]->toolTip());
+    }
     for (int n = 0; n < 5; ++n) {
         tbAx[n][2]->setText(QString::number(ErrorInfo::At(e.Pos, n)));
         tbAx[n][3]->setText(QString::number(ErrorInfo::At(e.Err, n)));
