@@ -286,11 +286,14 @@ int main(int argc, char** argv) {
         return ExitErrorPrompt;
     }
     CliConnection target(connectionString);
-    if (!target.Open()) return ExitNoPort;
+    // A target that says nothing is found with one short exchange, before identification
+    // would wait out every one of its questions.
+    if (!target.OpenLink()) return ExitNoPort;
     if (!target.Ping()) {
         std::fprintf(stderr, "orbiqa-cli: the target does not answer\n");
         return ExitNoReply;
     }
+    target.Identify();
     if (target.TargetKind == tkKorvexia && (command == "dir" || command == "get" || command == "put")) {
         std::fprintf(stderr, "orbiqa-cli: a KORVEXIA controller runs its firmware and keeps no files to list or transfer\n");
         return ExitErrorPrompt;

@@ -63,6 +63,12 @@ void TConnectionObject::ApplyPrompts() {
 }
 
 TConnection* TConnectionObject::Open() {
+    if (!OpenLink()) return nullptr;
+    if (TargetKind != tkKorvexia) Identify();
+    return Link.get();
+}
+
+TConnection* TConnectionObject::OpenLink() {
     // A link whose device went away is replaced by a fresh one (the adapter may be back).
     if (Link && !Link->IsOpen()) Link.reset();
     if (!Link) {
@@ -104,7 +110,6 @@ TConnection* TConnectionObject::Open() {
         // Learned again for a target that was not identified (it may have been silent).
         ApplyPrompts();
     }
-    if (TargetKind != tkKorvexia) Identify();
     return Link.get();
 }
 

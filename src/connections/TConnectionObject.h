@@ -70,6 +70,9 @@ public:
 
     // The link, opened and identified; nullptr when the port cannot be opened.
     TConnection* Open();
+    // The link opened with its prompts, the target not identified yet (a caller that checks
+    // first that anything answers); nullptr when the port cannot be opened.
+    TConnection* OpenLink();
     void Close();
     bool IsOpen() const;
     int Identify();
