@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -99,7 +100,14 @@ void PacedRelay::Run() {
             Direction& dir = i == 0 ? toB : toA;
             // A line that stood idle has no time in hand: these bytes start from now.
             if (n > 0 && dir.Queue.empty() && dir.NextUs < double(NowUs())) dir.NextUs = double(NowUs());
-            for (ssize_t k = 0; k < n; ++k) dir.Queue.push_back(buffer[k]);
+            std::lock_guard<std::mutex> lock(DropMutex);
+            for (ssize_t k = 0; k < n; ++k) {
+                // A byte the line loses: the chosen occurrences of one value, one way.
+                if ((i == 0) == DropFromA && buffer[k] == DropValue &&
+                    std::find(DropAt.begin(), DropAt.end(), ++DropSeen) != DropAt.end())
+                    continue;
+                dir.Queue.push_back(buffer[k]);
+            }
         }
     }
 }

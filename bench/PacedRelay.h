@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class PacedRelay {
 public:
@@ -23,6 +25,15 @@ public:
     int64_t FirstFromB() const { return FirstBA; }
     int64_t LastByte() const { return Last; }
     std::string EndA() const { return PathA; }
+    // The line loses these occurrences (1 = the first) of the byte value going from A (or
+    // from B) from now on: an acknowledgement lost on a noisy line, for example.
+    void Lose(bool fromA, char value, std::vector<int> occurrences) {
+        std::lock_guard<std::mutex> lock(DropMutex);
+        DropFromA = fromA;
+        DropValue = value;
+        DropAt = std::move(occurrences);
+        DropSeen = 0;
+    }
     std::string EndB() const { return PathB; }
 
 private:
@@ -34,5 +45,10 @@ private:
     std::string PathA, PathB;
     std::atomic<bool> Running{true};
     std::atomic<int64_t> FirstAB{0}, FirstBA{0}, Last{0};
+    std::mutex DropMutex;
+    bool DropFromA = true;
+    char DropValue = 0;
+    std::vector<int> DropAt;
+    int DropSeen = 0;
     std::thread Thread;
 };

@@ -13,8 +13,9 @@ namespace orbiqa {
 
 namespace {
 
-// How long a receiver waits for the next block before it gives up.
-constexpr int NextBlockWaitMs = 12000;
+// After a silence, a receiver asks for the block again this many times, this far apart.
+constexpr int NakRetries = 3;
+constexpr int NakIntervalMs = 2000;
 
 constexpr int SOH = 0x01;
 constexpr int EOT = 0x04;
@@ -181,9 +182,18 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
             return -1;
         }
         rounds += 1;
-        // Long enough for a sender that lost our answer to time out and send again (ten
-        // seconds is a common retry time).
-        r = WaitForChar(0, {SOH, EOT, CAN}, std::max(5 * Retries, NextBlockWaitMs / 20), 20);
+        r = WaitForChar(0, {SOH, EOT, CAN}, 5 * Retries, 20);
+        if (r == -1 && !CancelRequested) {
+            // Silence: the sender may be waiting for an answer the line lost. A NAK asks
+            // for its block again, as receivers of this protocol do; the repeat is then
+            // acknowledged and dropped.
+            r = WaitForChar(NAK, {SOH, EOT, CAN}, NakRetries, NakIntervalMs);
+        }
+        if (CancelRequested) {  // pressed while we waited for the next block
+            TransferMessage = "Canceled by user";
+            SendCan(10);
+            return -7;
+        }
         if (r == SOH && rounds <= 10) continue;
         if (r == EOT) {
             WriteString(Byte(ACK));

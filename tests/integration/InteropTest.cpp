@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/SimSupport.h"
+#include "PacedRelay.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -72,4 +73,50 @@ TEST_F(InteropTest, SendsToRx) {
     std::string padded = data;
     padded.resize(40 * 128, '\x1A');
     EXPECT_TRUE(ReadAll(Dir.path() + "/got.bin") == padded);
+}
+
+// One acknowledgement lost on the line at block 100 and one at block 255 (the wrap), with
+// lrzsz at the other end: both directions complete with the file intact.
+class LostAckTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sx", "rx"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << " is not installed";
+        ASSERT_TRUE(Line.Ok());
+        ASSERT_TRUE(Link.Open(Line.EndA() + ",115200"));
+    }
+    void TearDown() override {
+        Link.Close();
+        Peer.kill();
+        Peer.waitForFinished(2000);
+    }
+
+    QTemporaryDir Dir;
+    PacedRelay Line{115200};  // A: this program; B: lrzsz
+    QProcess Peer;
+    TRS232Connection Link;
+};
+
+TEST_F(LostAckTest, ReceivingFromSx) {
+    const std::string data = Pattern(260 * 128);
+    ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
+    Line.Lose(true, '\x06', {100, 255});  // our ACKs of blocks 100 and 255
+    Peer.setWorkingDirectory(Dir.path());
+    Peer.start("sh", {"-c", "exec sx -b send.bin <" + QString::fromStdString(Line.EndB()) + " >" +
+                                QString::fromStdString(Line.EndB())});
+    ASSERT_TRUE(Peer.waitForStarted(5000));
+    ASSERT_EQ(Link.ReceiveFile((Dir.path() + "/got.bin").toStdString(), ""), 0) << Link.TransferMessage;
+    EXPECT_TRUE(SameBytes(ReadAll(Dir.path() + "/got.bin"), data));
+}
+
+TEST_F(LostAckTest, SendingToRx) {
+    const std::string data = Pattern(260 * 128);
+    ASSERT_TRUE(WriteAll(Dir.path() + "/send.bin", data));
+    Line.Lose(false, '\x06', {100, 255});  // rx's ACKs of blocks 100 and 255
+    Peer.setWorkingDirectory(Dir.path());
+    Peer.start("sh", {"-c", "exec 3<>" + QString::fromStdString(Line.EndB()) + "; exec socat FD:3 SYSTEM:'rx -b got.bin'"});
+    ASSERT_TRUE(Peer.waitForStarted(5000));
+    ASSERT_EQ(Link.SendFile((Dir.path() + "/send.bin").toStdString(), ""), 0) << Link.TransferMessage;
+    ASSERT_TRUE(Peer.waitForFinished(15000));
+    EXPECT_TRUE(SameBytes(ReadAll(Dir.path() + "/got.bin"), data));
 }
