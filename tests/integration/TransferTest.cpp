@@ -4,10 +4,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
+#include "PacedRelay.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;
@@ -214,4 +217,32 @@ TEST_F(TransferTest, AnAbandonedReceiveCancelsTheSender) {
     EXPECT_EQ(Upload("BIG.BIN", OnHost("in.bin")), -1);
     // The controller's side takes the first CAN as the end of its transfer, the rest as input.
     EXPECT_TRUE(Sim.WaitReceived(std::string(9, '\x18'), 2000));
+}
+
+TEST(TransferLine, LostAcknowledgementsAgainstTheSimulator) {
+    // A line between this program and the controller that loses one acknowledgement at
+    // block 100 and one at block 255, in each direction in turn.
+    TransferFolders folders;
+    ControllerSim sim("unknown");
+    sim.SetDisk(folders.Disk.path().toStdString());
+    ASSERT_TRUE(sim.Start());
+    PacedRelay line(115200, sim.DevicePath());
+    ASSERT_TRUE(line.Ok());
+    TRS232Connection link;
+    ASSERT_TRUE(link.Open(line.EndA() + ",115200"));
+    const std::string data = Pattern(260 * 128);
+
+    ASSERT_TRUE(WriteAll(folders.OnHost("out.bin"), data));
+    line.Lose(false, '\x06', {100, 255});  // the controller's ACKs
+    link.WriteString("\\transfer /r DATA.BIN\r");
+    ASSERT_EQ(link.SendFile(folders.HostPath("out.bin"), "DATA.BIN"), 0) << link.TransferMessage;
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(folders.OnDisk("DATA.BIN")).size() == qint64(data.size()); }));
+    EXPECT_TRUE(SameBytes(ReadAll(folders.OnDisk("DATA.BIN")), data));
+
+    link.WriteString("\r");
+    link.ReadReply(1000, false);
+    line.Lose(true, '\x06', {100, 255});  // ours
+    link.WriteString("\\transfer /s DATA.BIN\r");
+    ASSERT_EQ(link.ReceiveFile(folders.HostPath("in.bin"), "DATA.BIN"), 0) << link.TransferMessage;
+    EXPECT_TRUE(SameBytes(ReadAll(folders.OnHost("in.bin")), data));
 }

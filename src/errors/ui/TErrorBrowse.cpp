@@ -47,7 +47,8 @@ QLineEdit* Box(QWidget* parent) {
 }  // namespace
 
 void (*TErrorBrowse::ShowMessage)(const std::string&) = [](const std::string& text) {
-    Prompts().Message(MsgKind::Information, text);
+    // A short title of its own: the box is as narrow as its lines, and a long one was cut.
+    Prompts().TitledMessage(MsgKind::Information, "Error", text);
 };
 QString (*TErrorBrowse::AskOpenFile)(QWidget*) = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, "Open"); };
 
