@@ -25,7 +25,7 @@ int DigitsToInt(const std::string& text);
 int NthCharPos(char ch, const std::string& text, int n);
 int CountChar(char ch, const std::string& text);
 std::string FormatValue(int n);
-// A message from a pattern with one or two "%s" (texts of the Parts such as "File %s not exists.").
+// A message from a pattern with one or two "%s" (the program's message texts such as "File %s not exists.").
 std::string FormatText(const char* pattern, const std::string& first, const std::string& second = {});
 
 // Strict decimal conversion (optional sign, digits, no blanks around); false when text is
