@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <optional>
+#include <map>
 #include <stdexcept>
 
 #include "base/TextUtils.h"
@@ -40,31 +41,31 @@ std::string ValueText(const QVariant& v) {
     return S(v.toString());
 }
 
-// The text after "=" of key in section as the file holds it, when a person wrote it plainly
-// (without the quotes, escapes or byte arrays that the store writes and reads itself): read
-// through QSettings, commas in it would make a list of it and a ";" would cut it short.
-std::optional<std::string> PlainFileValue(const QString& path, const std::string& section, const std::string& key) {
+// The values a person wrote plainly in the file (without the quotes, escapes or byte arrays
+// that the store writes and reads itself), by "section/key": read through QSettings, commas
+// in them would make a list and a ";" would cut them short.
+std::map<std::string, std::string> PlainFileValues(const QString& path) {
+    std::map<std::string, std::string> values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::string current;
-    std::optional<std::string> found;
+    if (!file.open(QIODevice::ReadOnly)) return values;
+    std::string section;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#')) continue;
         if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
-            current = QByteArray::fromPercentEncoding(trimmed.mid(1, trimmed.size() - 2)).toStdString();
+            section = QByteArray::fromPercentEncoding(trimmed.mid(1, trimmed.size() - 2)).toStdString();
             continue;
         }
         const qsizetype eq = line.indexOf('=');
-        if (current != section || eq < 0 || QByteArray::fromPercentEncoding(line.left(eq).trimmed()).toStdString() != key)
-            continue;
+        if (eq < 0) continue;
+        const std::string key = section + "/" + QByteArray::fromPercentEncoding(line.left(eq).trimmed()).toStdString();
         const QByteArray value = line.mid(eq + 1).trimmed();
-        if (value.startsWith('"') || value.startsWith('@') || value.contains('\\')) return std::nullopt;
-        found = value.toStdString();
+        if (value.startsWith('"') || value.startsWith('@') || value.contains('\\')) values.erase(key);
+        else values[key] = value.toStdString();
     }
-    return found;
+    return values;
 }
 
 // Text stays readable text in the file; any other bytes are stored as bytes, so that all 256
@@ -98,11 +99,23 @@ QString SettingsStore::FilePathFor(const std::string& storePath) {
     return base + "/" + words[words.size() - 2] + "/" + words.last() + ".ini";
 }
 
+const std::map<std::string, std::string>& SettingsStore::PlainValues() const {
+    // Read again only when the file changed (by this store or by another process).
+    const QFileInfo info(Store.fileName());
+    const std::pair<qint64, qint64> stamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    if (stamp != PlainStamp) {
+        Plain = PlainFileValues(Store.fileName());
+        PlainStamp = stamp;
+    }
+    return Plain;
+}
+
 std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const {
     const QVariant v = Store.value(KeyPath(section, key));
     if (!v.isValid()) return fallback;
-    if (const auto plain = PlainFileValue(Store.fileName(), section, key)) return *plain;
+    const std::map<std::string, std::string>& plain = PlainValues();
+    if (const auto it = plain.find(section + "/" + key); it != plain.end()) return it->second;
     return ValueText(v);
 }
 
@@ -126,11 +139,13 @@ void SettingsStore::WriteString(const std::string& section, const std::string& k
                                 const std::string& value) {
     Store.setValue(KeyPath(section, key), StoredValue(value));
     Store.sync();
+    PlainStamp = {-1, -1};  // written: read the plain values again
 }
 
 void SettingsStore::WriteInteger(const std::string& section, const std::string& key, int value) {
     Store.setValue(KeyPath(section, key), QString::number(value));
     Store.sync();
+    PlainStamp = {-1, -1};  // written: read the plain values again
 }
 
 double SettingsStore::ToDays(const QDateTime& when) {
@@ -144,6 +159,7 @@ void SettingsStore::WriteDateTime(const std::string& section, const std::string&
                                   const QDateTime& value) {
     Store.setValue(KeyPath(section, key), QString::number(ToDays(value), 'f', 10));
     Store.sync();
+    PlainStamp = {-1, -1};  // written: read the plain values again
 }
 
 bool SettingsStore::ValueExists(const std::string& section, const std::string& key) const {
@@ -168,11 +184,13 @@ std::vector<std::string> SettingsStore::Sections() const {
 void SettingsStore::EraseSection(const std::string& section) {
     Store.remove(Q(section));
     Store.sync();
+    PlainStamp = {-1, -1};  // written: read the plain values again
 }
 
 void SettingsStore::DeleteKey(const std::string& section, const std::string& key) {
     Store.remove(KeyPath(section, key));
     Store.sync();
+    PlainStamp = {-1, -1};  // written: read the plain values again
 }
 
 std::string SettingsStore::PortDevice(int n) const {

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
 
 private:
     mutable QSettings Store;
+    // What a person wrote plainly in the file, kept until the file changes.
+    const std::map<std::string, std::string>& PlainValues() const;
+    mutable std::map<std::string, std::string> Plain;
+    mutable std::pair<qint64, qint64> PlainStamp{-1, -1};
 };
 
 // --- The one store of the program -------------------------------------------------
