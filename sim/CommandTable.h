@@ -48,7 +48,7 @@ void AddLineCommands(CommandTable& table);           // long output, the line ra
 void AddErrorAndClockCommands(CommandTable& table);  // the last motion error, the clock
 void AddFileCommands(CommandTable& table);           // the disk, each firmware's transfers
 void AddMotionCommands(CommandTable& table);         // stop, servo, status, I/O, axes
-void AddStationCommands(CommandTable& table);        // taught stations (current dialect)
+void AddStationCommands(CommandTable& table);        // taught stations, both robot dialects
 void AddIdentityCommands(CommandTable& table);       // the empty line, versions, info modes
 
 }  // namespace orbiqa::sim

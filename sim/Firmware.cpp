@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -26,7 +27,95 @@ Personality Make(std::string name, FirmwareKind kind, int variant, int robotType
     return p;
 }
 
+// The values taught at the factory, for stations A, B, a and b in this order; further
+// stations repeat them, a little apart.
+struct FactoryValue {
+    const char* Mnemonic;
+    int Values[4];
+    bool Choice;  // a choice among a few (end effector, mode): the same for further stations
+};
+
+constexpr FactoryValue FactoryValues[] = {
+    {"CSL_", {1, 2, 3, 4}, false},
+    {"EEN_", {0, 1, 0, 1}, true},
+    {"EEO_", {0, 1, 1, 0}, true},
+    {"RPO_", {5200, 4800, 5100, 4900}, false},
+    {"COF_", {120, -80, 60, -40}, false},
+    {"PIT_", {10000, 6350, 9525, 5000}, false},
+    {"STR_", {2500, 1800, 2400, 1700}, false},
+    {"OFS_", {650, 500, 600, 450}, false},
+    {"PUS_", {40, 30, 45, 35}, false},
+    {"PUA_", {60, 50, 55, 48}, false},
+    {"PGD_", {200, 150, 250, 100}, false},
+    {"VTO_", {1500, 1200, 1400, 1100}, false},
+    {"IST_", {0, 1, 2, 3}, true},
+    {"IRT_", {-4500, -3000, -4000, -3500}, false},
+    {"IRR_", {8000, 7000, 7500, 6500}, false},
+    {"IRY_", {300, 200, 250, 150}, false},
+    {"ISG_", {90, 65, 80, 70}, false},
+    {"ISD_", {3500, 3000, 3200, 2800}, false},
+    {"ISA_", {45, 30, 42, 35}, false},
+    {"ISE_", {1234, 1100, 1210, 1150}, false},
+    {"ISR_", {750, 610, 700, 655}, false},
+    {"SZL_", {2500, 2100, 2400, 2200}, false},
+    {"SZH_", {9500, 8600, 9400, 8800}, false},
+    {"_SS_", {25, 20, 22, 18}, false},
+    {"SEE_", {1, 0, 1, 0}, true},
+    {"SEP_", {1800, 1600, 1700, 1500}, false},
+    {"SEN_", {1, 2, 3, 4}, true},
+};
+
+// The pick position of factory station `station` on one axis.
+int FactoryAxisValue(const std::string& axis, int station) {
+    static const std::map<std::string, std::array<int, 4>> values{
+        {"T", {12000, 36000, 18000, 54000}}, {"R", {24000, 21000, 23000, 20000}},
+        {"R1", {24000, 21000, 23000, 20000}}, {"R2", {24500, 21500, 23500, 20500}},
+        {"Z", {3000, 4500, 3500, 5000}},     {"Y", {900, -900, 450, -450}},
+        {"K", {40000, 65000, 42000, 67000}},
+    };
+    return values.at(axis)[size_t(station % 4)] + station / 4 * 100;
+}
+
+// Factory station number `station` (0 A, 1 B, 2 a, 3 b, then more); without side scans, its
+// left and right scan positions stay unknown.
+Station FactoryStation(const std::vector<std::string>& axes, int station, int slotCount,
+                       bool sideScans) {
+    Station s;
+    s.Set("NSL_", slotCount);
+    for (const FactoryValue& v : FactoryValues)
+        s.Set(v.Mnemonic, v.Values[station % 4] + (v.Choice ? 0 : station / 4));
+    for (size_t i = 0; i < axes.size(); ++i) {
+        const std::string& axis = axes[i];
+        const int pick = FactoryAxisValue(axis, station);
+        s.Set("SPO_", pick, i);
+        // The scans look at the wafers from a little further back, above the pick height.
+        const bool reach = axis.rfind("R", 0) == 0;
+        const int scan = reach ? pick - 6000 : axis == "Z" ? pick + 500 : pick;
+        s.Set("SCP_", scan, i);
+        if (!sideScans) continue;
+        s.Set("SLP_", axis == "T" ? scan - 300 : scan, i);
+        s.Set("SRP_", axis == "T" ? scan + 300 : scan, i);
+    }
+    return s;
+}
+
 }  // namespace
+
+int Station::Get(const std::string& mnemonic, size_t index) const {
+    const auto it = Values.find(mnemonic);
+    if (it == Values.end() || index >= it->second.size()) return UnknownValue;
+    return it->second[index];
+}
+
+void Station::Set(const std::string& mnemonic, int value, size_t index) {
+    std::vector<int>& values = Values[mnemonic];
+    if (values.size() <= index) values.resize(index + 1, UnknownValue);
+    values[index] = value;
+}
+
+bool Station::IsPosition(const std::string& mnemonic) {
+    return mnemonic == "SPO_" || mnemonic == "SCP_" || mnemonic == "SLP_" || mnemonic == "SRP_";
+}
 
 const std::vector<Personality>& Personalities() {
     static const std::vector<Personality> all = [] {
@@ -35,21 +124,25 @@ const std::vector<Personality>& Personalities() {
                          "KORVEXIA standard robot (T, R, Z)"));
         v.push_back(Make("korvexia-dual", FirmwareKind::Korvexia, 2, 2, false, "4.10.2",
                          "KORVEXIA dual-arm robot (R1, R2)"));
-        v.push_back(Make("korvexia-yaw", FirmwareKind::Korvexia, 2, 3, false, "4.10.2",
-                         "KORVEXIA robot with yaw (Y)"));
+        Personality yaw = Make("korvexia-yaw", FirmwareKind::Korvexia, 2, 3, false, "4.10.2",
+                               "KORVEXIA robot with yaw (Y), station sets");
+        yaw.StationSets = true;
+        v.push_back(yaw);
         Personality track = Make("korvexia-track", FirmwareKind::Korvexia, 2, 1, false, "4.10.2",
                                  "KORVEXIA standard robot on a track (K)");
         track.Track = true;
         v.push_back(track);
         Personality full = Make("korvexia-full", FirmwareKind::Korvexia, 2, 2, true, "4.11.0",
                                 "KORVEXIA dual-arm robot with track, 1-axis prealigner and "
-                                "elevator (K, C, V1), echoing");
-        full.Track = full.PrealignerAxis = full.Elevator = true;
+                                "elevator (K, C, V1), station sets, echoing");
+        full.Track = full.PrealignerAxis = full.Elevator = full.StationSets = true;
         v.push_back(full);
         v.push_back(Make("korvexia-prealigner", FirmwareKind::Korvexia, 3, 0, false, "2.3.7",
                          "KORVEXIA prealigner"));
-        v.push_back(Make("framework-legacy", FirmwareKind::Framework, 1, 1, true, "2.7.1",
-                         "FRAMEWORK legacy robot (answers RFV), echoing"));
+        Personality legacy = Make("framework-legacy", FirmwareKind::Framework, 1, 1, true,
+                                  "2.7.1", "FRAMEWORK legacy robot (answers RFV), echoing");
+        legacy.StationList = false;  // the legacy dialect has no list of stations
+        v.push_back(legacy);
         v.push_back(Make("framework-current", FirmwareKind::Framework, 2, 3, false, "3.1.4",
                          "FRAMEWORK current robot with yaw (answers VER_)"));
         v.push_back(Make("qrx", FirmwareKind::CommandLine, 0, 0, true, "2.31",
@@ -79,11 +172,10 @@ Firmware::Firmware(Personality personality) : Me(std::move(personality)) {
         if (axis == UpperCase(axis)) Positions[axis] = value;  // absent axes have no position
         value += 2500;
     }
-    // Two stations taught at the factory.
-    Stations['A'] = {{"NSL_", {25}}, {"PIT_", {1000}}, {"SPO_", {}}};
-    Stations['B'] = {{"NSL_", {13}}, {"PIT_", {2000}}, {"SPO_", {}}};
-    // No two groups answer the same word for the same firmware, and the two fallbacks (station
-    // globals, QRX's refusal) are for different firmware: the order of the groups is free.
+    TeachFactoryStations(2);
+    // No two groups answer the same word for the same firmware, and the two fallbacks (the
+    // legacy dialect's variables, QRX's refusal) are for different firmware: the order of the
+    // groups is free.
     auto commands = std::make_shared<CommandTable>();
     AddLineCommands(*commands);
     AddErrorAndClockCommands(*commands);
@@ -108,6 +200,69 @@ std::vector<std::string> Firmware::AxisNames() const {
     names.push_back(Me.PrealignerAxis ? "C" : "c");
     names.push_back(Me.Elevator ? "V1" : "v1");
     return names;
+}
+
+std::vector<std::string> Firmware::StationAxes() const {
+    const bool robot = (Me.Kind == FirmwareKind::Korvexia && Me.Variant == 2) ||
+                       (Me.Kind == FirmwareKind::Framework && (Me.Variant == 1 || Me.Variant == 2));
+    if (!robot) return {};
+    std::vector<std::string> axes{"T"};
+    if (Me.RobotType == 2) {
+        axes.insert(axes.end(), {"R1", "R2"});
+    } else {
+        axes.push_back("R");
+    }
+    axes.push_back("Z");
+    if (Me.RobotType == 3) axes.push_back("Y");
+    if (Me.Track) axes.push_back("K");
+    return axes;
+}
+
+StationKey Firmware::KeyOf(char letter) const {
+    const bool lower = letter >= 'a' && letter <= 'z';
+    return {lower ? (Me.StationSets ? CurrentSet : 1) : 0, letter};
+}
+
+Station* Firmware::FindStation(char letter) {
+    const auto it = WorkingStations.Stations.find(KeyOf(letter));
+    return it == WorkingStations.Stations.end() ? nullptr : &it->second;
+}
+
+Station* Firmware::FindStation(int set, char letter) {
+    const bool lower = letter >= 'a' && letter <= 'z';
+    const auto it = WorkingStations.Stations.find({lower ? set : 0, letter});
+    return it == WorkingStations.Stations.end() ? nullptr : &it->second;
+}
+
+Station& Firmware::TeachStation(char letter, int slotCount) {
+    Station& station = WorkingStations.Stations[KeyOf(letter)];
+    station.Set("NSL_", slotCount);
+    return station;
+}
+
+void Firmware::TeachFactoryStations(int upperCaseCount) {
+    WorkingStations = StationTable{};
+    const std::vector<std::string> axes = StationAxes();
+    if (!axes.empty()) {
+        std::map<StationKey, Station>& stations = WorkingStations.Stations;
+        for (int i = 0; i < std::clamp(upperCaseCount, 0, 26); ++i) {
+            // A and B come first and B lacks its side scans; then C, D, ... as stations 4, 5, ...
+            const int station = i < 2 ? i : i + 2;
+            stations[{0, char('A' + i)}] = FactoryStation(axes, station, i % 2 ? 13 : 25, i != 1);
+        }
+        if (Me.StationSets) {
+            stations[{1, 'a'}] = FactoryStation(axes, 2, 25, true);
+            stations[{2, 'b'}] = FactoryStation(axes, 3, 13, true);
+        }
+    }
+    StoreStations();
+    CurrentStation = 'A';
+    CurrentSet = 1;
+}
+
+void Firmware::RestartStations() {
+    ReloadStations();
+    CurrentSet = 1;
 }
 
 std::string Firmware::ClockText(bool compact) const {

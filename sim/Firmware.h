@@ -2,6 +2,9 @@
 // command interpreter that answers one command line at a time. No I/O here.
 #pragma once
 
+#include <array>
+#include <climits>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +32,40 @@ struct Personality {
     std::string Version;
     std::string Summary;
     int Board = 628;  // the board model named in the hardware-status line: 628, 952 or 749
+    bool StationSets = false;  // lower-case stations in four sets ("_CSS_")
+    bool StationList = true;   // answers "ENS_" with the letters of its stations
+};
+
+// A station value that was never taught; answered as "_NA".
+inline constexpr int UnknownValue = INT_MIN;
+
+// Where a station lives: upper-case letters in set 0 (every set sees them), lower-case letters
+// in one of the sets 1 to 4.
+struct StationKey {
+    int Set = 0;
+    char Letter = 'A';
+    auto operator<=>(const StationKey&) const = default;
+};
+
+// One taught station: its values by the mnemonic of the current dialect ("NSL_", "PIT_", ...).
+// The positions SPO_, SCP_, SLP_ and SRP_ hold one value per station axis, in the order of
+// Firmware::StationAxes().
+struct Station {
+    std::map<std::string, std::vector<int>> Values;
+
+    // The value, or UnknownValue when it was never taught.
+    int Get(const std::string& mnemonic, size_t index = 0) const;
+    // Sets one value (UnknownValue forgets it).
+    void Set(const std::string& mnemonic, int value, size_t index = 0);
+    static bool IsPosition(const std::string& mnemonic);
+};
+
+// Every station of the controller and the globals that go with them.
+struct StationTable {
+    std::map<StationKey, Station> Stations;
+    int ScannerType = 1;                        // "_ST_"
+    std::array<int, 2> BeamThresholds{30, 40};  // "_BT_"
+    int WaferThickness = 775;                   // "_MT_"
 };
 
 // The named personalities, in the order `orbiqa-sim --list` shows them.
@@ -56,6 +93,27 @@ public:
 
     // Axis names of the robot in reply order; absent optional axes are listed in lower case.
     std::vector<std::string> AxisNames() const;
+    // The axes a station position holds, in reply order: T, R (R1 and R2 on a dual-arm robot),
+    // Z, then Y on a robot with yaw and K on a track. None for a controller without stations.
+    std::vector<std::string> StationAxes() const;
+
+    // The set a letter lives in right now: 0 for upper case, else the current set.
+    StationKey KeyOf(char letter) const;
+    // A station of the working copy, by letter as a command names it or by set; nullptr when
+    // it is not defined.
+    Station* FindStation(char letter);
+    Station* FindStation(int set, char letter);
+    // Defines the station (the current set for a lower-case letter) with this many slots; a
+    // new station knows nothing else.
+    Station& TeachStation(char letter, int slotCount);
+    void StoreStations() { StoredStations = WorkingStations; }
+    void ReloadStations() { WorkingStations = StoredStations; }
+    // A controller restart: what was not stored is gone, and set 1 is current again.
+    void RestartStations();
+    // The stations as they leave the factory, in both copies: this many upper-case stations
+    // from A on (2 at start: A, and B without left and right scans), and on a robot with sets
+    // a in set 1 and b in set 2. No two stations have the same pitch or positions.
+    void TeachFactoryStations(int upperCaseCount);
 
     // The controller's own clock, kept as an offset from the host's.
     std::string ClockText(bool compact) const;
@@ -68,11 +126,12 @@ public:
     std::vector<std::pair<std::string, int>> Inputs{{"VAC1", 1}, {"WAFER", 0}, {"DOOR", 1}, {"ESTOP", 0}};
     std::vector<std::pair<std::string, int>> Outputs{{"VAC1_ON", 1}, {"LAMP", 0}, {"VALVE", 0}};
     std::map<std::string, int> Velocity, Acceleration, ForwardLimit, ReverseLimit, Target;
-    // Taught stations (current dialect): per letter, each parameter's values; SPO_ holds one
-    // value per axis.
-    std::map<char, std::map<std::string, std::vector<int>>> Stations;
-    std::map<std::string, std::vector<int>> StationGlobals{{"_ST_", {1}}, {"_BT_", {30, 40}}, {"_MT_", {775}}, {"_CSS_", {1}}};
-    char CurrentStation = 'A';
+    // The stations: the working copy every command reads and writes, and the stored copy that
+    // survives a restart. Store copies working to stored, reload stored to working.
+    StationTable WorkingStations, StoredStations;
+    char CurrentStation = 'A';    // "CST_"
+    int CurrentSet = 1;           // "_CSS_": the set lower-case letters resolve to
+    char LastNamedStation = 'A';  // legacy dialect: the station of commands that name none
     // Fixed answers (prompt included) for exact command lines, ahead of everything else.
     std::map<std::string, std::string> Canned;
     int64_t ClockOffsetSeconds = 0;

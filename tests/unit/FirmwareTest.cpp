@@ -150,26 +150,176 @@ TEST(Firmware, InputsOutputsAndAxisMotion) {
     }
 }
 
-TEST(Firmware, StationsOfTheCurrentDialect) {
-    Firmware fw = Make("korvexia");
-    struct Step {
-        const char* command;
-        const char* answer;  // the body between "\r\n" and the prompt; nullptr for a rejection
-    } steps[] = {
-        {"NST_", "2"},           {"ENS_", "AB"},         {"CST_", "A"},          {"NSL_ A", "25"},
-        {"NSL_ A 30", ""},       {"NSL_ A", "30"},       {"SPO_ A T 1000", ""},  {"SPO_ A", "1000 0 0"},
-        {"SPO_ A Q 5", nullptr}, {"TCH_ C 12", ""},      {"EOT_ C", ""},         {"NST_", "3"},
-        {"PIT_ Z", nullptr},     {"_BT_", "30 40"},      {"_BT_ 31 41", ""},     {"_BT_", "31 41"},
-        {"_CSS_ 2", ""},         {"CPO_ T", "1000"},     {"SPD_ R 6000", ""},    {"SPD_ R", "6000"},
-        {"SSP_", ""},
-    };
+namespace {
+
+// One command line and the body of its answer (between "\r\n" and the prompt); nullptr for a
+// refusal.
+struct Step {
+    const char* command;
+    const char* answer;
+};
+
+void Exchange(Firmware& fw, const std::vector<Step>& steps) {
     for (const Step& s : steps) {
         const std::string answer = fw.Answer(s.command);
         if (!s.answer) {
-            EXPECT_EQ(answer.back(), '?') << s.command;
+            EXPECT_EQ(answer, "\r\n?") << s.command;
             continue;
         }
-        const std::string expected = (std::string(s.answer).empty() ? "" : "\r\n" + std::string(s.answer)) + "\r\n>";
-        EXPECT_EQ(answer, expected) << s.command;
+        const std::string body = s.answer;
+        EXPECT_EQ(answer, (body.empty() ? "" : "\r\n" + body) + "\r\n>") << s.command;
     }
+}
+
+}  // namespace
+
+TEST(Firmware, StationsOfTheCurrentDialect) {
+    Firmware fw = Make("korvexia");
+    Exchange(fw, {
+        {"NST_", "2"},          {"ENS_", "AB"},         {"CST_", "A"},
+        {"NSL_ A", "25"},       {"NSL_ A 30", nullptr}, {"TCH_ A 30", ""},
+        {"nsl_ A", "30"},       {"PIT_ A", "10000"},    {"PIT_ B", "6350"},
+        {"PIT_ A 6000", ""},    {"PIT_ A", "6000"},     {"PIT_ A x", nullptr},
+        {"PIT_ a", nullptr},    {"PIT_ Z", nullptr},    {"SPO_ A T 1000", ""},
+        {"SPO_ A", "T=1000 R=24000 Z=3000"},            {"SPO_ A Q 5", nullptr},
+        {"SPO_ A 5", nullptr},  {"TCH_ C 12", ""},      {"EOT_ C", ""},
+        {"EOT_", ""},           {"TCS_", ""},           {"EOT_ Q", nullptr},
+        {"NST_", "3"},          {"ENS_", "ABC"},        {"PIT_ C", "_NA"},
+        {"SPO_ C", "T=_NA R=_NA Z=_NA"},                {"_BT_", "30 40"},
+        {"_BT_ 31 41", ""},     {"_BT_", "31 41"},      {"_BT_ 5", nullptr},
+        {"_ST_ 0", ""},         {"_ST_", "0"},          {"_MT_ 650", ""},
+        {"_MT_", "650"},        {"CPO_", "T=1000 R=3500 Z=6000"},
+        {"CPO_ T", "1000"},     {"SPD_ R 6000", ""},    {"SPD_ R", "6000"},
+        {"SSP_", ""},           {"CSP_ C", ""},         {"CSP_ C", nullptr},
+        {"PIT_ C", nullptr},    {"NST_", "2"},
+    });
+}
+
+TEST(Firmware, StationPositionsAndFieldsFollowTheRobot) {
+    struct Case {
+        const char* personality;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"korvexia-dual",
+         {{"SPO_ A", "T=12000 R1=24000 R2=24500 Z=3000"}, {"SPO_ A r2 77", ""},
+          {"SPO_ A", "T=12000 R1=24000 R2=77 Z=3000"}, {"SPO_ A R 5", nullptr},
+          {"SEE_ A", "1"}, {"IRY_ A", "_NA"}, {"SEP_ A", "_NA"},
+          {"CPO_", "T=1000 R1=3500 R2=6000 Z=8500"}}},
+        {"korvexia-full",
+         {{"SPO_ A K 1", ""}, {"SPO_ A", "T=12000 R1=24000 R2=24500 Z=3000 K=1"},
+          {"SEP_ A", "1800"}, {"SEN_ B", "2"}, {"ISG_ A", "_NA"},
+          {"CPO_", "T=1000 R1=3500 R2=6000 Z=8500 K=11000"}}},
+        {"korvexia-yaw",
+         {{"SCP_ A Y 5", ""}, {"SCP_ A", "T=12000 R=18000 Z=3500 Y=5"}, {"IRY_ A", "300"},
+          {"ISG_ B", "65"}, {"SEE_ A 1", ""}, {"SEE_ A", "_NA"}, {"SEN_ A", "_NA"}}},
+        {"korvexia-track",
+         {{"SCP_ B", "T=36000 R=15000 Z=5000 K=65000"}, {"SLP_ B", "T=_NA R=_NA Z=_NA K=_NA"},
+          {"SRP_ B K 3", ""}, {"SRP_ B", "T=_NA R=_NA Z=_NA K=3"},
+          {"SLP_ A", "T=11700 R=18000 Z=3500 K=40000"}, {"IRY_ A", "_NA"}}},
+        {"framework-current",
+         {{"SPO_ A", "T=12000 R=24000 Z=3000 Y=900"}, {"ENS_", "AB"}, {"RPI A", nullptr}}},
+        {"korvexia-prealigner", {{"NST_", nullptr}, {"PIT_ A", nullptr}, {"CPO_ C", "1000"}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.personality);
+        Firmware fw = Make(c.personality);
+        Exchange(fw, c.steps);
+    }
+}
+
+TEST(Firmware, StationSetsHoldTheLowerCaseStations) {
+    Firmware sets = Make("korvexia-yaw");
+    Exchange(sets, {
+        {"_CSS_", "1"},      {"ENS_", "ABa"},     {"NST_", "4"},       {"PIT_ a", "9525"},
+        {"PIT_ b", nullptr}, {"CSP_ b", nullptr}, {"_CSS_ 2", ""},     {"_CSS_", "2"},
+        {"ENS_", "ABb"},     {"PIT_ b", "5000"},  {"PIT_ A", "10000"}, {"TCH_ c 5", ""},
+        {"ENS_", "ABbc"},    {"_CSS_ 3", ""},     {"ENS_", "AB"},      {"NST_", "5"},
+        {"_CSS_ 5", nullptr}, {"_CSS_ 0", nullptr}, {"_CSS_ 2", ""},   {"CSP_ b", ""},
+        {"ENS_", "ABc"},
+    });
+    Firmware plain = Make("korvexia");
+    Exchange(plain, {{"_CSS_", nullptr}, {"_CSS_ 1", nullptr}, {"TCH_ c 5", ""}, {"ENS_", "ABc"}});
+
+    Personality p;
+    ASSERT_TRUE(FindPersonality("korvexia", p));
+    p.StationList = false;
+    Firmware unlisted(p);
+    Exchange(unlisted, {{"ENS_", nullptr}, {"NSL_ B", "13"}});
+}
+
+TEST(Firmware, OnlyStoredStationsSurviveARestart) {
+    Firmware fw = Make("korvexia-yaw");
+    Exchange(fw, {{"PIT_ A 1", ""}, {"TCH_ C 4", ""}, {"_CSS_ 3", ""}});
+    fw.RestartStations();
+    Exchange(fw, {{"PIT_ A", "10000"}, {"NST_", "4"}, {"_CSS_", "1"}, {"PIT_ A 2", ""},
+             {"SSP_", ""}, {"PIT_ A 3", ""}, {"RSP_", ""}, {"PIT_ A", "2"},
+             {"CSP_ A", ""}, {"PIT_ A 4", nullptr}});
+    fw.RestartStations();
+    Exchange(fw, {{"PIT_ A", "2"}, {"NST_", "4"}});
+
+    // The model behind the commands.
+    Station* a = fw.FindStation('A');
+    ASSERT_NE(a, nullptr);
+    a->Set("PIT_", UnknownValue);
+    EXPECT_EQ(fw.Answer("PIT_ A"), "\r\n_NA\r\n>");
+    EXPECT_EQ(fw.StoredStations.Stations.at({0, 'A'}).Get("PIT_"), 2);
+    EXPECT_EQ(fw.FindStation(2, 'b')->Get("SPO_", 3), -450);
+    fw.TeachFactoryStations(26);
+    Exchange(fw, {{"NST_", "28"}, {"ENS_", "ABCDEFGHIJKLMNOPQRSTUVWXYZa"}, {"PIT_ A", "10000"},
+             {"PIT_ C", "10001"}});
+}
+
+TEST(Firmware, StationsOfTheLegacyDialect) {
+    Firmware fw = Make("framework-legacy");
+    Exchange(fw, {
+        {"RNS", "2"},
+        {"RMS A", "25"},
+        {"RMS z", nullptr},
+        {"RSC A", "12000,24000,3000"},
+        {"NTC A,25", ""},
+        {"SPO T,1000", ""},
+        {"RSC A", "1000,24000,3000"},
+        {"SPO Q,1", nullptr},
+        {"RPI B", "6350"},
+        {".EePoleOffs[0]", ".EePoleOffs[0]=1100"},  // B's: the station named last
+        {"RSE A", "0"},
+        {".EePoleOffs[0]=5", ""},
+        {".eepoleoffs[0]", ".EePoleOffs[0]=5"},
+        {"SSS Z,7", ""},
+        {"TSS Z", "7"},
+        {"TSS T", nullptr},
+        {"SCP A,1", "12000,18000,3500"},
+        {"SCP A,1,T,9", ""},
+        {"SCP A,1", "9,18000,3500"},
+        {"SCP A,2", nullptr},
+        {".gScanType", ".gScanType=1"},
+        {".gScanType=0", ""},
+        {".GSCANTYPE", ".gScanType=0"},
+        {"NTC C,12", ""},
+        {"RPI C", "_NA"},
+        {"SPI C,6000", ""},
+        {"RPI C", "6000"},
+        {"NOS C,20", ""},
+        {"RMS C", "20"},
+        {"DLY C,300", ""},
+        {"RDL C", "300"},
+        {"SCD C,1", ""},
+        {"RCD C", "1"},
+        {"SPI C,x", nullptr},
+        {"SPI Q,1", nullptr},
+        {"ENT 1", ""},
+        {"RNS", "3"},
+        {"SAV", ""},
+        {"SPI C,1", ""},
+        {"REP", ""},
+        {"RPI C", "6000"},
+        {"RCP", "1000,3500,6000"},
+        {"ENS_", nullptr},
+        {"_CSS_", nullptr},
+        {"NST_", nullptr},
+        {"PIT_ A", nullptr},
+    });
+    // The current dialect's robots know nothing of the legacy words.
+    Firmware current = Make("korvexia");
+    Exchange(current, {{"RPI A", nullptr}, {".gScanType", nullptr}, {"SAV", nullptr}});
 }
