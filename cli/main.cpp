@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "base/TextUtils.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
+#include "StationsCommand.h"
 
 using namespace orbiqa;
 
@@ -57,6 +59,12 @@ const char* const Help =
     "  put HOSTPATH [TARGET]       copy a host file to the target (default: its own name)\n"
     "  xrecv HOSTPATH              receive a file by block transfer, no command sent first\n"
     "  xsend HOSTPATH              send a file by block transfer, no command sent first\n"
+    "  stations export FILE        read every station of the robot into a station file\n"
+    "                              (replaced only after a complete read)\n"
+    "  stations import FILE        write every station of FILE to the robot and store them\n"
+    "  stations diff FILE          compare FILE with the robot, one line a difference:\n"
+    "                              NAME FIELD file=F robot=R, NAME only-in-file,\n"
+    "                              NAME only-on-robot\n"
     "  errors LOGFILE [--json]     decode a controller error log (no port needed): each\n"
     "                              error with its codes explained, or a JSON array\n"
     "\n"
@@ -66,7 +74,10 @@ const char* const Help =
     "  --version                   print the program's version\n"
     "\n"
     "exit codes: 0 accepted or transferred, 1 rejected (error prompt) or transfer failed,\n"
-    "            2 usage, 3 no reply, 4 port missing or in use\n";
+    "            2 usage, 3 no reply, 4 port missing or in use,\n"
+    "            5 the target speaks no station commands, 6 the station file cannot be\n"
+    "            read or written; stations diff: 1 when file and robot differ,\n"
+    "            stations import: 1 when the robot did not accept storing them\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "orbiqa-cli: %s (see --help)\n", message.c_str());
@@ -231,8 +242,15 @@ int main(int argc, char** argv) {
             }
         }
         if (text.empty()) return Usage(command + " needs " + (command == "get" ? "TARGET" : "HOSTPATH"));
+    } else if (command == "stations") {
+        if (rest.size() != 2) return Usage("stations needs export, import or diff and FILE");
     } else {
         return Usage("unknown command '" + command + "'");
+    }
+    std::unique_ptr<StationsCommand> stations;
+    if (command == "stations") {
+        stations = std::make_unique<StationsCommand>(rest[0], rest[1]);
+        if (!stations->Known()) return Usage("unknown stations action '" + rest[0] + "'");
     }
 
     OpenSettings("Software\\Tarvex, Inc\\ZPR");
@@ -281,6 +299,8 @@ int main(int argc, char** argv) {
         return ReportTransfer(code == 0, &link);
     }
 
+    // The file to import or compare is read before anything goes to the robot.
+    if (stations && !stations->ReadFile()) return ExitStationFile;
     if (command == "put" && !QFileInfo(QString::fromStdString(text)).isFile()) {
         std::fprintf(stderr, "orbiqa-cli: there is no file %s to send\n", text.c_str());
         return ExitErrorPrompt;
@@ -337,6 +357,8 @@ int main(int argc, char** argv) {
         if (!ok && target.TargetKind == tkKorvexia)
             std::fprintf(stderr, "Unable to transfer %s to target.\n", text.c_str());
         exitCode = ReportTransfer(ok, target.Link.get());
+    } else if (command == "stations") {
+        exitCode = stations->Run(target);
     } else if (command == "stop") {
         const ExecReply reply = target.Stop();
         exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;

@@ -29,17 +29,18 @@ for binary in unit_tests integration_tests gui_tests; do
 done
 
 # Technicians are ordinary users, whom the kernel holds to rules that root escapes (a port
-# left in exclusive use, for one). The tests that open ports run again as such a user, from
-# a copy of their binaries that the user can reach.
+# left in exclusive use, a folder without write permission). The tests that open ports or
+# write files run again as such a user, from a copy of their binaries that the user can reach.
 if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
     plain=$(mktemp -d)
     trap 'rm -rf "$plain"' EXIT
     chmod 755 "$plain"
     mkdir -m 1777 "$plain/tmp"
-    cp tests/integration_tests tests/gui_tests "$plain/"
+    cp tests/unit_tests tests/integration_tests tests/gui_tests "$plain/"
     as_user() { runuser -u nobody -- env HOME="$plain/tmp" TMPDIR="$plain/tmp" QT_QPA_PLATFORM=offscreen "$@"; }
+    run_whole "station files as an ordinary user" as_user "$plain/unit_tests" --gtest_filter='StationFile.*'
     run_whole "ports as an ordinary user" as_user "$plain/integration_tests" \
-        --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*'
+        --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*:StationExchange.*'
     run_whole "windows as an ordinary user" as_user "$plain/gui_tests" \
         --gtest_filter='Shell.*:Terminal.*:TextEditor.*:ErrorBrowser.*'
 fi

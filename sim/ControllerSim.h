@@ -75,6 +75,8 @@ public:
     int Commands() const { return CommandCount; }
     // Monotonic time (microseconds) at which the last queued byte went into the pty.
     int64_t LastOutputUs() const { return Output.LastOutputUs(); }
+    // Bytes sent to the host so far.
+    int64_t BytesSent() const { return Output.BytesWritten(); }
     static int64_t NowUs();
 
     // Runs fn on the firmware model with the simulator's lock held.

@@ -69,6 +69,7 @@ int PacedOutput::FlushDue(int64_t now) {
             return -1;
         }
         LastOutput = NowUs();
+        Written += w;
         NextByteUs += int64_t(double(w) * perByteUs);
         front.Bytes.erase(0, size_t(w));
         if (front.Bytes.empty()) Queue.pop_front();

@@ -50,6 +50,8 @@ public:
 
     // Monotonic time (microseconds) at which the last queued byte went into the pty.
     int64_t LastOutputUs() const { return LastOutput; }
+    // Bytes that went into the pty so far.
+    int64_t BytesWritten() const { return Written; }
 
 private:
     struct Pending {
@@ -64,6 +66,7 @@ private:
     int LineRate = 0;
     int64_t NextByteUs = 0;
     std::atomic<int64_t> LastOutput{0};
+    std::atomic<int64_t> Written{0};
 };
 
 }  // namespace orbiqa::sim

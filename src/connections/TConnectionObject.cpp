@@ -317,6 +317,7 @@ int TConnectionObject::QueryValue(const std::string& name, bool asHex) {
     if (body.empty()) return NoValue;
     const std::string fields = BlankCrLfEq(body);
     const std::string field = GetField(fields, " ", Contains(body, "=") ? 2 : 1);
+    if (field == "_NA") return NoValue;  // the target has no such value
     return asHex ? int(uint32_t(HexToInt(field))) : StrToIntZero(field);
 }
 

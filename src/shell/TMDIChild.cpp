@@ -13,6 +13,7 @@
 #include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
+#include "base/WholeFile.h"
 #include "base/TextUtils.h"
 #include "shell/LayoutRecords.h"
 #include "shell/Workbench.h"
@@ -132,14 +133,8 @@ bool TMDIChild::SaveToFile(const std::string& name) {
         Prompts().Message(MsgKind::Error, "Cannot create file " + name + ": " + file.errorString().toStdString());
         return false;
     }
-    // A disk that takes part of a write reports no error for it: the counts tell.
-    const bool whole = WriteContent(file) && file.flush() && file.size() == file.pos();
-    if (!whole) file.cancelWriting();
-    if (!file.commit()) {
-        const std::string why = whole || file.error() != QFileDevice::NoError
-                                    ? file.errorString().toStdString()
-                                    : "the disk took " + std::to_string(file.size()) + " of " +
-                                          std::to_string(file.pos()) + " bytes";
+    std::string why;
+    if (!CommitWhole(file, WriteContent(file), why)) {
         Prompts().Message(MsgKind::Error, "Cannot write file " + name + ": " + why);
         return false;
     }

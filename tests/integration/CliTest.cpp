@@ -25,6 +25,7 @@ struct CliRun {
 
 class CliTest : public testing::Test {
 protected:
+    explicit CliTest(const char* personality = "korvexia-dual") : Sim(personality) {}
     void SetUp() override {
         ASSERT_TRUE(Home.isValid());
         ASSERT_TRUE(Sim.Start());
@@ -43,7 +44,13 @@ protected:
     QStringList On(QStringList args) { return QStringList{"--port", QString::fromStdString(Sim.DevicePath()), "--baud", "115200"} + args; }
 
     QTemporaryDir Home;
-    ControllerSim Sim{"korvexia-dual"};
+    ControllerSim Sim;
+};
+
+// A robot with station sets and yaw.
+class StationsCli : public CliTest {
+protected:
+    StationsCli() : CliTest("korvexia-yaw") {}
 };
 
 }  // namespace
@@ -270,4 +277,72 @@ TEST_F(CliTest, ASilentTargetOrOneWithoutFilesSaysSo) {
     const CliRun put = Cli(On({"put", Home.path() + "/no-such-file.txt"}));
     EXPECT_EQ(put.Exit, 1);
     EXPECT_NE(put.Err.find("there is no file"), std::string::npos);
+}
+
+TEST_F(StationsCli, RobotToFileToRobotRoundTrip) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/robot.ini";
+    CliRun r = Cli(On({"stations", "export", file}));
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string text = f.readAll().toStdString();
+    f.close();
+    EXPECT_NE(text.find("EnableSets=1"), std::string::npos);
+    EXPECT_NE(text.find("[Station.3]"), std::string::npos) << text;
+    EXPECT_NE(text.find("PickupPosG="), std::string::npos);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;  // no progress line when stderr is no terminal
+
+    r = Cli(On({"stations", "diff", file}));
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "");
+
+    // The robot changes: the difference is named, and importing the file undoes it.
+    ASSERT_EQ(Cli(On({"exec", "PIT_ A 999"})).Exit, 0);
+    ASSERT_EQ(Cli(On({"exec", "_CSS_ 2"})).Exit, 0);
+    ASSERT_EQ(Cli(On({"exec", "CSP_ b"})).Exit, 0);
+    r = Cli(On({"stations", "diff", file}));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Out.find("A0 Pitch file="), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(" robot=999\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("b2 only-in-file\n"), std::string::npos);
+
+    r = Cli(On({"stations", "import", file}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    r = Cli(On({"stations", "diff", file}));
+    EXPECT_EQ(r.Exit, 0) << r.Out;
+    EXPECT_NE(Sim.Received().find("SSP_\r"), std::string::npos);
+}
+
+TEST_F(StationsCli, FailuresLeaveFilesAndTheRobotAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/kept.ini";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nStations=0\n");
+    f.close();
+
+    // An unreadable file: nothing is sent to the robot.
+    Sim.ClearReceived();
+    CliRun r = Cli(On({"stations", "import", dir.path() + "/missing.ini"}));
+    EXPECT_EQ(r.Exit, 6);
+    EXPECT_NE(r.Err.find("missing.ini"), std::string::npos);
+    EXPECT_EQ(Sim.Received(), "");
+
+    EXPECT_EQ(Cli(On({"stations", "export"})).Exit, 2);
+    EXPECT_EQ(Cli(On({"stations", "backup", file})).Exit, 2);
+
+    // A silent robot: the old file stays.
+    Sim.SetSilent(true);
+    r = Cli(On({"stations", "export", file}));
+    EXPECT_EQ(r.Exit, 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[General]\nStations=0\n"));
+    f.close();
+    Sim.SetSilent(false);
+
+    ControllerSim qrx("qrx");
+    ASSERT_TRUE(qrx.Start());
+    r = Cli({"--port", QString::fromStdString(qrx.DevicePath()), "--baud", "115200", "stations", "diff", file});
+    EXPECT_EQ(r.Exit, 5) << r.Err;
 }

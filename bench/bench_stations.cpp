@@ -1,0 +1,59 @@
+// A full read of a robot's stations (26 defined, about 35 commands each) from the simulator
+// pacing its output at 9600 and at 115200 bit/s: the wall time against the time its commands
+// and replies need on the wire (bytes × 10 / rate both ways), and the host's CPU time.
+// Usage: bench_stations [--rounds N]
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BenchSupport.h"
+#include "ControllerSim.h"
+#include "connections/ConnectionSpec.h"
+#include "connections/TConnectionObject.h"
+#include "stations/TRobotStations.h"
+
+using namespace orbiqa;
+using orbiqa::sim::ControllerSim;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+
+    for (const int rate : {9600, 115200}) {
+        ControllerSim sim("korvexia");
+        if (!sim.Start()) return 1;
+        sim.WithFirmware([](sim::Firmware& fw) { fw.TeachFactoryStations(26); });
+        sim.SetLineRate(rate);
+        TConnectionObject robot("bench");
+        robot.PollTimer.stop();
+        robot.ConnectionString = ConnectionSpec::Serial(sim.DevicePath(), rate).Format();
+        if (!robot.Open()) return 1;
+        TStationTable table;
+        TRobotStations stations(robot, table);
+        stations.TakeRobot();
+        double best = 1e9, bestWire = 0, bestCpu = 0;
+        int defined = 0;
+        for (int round = 0; round < rounds; ++round) {
+            sim.ClearReceived();
+            const int64_t sent0 = sim.BytesSent();
+            const double wall0 = bench::Now(), cpu0 = bench::ThreadCpu();
+            stations.ReadAllStations(false);
+            const double wall = bench::Now() - wall0, cpu = bench::ThreadCpu() - cpu0;
+            const double bytes = double(sim.Received().size()) + double(sim.BytesSent() - sent0);
+            if (wall < best) {
+                best = wall;
+                bestWire = bytes * 10 / rate;
+                bestCpu = cpu;
+            }
+            defined = int(table.List.size());
+        }
+        std::printf("full read of %d stations at %6d bit/s: %.2f s wall, %.2f s on the wire = %.3fx; "
+                    "host CPU %.3f s = %.1f%% of the wall time (best of %d)\n",
+                    defined, rate, best, bestWire, best / bestWire, bestCpu, 100 * bestCpu / best, rounds);
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The station table exchanged with a live robot: read all stations (lazily or in full), read
+// or write one, store the table in the controller, reload it, write the scanning globals,
+// delete a station. What happens is reported through a small status interface, shown on a
+// window's status bar or printed by the command-line tool.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "stations/TStationExchange.h"
+#include "stations/TStationTable.h"
+
+namespace orbiqa {
+
+class IStationStatus {
+public:
+    virtual ~IStationStatus() = default;
+    // A status bar panel: 0 the activity ("Reading"), 1 what ("Station", "Saving"), 2 which.
+    virtual void ShowStatus(int panel, const std::string& text) = 0;
+    // A station was read or written: its display name, how many so far, of how many.
+    virtual void StationHandled(const std::string& name, int done, int total) {
+        (void)name, (void)done, (void)total;
+    }
+};
+
+class TRobotStations {
+public:
+    TRobotStations(TConnectionObject& connection, TStationTable& table, IStationStatus* status = nullptr)
+        : X(connection), T(table), Status(status) {}
+
+    TStationExchange& Exchange() { return X; }
+    // Runs when a full read finds the robot changed since the table was set up.
+    std::function<void()> OnRobotChanged;
+
+    // The features from the target's description, the axis count, the dual-arm flags reset:
+    // what choosing a robot for the table takes first.
+    void TakeRobot();
+    // The number of axes in the current-position reply (at most 10).
+    int AxisCount();
+    // Reads the table; returns the current station's position in the station list, or -1.
+    int ReadAllStations(bool lazy);
+    void ReadStation(char letter, int set, TStationRecord& record);
+    void WriteStation(char letter, int set, TStationRecord& record);
+    // Writes every changed station and stores them in the controller; true when the store
+    // action ended on the normal prompt (or nothing had changed).
+    bool SaveTable();
+    // The controller reloads its stored stations, then the whole table is read.
+    int Reload();
+    void WriteScanningGlobals();
+    // Deletes a station in the controller; true when the reply ended on a ">" prompt.
+    bool DeleteStation(char letter, int set);
+    // Selects a set on the robot (with sets, for a lower-case station) when it is not the
+    // current one.
+    void SelectSet(char letter, int set);
+
+private:
+    bool Bound() const;
+    void Show(int panel, const std::string& text);
+    // A listed station: its slot count, then its name in the list and its values (or, read
+    // lazily, only its letter). slotsIfNone replaces a NoValue answer when not 0.
+    void TakeListed(char letter, int set, bool lazy, int slotsIfNone, int& result);
+
+    TStationExchange X;
+    TStationTable& T;
+    IStationStatus* Status;
+    bool InFullRead = false;
+    int CurrentSetRead = 1;  // the robot's set when a full read began
+    int Handled = 0;
+};
+
+}  // namespace orbiqa
