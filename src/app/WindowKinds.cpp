@@ -4,6 +4,7 @@
 #include "shell/TMDITextEdit.h"
 #include "shell/TTerminal.h"
 #include "shell/WindowRegistry.h"
+#include "stations/ui/TfrmStations.h"
 
 namespace orbiqa {
 
@@ -11,6 +12,7 @@ void RegisterWindowKinds(WindowRegistry& kinds) {
     kinds.Register(ktErrorBrowser, [] { return new TErrorBrowse; });
     kinds.Register(ktTextEditor, [] { return new TMDITextEdit; });
     kinds.Register(ktTerminal, [] { return new TTerminal; });
+    kinds.Register(ktStations, [] { return new TfrmStations; });
 }
 
 }  // namespace orbiqa

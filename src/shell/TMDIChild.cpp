@@ -44,8 +44,10 @@ TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTa
 TMDIChild::~TMDIChild() = default;
 
 void TMDIChild::UseConnection(TConnectionObject* connection) {
-    Bound.Reset();
-    Bound = ConnectionUse(connection);
+    // The new hold comes first: choosing the connection the window already uses must not
+    // close its link on the way.
+    ConnectionUse next(connection);
+    Bound = std::move(next);
 }
 
 QMdiSubWindow* TMDIChild::Frame() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
