@@ -221,17 +221,17 @@ void ControllerSim::HandleLine(const std::string& line) {
 void ControllerSim::Run() {
     char buffer[4096];
     while (Running) {
-        int waitMs;
+        int64_t waitUs;
         {
             std::lock_guard<std::mutex> lock(Mutex);
             if (DisconnectRequested) {
                 CloseDevice();
                 DisconnectRequested = false;
             }
-            waitMs = Output.FlushDue(NowUs());
+            waitUs = Output.FlushDue(NowUs());
         }
         // Only this thread opens or closes the device while it runs.
-        const ssize_t n = Pty.Read(buffer, sizeof buffer, waitMs);
+        const ssize_t n = Pty.Read(buffer, sizeof buffer, waitUs);
         if (n <= 0) continue;
         Firmware::TransferRequest transfer;
         std::string transferStart;

@@ -1,6 +1,6 @@
 #include "PacedOutput.h"
 
-#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,10 +41,10 @@ void PacedOutput::MakeAllDue() {
     for (Pending& p : Queue) p.DueUs = 0;
 }
 
-int PacedOutput::FlushDue(int64_t now) {
+int64_t PacedOutput::FlushDue(int64_t now) {
     while (!Queue.empty() && Pty.IsOpen()) {
         Pending& front = Queue.front();
-        if (front.DueUs > now) return int((front.DueUs - now + 999) / 1000);
+        if (front.DueUs > now) return front.DueUs - now;
         if (front.NewRate > 0) {
             LineRate = front.NewRate;
             NextByteUs = now;
@@ -56,14 +56,14 @@ int PacedOutput::FlushDue(int64_t now) {
         if (LineRate > 0) {
             perByteUs = 1e7 / LineRate;
             if (NextByteUs < front.DueUs) NextByteUs = front.DueUs;  // the line was idle
-            if (NextByteUs > now) return int((NextByteUs - now + 999) / 1000);
+            if (NextByteUs > now) return NextByteUs - now;
             n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
         }
         std::string piece = front.Bytes.substr(0, n);
         ScrambleIfRatesDiffer(piece);
         const ssize_t w = Pty.Write(piece.data(), n);
         if (w < 0) {
-            if (errno == EAGAIN || errno == EINTR) return 1;
+            if (errno == EAGAIN || errno == EINTR) return 1000;
             Pty.Close();
             Queue.clear();
             return -1;
@@ -79,10 +79,12 @@ int PacedOutput::FlushDue(int64_t now) {
 
 void PacedOutput::Drain(std::unique_lock<std::mutex>& lock) {
     while (!Queue.empty() && Pty.IsOpen()) {
-        const int wait = FlushDue(NowUs());
+        const int64_t wait = FlushDue(NowUs());
         if (wait < 0) break;
         lock.unlock();
-        poll(nullptr, 0, std::max(wait, 1));  // the line's pace, or a full pty, sets the wait
+        // The line's pace, or a full pty, sets the wait.
+        const timespec pause{time_t(wait / 1000000), long(wait % 1000000) * 1000};
+        nanosleep(&pause, nullptr);
         lock.lock();
     }
 }

@@ -42,9 +42,9 @@ public:
     // Makes everything queued due now.
     void MakeAllDue();
 
-    // Writes what is due; returns ms until more output is due, -1 when none. A failed write
+    // Writes what is due; returns microseconds until more output is due, -1 when none. A failed write
     // closes the pty and drops the queue.
-    int FlushDue(int64_t now);
+    int64_t FlushDue(int64_t now);
     // Writes everything queued, at the line's pace; releases the lock while it waits.
     void Drain(std::unique_lock<std::mutex>& lock);
 

@@ -62,10 +62,12 @@ void PtyEndpoint::Wake() {
     }
 }
 
-ssize_t PtyEndpoint::Read(char* buffer, size_t size, int timeoutMs) {
+ssize_t PtyEndpoint::Read(char* buffer, size_t size, int64_t timeoutUs) {
     pollfd fds[2] = {{WakeFd, POLLIN, 0}, {Master, POLLIN, 0}};
     const bool open = Master >= 0;
-    if (poll(fds, open ? 2 : 1, timeoutMs) <= 0) return 0;
+    // Microseconds: paced output at a high line rate is due within fractions of a millisecond.
+    const timespec wait{time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000};
+    if (ppoll(fds, open ? 2 : 1, timeoutUs < 0 ? nullptr : &wait, nullptr) <= 0) return 0;
     if (fds[0].revents & POLLIN) {
         uint64_t value;
         [[maybe_unused]] ssize_t n = read(WakeFd, &value, sizeof value);

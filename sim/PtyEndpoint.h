@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace orbiqa::sim {
@@ -28,9 +29,9 @@ public:
 
     // Wakes a thread waiting in Read.
     void Wake();
-    // Waits up to timeoutMs (negative: no limit) for the host's bytes or a wake-up; returns how
+    // Waits up to timeoutUs microseconds (negative: no limit) for the host's bytes or a wake-up; returns how
     // many bytes it read, 0 or less when there were none.
-    ssize_t Read(char* buffer, size_t size, int timeoutMs);
+    ssize_t Read(char* buffer, size_t size, int64_t timeoutUs);
     // Writes what the pseudo-terminal takes now, as write(2) does.
     ssize_t Write(const char* data, size_t n);
     // Whether the host has set its side to a rate other than baud (never for a baud of 0).

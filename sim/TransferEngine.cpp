@@ -40,7 +40,7 @@ int TransferEngine::ReadByte(int timeoutMs) {
         const int64_t left = deadline - PacedOutput::NowUs();
         if (left <= 0) return -1;
         char buffer[4096];
-        const ssize_t n = Pty.Read(buffer, sizeof buffer, int((left + 999) / 1000));
+        const ssize_t n = Pty.Read(buffer, sizeof buffer, left);
         if (n <= 0) continue;
         std::lock_guard<std::mutex> lock(Mutex);
         Heard(buffer, size_t(n));
