@@ -1,6 +1,8 @@
 // A full read of a robot's stations (26 defined, about 35 commands each) from the simulator
 // pacing its output at 9600 and at 115200 bit/s: the wall time against the time its commands
-// and replies need on the wire (bytes × 10 / rate both ways), and the host's CPU time.
+// and replies need on the wire (bytes × 10 / rate both ways), and the host's CPU time. The
+// simulator paces its replies only (a pty passes the host's bytes at once), so the time the
+// commands would take on a real line is added to the wall time before the two are compared.
 // Usage: bench_stations [--rounds N]
 #include <QCoreApplication>
 
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
         TStationTable table;
         TRobotStations stations(robot, table);
         stations.TakeRobot();
-        double best = 1e9, bestWire = 0, bestCpu = 0;
+        double best = 1e9, bestWire = 0, bestCpu = 0, bestCommands = 0;
         int defined = 0;
         for (int round = 0; round < rounds; ++round) {
             sim.ClearReceived();
@@ -43,17 +45,22 @@ int main(int argc, char** argv) {
             const double wall0 = bench::Now(), cpu0 = bench::ThreadCpu();
             stations.ReadAllStations(false);
             const double wall = bench::Now() - wall0, cpu = bench::ThreadCpu() - cpu0;
-            const double bytes = double(sim.Received().size()) + double(sim.BytesSent() - sent0);
+            const double commands = double(sim.Received().size()) * 10 / rate;
+            const double replies = double(sim.BytesSent() - sent0) * 10 / rate;
             if (wall < best) {
                 best = wall;
-                bestWire = bytes * 10 / rate;
+                bestWire = commands + replies;
+                bestCommands = commands;
                 bestCpu = cpu;
             }
             defined = int(table.List.size());
         }
-        std::printf("full read of %d stations at %6d bit/s: %.2f s wall, %.2f s on the wire = %.3fx; "
-                    "host CPU %.3f s = %.1f%% of the wall time (best of %d)\n",
-                    defined, rate, best, bestWire, best / bestWire, bestCpu, 100 * bestCpu / best, rounds);
+        const double onLine = best + bestCommands;
+        std::printf("full read of %d stations at %6d bit/s: %.2f s wall + %.2f s for the commands on a real line "
+                    "= %.2f s against %.2f s on the wire = %.3fx; host CPU %.3f s = %.1f%% of the time on a real "
+                    "line (%.1f%% of the wall time on the pty) (best of %d)\n",
+                    defined, rate, best, bestCommands, onLine, bestWire, onLine / bestWire, bestCpu,
+                    100 * bestCpu / onLine, 100 * bestCpu / best, rounds);
     }
     return 0;
 }

@@ -78,7 +78,9 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         }
         const int elapsed = ElapsedMs(start);
         timedOut = elapsed > timeout;
-        if (!done && !timedOut && chunk.empty()) {
+        // After a piece of the reply the wait comes first: it returns at once when more is
+        // there, and a reply that trickles in costs one wake-up a piece.
+        if (!done && !timedOut) {
             if (!IsOpen()) break;  // a closed or vanished link delivers nothing more
             WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1), pumpMessages);
         }

@@ -292,10 +292,9 @@ std::string TRS232Connection::ReadString(bool singleChar) {
     std::string text;
     if (ReadBusy || PortHandle < 0) return text;
     uint8_t buffer[256];
-    int n = std::min(InputCount(), 256);
-    if (singleChar && n > 0) n = 1;
+    // ReadBuffer asks the port how much came in: one call less per arrival.
+    int n = ReadBuffer(buffer, singleChar ? 1 : 256);
     if (n > 0) {
-        n = ReadBuffer(buffer, n);
         text.assign(reinterpret_cast<const char*>(buffer), size_t(std::max(n, 0)));
         if (EchoOn && !singleChar && Identified && !LastCommand.empty() &&
             text.compare(0, LastCommand.size(), LastCommand) == 0) {
