@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "shell/TMDITextEdit.h"
 #include "shell/TProgForm.h"
 #include "shell/TTerminal.h"
+#include "stations/ui/TfrmStations.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -85,6 +87,12 @@ int main(int argc, char** argv) {
         main.UpdateCommandStates();
         main.statusBar()->showMessage("Turn servo loop OFF");
         ok &= Save(main, folder, "main-window.png");
+
+        // The robot's stations after "Read stations from robot".
+        auto* stations = static_cast<TfrmStations*>(main.NewChild(ktStations));
+        stations->btnLoadStations->click();
+        ok &= Save(*stations->Frame(), folder, "stations.png");
+        stations->Frame()->close();
 
         TPreferencesDlg preferences(&main);
         ok &= Save(preferences, folder, "preferences.png");
