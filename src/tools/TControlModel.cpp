@@ -1,0 +1,176 @@
+#include "tools/TControlModel.h"
+
+#include <algorithm>
+
+#include "base/TextUtils.h"
+#include "connections/TConnectionObject.h"
+#include "tools/ToolReplies.h"
+
+namespace orbiqa {
+
+namespace {
+
+constexpr int64_t MayNotJog = 0x80;  // bit 7 of an axis's ".sta"
+
+}  // namespace
+
+int64_t ControlAxis::Clip(int64_t value) const {
+    if (Forward < Reverse) return value;
+    return std::clamp(value, Reverse, Forward);
+}
+
+bool TControlModel::Speaks(int targetKind) { return targetKind == tkLegacyPql || targetKind == tkKorvexia; }
+
+int64_t TControlModel::QueryAxisValue(TConnectionObject& c, const std::string& query, bool hex) {
+    const std::string body = c.Execute(query + "\r", 0).Body;
+    const std::string word = GetField(BlankCrLfEq(body), " ", body.find('=') != std::string::npos ? 2 : 1);
+    if (hex) return HexToInt(word);
+    return AxisNumber(word).value_or(0);
+}
+
+bool TControlModel::BuildAxes(TConnectionObject& c) {
+    if (!Speaks(c.Identify())) {
+        NeedsWake = true;
+        return false;
+    }
+    c.Ping();
+    c.SetInfoMode(0, -1);
+    c.Execute(".info text\r", 0);
+    std::vector<std::string> names;
+    c.ReadAxisNames(&names);
+    if (names.size() > size_t(MaxAxes)) names.resize(size_t(MaxAxes));
+    std::vector<ControlAxis> axes(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        axes[i].Name = names[i];
+        axes[i].Velocity = FormatValue(c.QueryValue(".Vel " + names[i], false));
+        axes[i].Acceleration = FormatValue(c.QueryValue(".Acc " + names[i], false));
+        if (i < Axes.size()) axes[i].Current = Axes[i].Current;
+    }
+    Axes = std::move(axes);
+    RefreshLimits(c);
+    c.RestoreInfoMode();
+    return true;
+}
+
+void TControlModel::RefreshLimits(TConnectionObject& c) {
+    for (ControlAxis& a : Axes) {
+        a.Reverse = c.QueryValue(".RLI " + a.Name, false);
+        a.Forward = c.QueryValue(".FLI " + a.Name, false);
+        a.Current = c.QueryValue(".pos " + a.Name, false);
+    }
+}
+
+bool TControlModel::ReadMotionSettings(TConnectionObject& c) {
+    if (!c.Link || !Speaks(c.Identify())) {
+        NeedsWake = true;
+        return false;
+    }
+    c.DiscardInput();
+    auto read = [&](const char* command, std::string ControlAxis::*field) {
+        ReplyWords words(c.Execute(command, 1000).Body);
+        for (ControlAxis& a : Axes) {
+            words.SkipName();
+            a.*field = words.Next();
+        }
+    };
+    read(".vel\r", &ControlAxis::Velocity);
+    read(".acc\r", &ControlAxis::Acceleration);
+    return true;
+}
+
+bool TControlModel::Poll(TConnectionObject& c, std::vector<int>& updated, bool& copied) {
+    updated.clear();
+    copied = false;
+    if (c.NoReply || NeedsWake) {
+        c.NoReply = NeedsWake = false;
+        c.Execute("\r", 1600);
+    }
+    if (c.NoReply || NeedsWake || !c.PollEnabled) return false;
+    ReplyWords words(c.Execute(".pos\r", 1000).Body);
+    for (int i = 0; i < int(Axes.size()); ++i) {
+        words.SkipName();
+        const std::optional<int64_t> position = AxisNumber(words.Next());
+        if (!position) {
+            NeedsWake = true;
+            continue;
+        }
+        Axes[size_t(i)].Current = *position;
+        updated.push_back(i);
+    }
+    copied = CopyTargets;
+    CopyTargets = false;
+    return true;
+}
+
+bool TControlModel::MayJog(TConnectionObject& c, int axis) {
+    return (QueryAxisValue(c, ".sta " + Axes[size_t(axis)].Name, true) & MayNotJog) == 0;
+}
+
+bool TControlModel::StartJog(TConnectionObject& c, int axis, bool forward) {
+    if (axis < 0 || axis >= int(Axes.size()) || !MayJog(c, axis)) return false;
+    const std::string& name = Axes[size_t(axis)].Name;
+    c.Execute((forward ? ".For " : ".Rev ") + name + "\r", 0);
+    c.Execute(".Go " + name + "\r", 0);
+    Jogging.insert(axis);
+    return true;
+}
+
+void TControlModel::EndJog(TConnectionObject& c, int axis) {
+    if (axis < 0 || axis >= int(Axes.size())) return;
+    // A jog started here always gets its halt; otherwise the axis's status decides.
+    const bool started = Jogging.erase(axis) > 0;
+    if (started || MayJog(c, axis)) c.Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
+}
+
+void TControlModel::EndAllJogs(TConnectionObject* c) {
+    const std::set<int> running = Jogging;
+    Jogging.clear();
+    if (!c) return;
+    for (int axis : running)
+        if (axis < int(Axes.size())) c->Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
+}
+
+void TControlModel::Move(TConnectionObject& c, const std::vector<int64_t>& targets) {
+    for (size_t i = 0; i < Axes.size() && i < targets.size(); ++i)
+        c.Execute(".Abs " + Axes[i].Name + "=" + std::to_string(targets[i]) + "\r", 1000);
+    c.Execute(".Go\r", 1000);
+}
+
+void TControlModel::SendVelocity(TConnectionObject& c, int axis, int64_t value) {
+    if (axis >= 0 && axis < int(Axes.size()))
+        c.Execute(".vel " + Axes[size_t(axis)].Name + "=" + std::to_string(value) + "\r", 1000);
+}
+
+void TControlModel::SendAcceleration(TConnectionObject& c, int axis, int64_t value) {
+    if (axis >= 0 && axis < int(Axes.size()))
+        c.Execute(".acc " + Axes[size_t(axis)].Name + "=" + std::to_string(value) + "\r", 1000);
+}
+
+void TControlModel::SetLimit(TConnectionObject& c, int axis, bool forward, const std::string& position) {
+    if (axis < 0 || axis >= int(Axes.size())) return;
+    c.Execute((forward ? ".FLimit " : ".RLimit ") + Axes[size_t(axis)].Name + "=" + position + "\r", 0);
+    RefreshLimits(c);
+}
+
+void TControlModel::RemoveLimit(TConnectionObject& c, int axis, bool forward) {
+    SetLimit(c, axis, forward, "0");
+}
+
+int ClickSteps::Step(int64_t nowMs) {
+    if (LastMs && nowMs - *LastMs < 500) ++Count;
+    else Count = 0;
+    LastMs = nowMs;
+    if (Count < 8) return 1;
+    if (Count <= 16) return 10;
+    if (Count <= 25) return 100;
+    return 1000;
+}
+
+void PositionHistory::Add(double atSeconds, double value) {
+    Points.push_back({atSeconds, value});
+    const double oldest = atSeconds - Span;
+    const auto keep = std::find_if(Points.begin(), Points.end(), [&](const Sample& s) { return s.At >= oldest; });
+    Points.erase(Points.begin(), keep);
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,107 @@
+// The control panel's axes and what it sends: the axis list, limits, velocities and
+// accelerations, the position poll, jogging, moves and software limits. A jog that was
+// started is always halted, however the press that started it ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+class TConnectionObject;
+
+struct ControlAxis {
+    std::string Name;
+    int64_t Reverse = 0;  // software limits; both 0: none
+    int64_t Forward = 0;
+    int64_t Current = 0;
+    std::string Velocity;
+    std::string Acceleration;
+    // The target and current position bars work only within limits that are set.
+    bool LimitsActive() const { return !(Reverse == 0 && Forward == 0) && Forward >= Reverse; }
+    int64_t Clip(int64_t value) const;
+};
+
+class TControlModel {
+public:
+    static constexpr int MaxAxes = 12;
+    static constexpr int RowHeight = 54;
+
+    std::vector<ControlAxis> Axes;  // in reply order, at most MaxAxes
+    bool NeedsWake = false;    // send a bare CR before the next position poll
+    bool CopyTargets = true;   // the next polled positions become the targets too
+    bool ResizeOnBuild = true; // the window fits its axes at the next build
+
+    // Targets of this kind take the panel's commands.
+    static bool Speaks(int targetKind);
+    // A value query as the panel reads it: the second word of a named reply, else the first,
+    // in hexadecimal or as a 64-bit decimal (0 when it does not convert).
+    static int64_t QueryAxisValue(TConnectionObject& c, const std::string& query, bool hex);
+
+    // Learns the axes with their velocity, acceleration and limits; false (NeedsWake) for a
+    // target of another kind.
+    bool BuildAxes(TConnectionObject& c);
+    void RefreshLimits(TConnectionObject& c);
+    // Reads the velocities and accelerations of all axes; false for a target of another kind.
+    bool ReadMotionSettings(TConnectionObject& c);
+    // One position poll. updated gets the axes whose position was read; copied is true when
+    // those positions are to become the targets too. False when nothing was asked (the
+    // target is silent, asleep or busy with a transfer).
+    bool Poll(TConnectionObject& c, std::vector<int>& updated, bool& copied);
+
+    // Jogging axis (0-based) while a button or key is held; false when the axis may not jog
+    // now (bit 7 of its ".sta"), and then nothing is sent.
+    bool StartJog(TConnectionObject& c, int axis, bool forward);
+    // The press ended. A jog this panel started is halted whatever the axis's status says.
+    void EndJog(TConnectionObject& c, int axis);
+    // Every jog still running is halted: focus or activation lost, window closed, connection
+    // changed.
+    void EndAllJogs(TConnectionObject* c);
+    bool IsJogging(int axis) const { return Jogging.count(axis) > 0; }
+
+    // ".Abs A=V" for each axis, then ".Go".
+    void Move(TConnectionObject& c, const std::vector<int64_t>& targets);
+    void SendVelocity(TConnectionObject& c, int axis, int64_t value);
+    void SendAcceleration(TConnectionObject& c, int axis, int64_t value);
+    // Sets a limit at the axis's current position (text as shown), or removes it (0).
+    void SetLimit(TConnectionObject& c, int axis, bool forward, const std::string& position);
+    void RemoveLimit(TConnectionObject& c, int axis, bool forward);
+
+private:
+    bool MayJog(TConnectionObject& c, int axis);
+    std::set<int> Jogging;
+};
+
+// The step of the up/down arrows: 1, then 10, 100 and 1000 as clicks follow each other
+// quickly. A click within 500 ms of the one before counts; a slower one starts again at 1.
+class ClickSteps {
+public:
+    int Step(int64_t nowMs);
+    void Reset() { Count = 0; }
+
+private:
+    int Count = 0;
+    std::optional<int64_t> LastMs;
+};
+
+// Strip chart data: an axis's positions over the last seconds, as polled.
+class PositionHistory {
+public:
+    explicit PositionHistory(double seconds = 60) : Span(seconds) {}
+    void Add(double atSeconds, double value);
+    struct Sample {
+        double At;
+        double Value;
+    };
+    const std::vector<Sample>& Samples() const { return Points; }
+    double SpanSeconds() const { return Span; }
+
+private:
+    double Span;
+    std::vector<Sample> Points;
+};
+
+}  // namespace orbiqa

@@ -1,0 +1,136 @@
+#include "tools/TDiagnosticsModel.h"
+
+#include "base/TextUtils.h"
+#include "connections/TConnectionObject.h"
+#include "tools/ToolReplies.h"
+
+namespace orbiqa {
+
+void TDiagnosticsModel::Clear() {
+    Axes.clear();
+    Inputs.clear();
+    Outputs.clear();
+    All.clear();
+}
+
+bool TDiagnosticsModel::BuildLists(TConnectionObject& c) {
+    auto fail = [this] {
+        Stopped = true;
+        return false;
+    };
+    if (c.TargetKind != tkKorvexia && c.Identify() != tkLegacyPql) return fail();
+    c.Ping();
+    c.SetInfoMode(0, -1);
+    if (c.Execute(".info text\r", 0).Body.find('?') != std::string::npos) return fail();
+    auto section = [&](const char* header, const char* command, std::vector<DiagnosticRow>& list, int& first) {
+        All.emplace_back(header);
+        first = int(All.size());
+        for (const std::string& name : ReplyNames(c.Execute(command, 0).Body)) {
+            list.emplace_back(name);
+            All.emplace_back(name);
+        }
+    };
+    section(AxesHeader, ".pos\r", Axes, FirstAxisRow);
+    section(InputsHeader, ".in\r", Inputs, FirstInputRow);
+    section(OutputsHeader, ".out\r", Outputs, FirstOutputRow);
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        for (DiagnosticRow* row : {&Axes[i], &All[size_t(FirstAxisRow) + i]}) {
+            row->Position = row->Error = "0";
+            row->Image = DiagnosticRow::Axis;
+        }
+    }
+    c.Execute(".info n\r", 0);
+    AllPageTurn = 0;
+    return true;
+}
+
+void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<DiagnosticRow>& rows, int count,
+                                    int first) {
+    static const char* const commands[] = {".in\r", ".out\r", ".pos\r"};
+    const std::string reply = c.Execute(commands[kind], 1000).Body;
+    const std::string errors = kind == AxesKind ? c.Execute(".err\r", 1000).Body : std::string();
+    if (reply.find('?') != std::string::npos) {
+        Stopped = true;
+        return;
+    }
+    ReplyWords values(reply);
+    ReplyWords errorWords(errors);
+    const bool named = values.Named();
+    for (int i = 0; i < count && first + i < int(rows.size()); ++i) {
+        DiagnosticRow& row = rows[size_t(first + i)];
+        if (kind == AxesKind) {
+            if (named) {
+                values.Next();
+                errorWords.Next();
+            }
+            const std::string position = values.Next();
+            const std::string error = errorWords.Next();
+            if (!AxisNumber(position)) continue;  // "_NA": the row stays as it was
+            row.Position = position;
+            if (AxisNumber(error)) row.Error = error;
+            continue;
+        }
+        if (named) values.Next();
+        else values.SkipNumber();
+        const std::string v = values.Next();
+        const std::string firstWord = row.Caption.substr(0, row.Caption.find(' '));
+        if (v == "0") {
+            row.Image = DiagnosticRow::Off;
+        } else if (v == "1") {
+            row.Image = DiagnosticRow::On;
+        } else {
+            // An analogue reading, or -1 for an input that has none: the value beside the name.
+            row.Image = v == "-1" ? DiagnosticRow::Missing : DiagnosticRow::On;
+            row.Caption = firstWord + " " + v;
+        }
+    }
+}
+
+bool TDiagnosticsModel::Tick(TConnectionObject& c, int page) {
+    c.NoReply = false;
+    const ExecReply ping = c.Execute("\r", 300);
+    if (!c.Link || ping.PromptSeen != c.Link->Prompt) {
+        Clear();
+        BuildLists(c);
+        if (Stopped) return false;
+    }
+    switch (page) {
+        case InputsPage: RefreshRows(c, InputsKind, Inputs, int(Inputs.size()), 0); break;
+        case OutputsPage: RefreshRows(c, OutputsKind, Outputs, int(Outputs.size()), 0); break;
+        case AxesPage: RefreshRows(c, AxesKind, Axes, int(Axes.size()), 0); break;
+        case AllPage:
+            switch (AllPageTurn % 3) {
+                case 0: RefreshRows(c, AxesKind, All, int(Axes.size()), FirstAxisRow); break;
+                case 1: RefreshRows(c, InputsKind, All, int(Inputs.size()), FirstInputRow); break;
+                default: RefreshRows(c, OutputsKind, All, int(Outputs.size()), FirstOutputRow); break;
+            }
+            ++AllPageTurn;
+            break;
+        default: break;
+    }
+    return !Stopped;
+}
+
+bool TDiagnosticsModel::IsOutputRow(int page, int row) const {
+    if (page == OutputsPage) return row >= 0 && row < int(Outputs.size());
+    if (page != AllPage) return false;
+    return row >= FirstOutputRow && row < FirstOutputRow + int(Outputs.size()) && row <= 255;
+}
+
+std::optional<int> TDiagnosticsModel::OutputNumber(const std::string& caption) {
+    std::string rest = caption;
+    int number = 0;
+    if (!TryStrToInt(NextTokenAt(rest, ':'), number)) return std::nullopt;
+    return number;
+}
+
+bool TDiagnosticsModel::FlipOutput(TConnectionObject& c, DiagnosticRow& row) {
+    const std::optional<int> n = OutputNumber(row.Caption);
+    if (!n) return false;
+    const bool lit = row.Image == DiagnosticRow::On;
+    c.Execute(".out " + std::to_string(*n) + (lit ? " 0\r" : " 1\r"), 0);
+    row.Image = lit ? DiagnosticRow::Off : DiagnosticRow::On;
+    return true;
+}
+
+}  // namespace orbiqa
