@@ -94,8 +94,7 @@ void ControllerSim::SetGarbage(double probability) {
 
 void ControllerSim::SetDisk(const std::string& folder) {
     std::lock_guard<std::mutex> lock(Mutex);
-    Model.Disk = TargetDisk(folder);
-    Model.WriteErrorLog();
+    Model.SetDisk(folder);
 }
 
 void ControllerSim::SetTransferFaults(const TransferFaults& faults) {

@@ -55,7 +55,7 @@ public:
     // Answers the exact command line with this text (prompt included) from now on.
     void SetAnswer(const std::string& line, const std::string& answer);
 
-    // The controller's disk is this host folder (none until set).
+    // The controller's disk is this host folder (none until set); see Firmware::SetDisk.
     void SetDisk(const std::string& folder);
     void SetTransferFaults(const TransferFaults& faults);
     // Transfers finished by the controller's side: completed ones and all.

@@ -318,6 +318,41 @@ void Firmware::WriteErrorLog() {
     Disk.Store("ERROR.LOG", log);
 }
 
+void Firmware::SwitchToCommandLine() {
+    Personality commandLine;
+    FindPersonality("qrx", commandLine);
+    Me.Kind = FirmwareKind::CommandLine;
+    Me.Version = commandLine.Version;
+}
+
+const std::vector<std::string>& Firmware::ProtectedFiles() {
+    static const std::vector<std::string> names{"VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE", "QRXP.EXE"};
+    return names;
+}
+
+void Firmware::SetDisk(const std::string& folder) {
+    Disk = TargetDisk(folder);
+    if (!Disk.HasDisk()) return;
+    WriteErrorLog();
+    if (Me.Kind != FirmwareKind::CommandLine && Me.Kind != FirmwareKind::Korvexia) return;
+    for (const std::string& name : ProtectedFiles()) {
+        std::string path;
+        if (!Disk.Resolve(name, path, true)) {
+            // Small stand-ins: a program header, a table of bytes, a settings file.
+            std::string data;
+            if (name == "KOSTAB.INI") {
+                data = "[Kostab]\r\nPort=COM1\r\nRate=9600\r\n";
+            } else if (name == "VELDRIM.BIN") {
+                for (int i = 0; i < 256; ++i) data += char(i);
+            } else {
+                data = "MZ" + std::string(62, '\0') + name + " " + Me.Version + "\r\n";
+            }
+            Disk.Store(name, data);
+        }
+        Disk.Lock(name);
+    }
+}
+
 std::string Firmware::Answer(const std::string& rawLine) {
     // A fixed answer for the exact line comes ahead of every command.
     if (const auto canned = Canned.find(rawLine); canned != Canned.end()) return canned->second;

@@ -86,6 +86,17 @@ public:
     // The complete answer to one command line (without its CR): "\r\n" + text + prompt.
     std::string Answer(const std::string& line);
 
+    // Leaves the KORVEXIA firmware for the controller's command line (".nos", then ".quit"):
+    // from now on the firmware answers as FirmwareKind::CommandLine, with the command line's
+    // version. There is no way back but a new Firmware.
+    void SwitchToCommandLine();
+    // The controller's disk is this host folder: writes ERROR.LOG unless it is there and, for
+    // the command line and KORVEXIA, the protected files that are missing; the protected files
+    // start locked (hidden from "dir").
+    void SetDisk(const std::string& folder);
+    // The files of the controller's own software, in the root of its disk.
+    static const std::vector<std::string>& ProtectedFiles();
+
     // An error block in the controller's log format, for the axes of this robot.
     std::string ErrorBlock(int ec, int ea, int rc, int el) const;
     // Writes ERROR.LOG on the disk (a few blocks) unless it is there.
@@ -149,6 +160,7 @@ public:
     };
     TransferRequest RequestedTransfer;
     TargetDisk Disk;
+    bool NosReceived = false;  // ".nos" came: a ".quit" now leaves for the command line
 
 private:
     Personality Me;

@@ -1,5 +1,6 @@
 // What identifies a controller: its answer to an empty line and to the version commands, and
-// the info settings that shape other answers (".info" mode, info number); QRX's "BAD COMMAND".
+// the info settings that shape other answers (".info" mode, info number); QRX's "BAD COMMAND";
+// KORVEXIA's way out to its command line.
 #include <cstdlib>
 
 #include "CommandContext.h"
@@ -34,6 +35,19 @@ std::optional<std::string> DotVer(CommandContext& c) {
         return c.Ok(std::string("KORVEXIA QRX ") + (c.Who().Variant == 3 ? "Prealigner" : "Robot") +
                     " Controller");
     return c.Ok("FRAMEWORK Motion Controller");
+}
+
+// KORVEXIA: ".nos" readies the way out of the firmware, ".quit" then takes it: the controller
+// answers as its command line from now on (and ".quit" alone is refused).
+std::optional<std::string> Nos(CommandContext& c) {
+    c.Fw.NosReceived = true;
+    return c.Ok("");
+}
+
+std::optional<std::string> Quit(CommandContext& c) {
+    if (!c.Fw.NosReceived) return c.Error("");
+    c.Fw.SwitchToCommandLine();
+    return c.Ok("");
 }
 
 // KORVEXIA: "ver_", the robot's or the prealigner's version.
@@ -90,6 +104,8 @@ void AddIdentityCommands(CommandTable& table) {
     table.AddFallback({FirmwareKind::CommandLine}, QrxBadCommand);
     table.Add(".VER", both, DotVer);
     table.Add("VER_", {FirmwareKind::Korvexia}, KorvexiaVersion);
+    table.Add(".NOS", {FirmwareKind::Korvexia}, Nos);
+    table.Add(".QUIT", {FirmwareKind::Korvexia}, Quit);
     table.Add("RFV", {FirmwareKind::Framework}, FrameworkRfv);
     table.Add("VER_", {FirmwareKind::Framework}, FrameworkVersion);
     table.Add(".INFO", both, InfoMode);

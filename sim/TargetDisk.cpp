@@ -68,6 +68,7 @@ std::string TargetDisk::Listing() const {
     for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
         const std::string name = UpperCase(entry.fileName().toStdString());
         if (!IsShortName(name)) continue;
+        if (entry.isFile() && IsLockedPath(entry.filePath().toStdString())) continue;
         const size_t dot = name.find('.');
         const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
         if (entry.isDir()) {
@@ -130,22 +131,109 @@ bool TargetDisk::Resolve(const std::string& name, std::string& hostPath, bool mu
     return true;
 }
 
-bool TargetDisk::Delete(const std::string& name) {
-    std::string path;
-    return Resolve(name, path, true) && QFileInfo(QString::fromStdString(path)).isFile() &&
-           QFile::remove(QString::fromStdString(path));
+std::string TargetDisk::KeyOf(const std::string& hostPath) const {
+    const std::string root = QDir::cleanPath(QString::fromStdString(Root)).toStdString() + "/";
+    const std::string path = QDir::cleanPath(QString::fromStdString(hostPath)).toStdString();
+    return UpperCase(path.rfind(root, 0) == 0 ? path.substr(root.size()) : path);
 }
 
-bool TargetDisk::Move(const std::string& from, const std::string& to) {
+bool TargetDisk::IsLocked(const std::string& name) const {
+    std::string path;
+    return Resolve(name, path, true) && IsLockedPath(path);
+}
+
+DiskResult TargetDisk::Delete(const std::string& name) {
+    std::string path;
+    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
+    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    if (IsLockedPath(path)) return DiskResult::Locked;
+    return QFile::remove(QString::fromStdString(path)) ? DiskResult::Done : DiskResult::Failed;
+}
+
+DiskResult TargetDisk::Destination(const std::string& source, const std::string& to, std::string& target) const {
+    if (!Resolve(to, target, false)) return DiskResult::BadName;
+    const QFileInfo there(QString::fromStdString(target));
+    const QFileInfo from(QString::fromStdString(source));
+    if (there.isDir() && !from.isDir()) {
+        // Into the folder, under the entry's own name.
+        const QDir folder(there.filePath());
+        target = folder.filePath(from.fileName()).toStdString();
+        for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (UpperCase(entry.toStdString()) == UpperCase(from.fileName().toStdString()))
+                target = folder.filePath(entry).toStdString();
+    }
+    const QFileInfo taken(QString::fromStdString(target));
+    if (!taken.exists()) return DiskResult::Done;
+    return taken.isFile() && IsLockedPath(target) ? DiskResult::Locked : DiskResult::Exists;
+}
+
+DiskResult TargetDisk::Move(const std::string& from, const std::string& to) {
     std::string source, target;
-    if (!Resolve(from, source, true) || !Resolve(to, target, false)) return false;
-    if (QFileInfo::exists(QString::fromStdString(target))) return false;
-    return QFile::rename(QString::fromStdString(source), QString::fromStdString(target));
+    if (!IsShortName(UpperCase(from)) || !IsShortName(UpperCase(to))) return DiskResult::BadName;
+    if (!Resolve(from, source, true)) return DiskResult::NotFound;
+    const bool folder = QFileInfo(QString::fromStdString(source)).isDir();
+    if (!folder && IsLockedPath(source)) return DiskResult::Locked;
+    if (const DiskResult r = Destination(source, to, target); r != DiskResult::Done) return r;
+    if (!QDir().rename(QString::fromStdString(source), QString::fromStdString(target))) return DiskResult::Failed;
+    if (folder) {
+        // The locked files inside go with their folder.
+        const std::string before = KeyOf(source) + "/", after = KeyOf(target) + "/";
+        std::set<std::string> moved;
+        for (const std::string& key : Locked)
+            moved.insert(key.rfind(before, 0) == 0 ? after + key.substr(before.size()) : key);
+        Locked = std::move(moved);
+    }
+    return DiskResult::Done;
+}
+
+DiskResult TargetDisk::Copy(const std::string& from, const std::string& to) {
+    std::string source, target;
+    if (!IsShortName(UpperCase(from)) || !IsShortName(UpperCase(to))) return DiskResult::BadName;
+    if (!Resolve(from, source, true) || !QFileInfo(QString::fromStdString(source)).isFile()) return DiskResult::NotFound;
+    if (IsLockedPath(source)) return DiskResult::Locked;
+    if (const DiskResult r = Destination(source, to, target); r != DiskResult::Done) return r;
+    return QFile::copy(QString::fromStdString(source), QString::fromStdString(target)) ? DiskResult::Done
+                                                                                      : DiskResult::Failed;
+}
+
+DiskResult TargetDisk::MakeDir(const std::string& name) {
+    std::string path;
+    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
+    if (Resolve(name, path, true)) return DiskResult::Exists;
+    Resolve(name, path, false);
+    return QDir().mkdir(QString::fromStdString(path)) ? DiskResult::Done : DiskResult::Failed;
+}
+
+DiskResult TargetDisk::RemoveDir(const std::string& name) {
+    std::string path;
+    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
+    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isDir()) return DiskResult::NotFound;
+    // Whatever the folder holds counts, locked files and names the listing leaves out too.
+    const QDir folder(QString::fromStdString(path));
+    if (!folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return DiskResult::NotEmpty;
+    return QDir().rmdir(QString::fromStdString(path)) ? DiskResult::Done : DiskResult::Failed;
+}
+
+DiskResult TargetDisk::Lock(const std::string& name) {
+    std::string path;
+    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
+    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    Locked.insert(KeyOf(path));
+    return DiskResult::Done;
+}
+
+DiskResult TargetDisk::Unlock(const std::string& name) {
+    std::string path;
+    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
+    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    Locked.erase(KeyOf(path));
+    return DiskResult::Done;
 }
 
 bool TargetDisk::Store(const std::string& name, const std::string& data) {
     std::string path;
     if (!Resolve(name, path, false)) return false;
+    if (QFileInfo(QString::fromStdString(path)).isFile() && IsLockedPath(path)) return false;
     QSaveFile file(QString::fromStdString(path));
     return file.open(QIODevice::WriteOnly) && file.write(data.data(), qint64(data.size())) == qint64(data.size()) &&
            file.commit();

@@ -1,13 +1,26 @@
 // The simulated controller's disk: a host folder seen as a small disk with 8.3 names,
-// a current directory, the fixed-column "dir" listing and the file commands.
+// a current directory, the fixed-column "dir" listing, the file commands and locked files.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace orbiqa::sim {
 
-// A host folder seen as the controller's disk.
+// The outcome of a file command on the disk; the commands turn it into their reply.
+enum class DiskResult {
+    Done,
+    BadName,   // not a plain 8.3 name (or no name at all)
+    NotFound,  // no such file (or folder, for the folder commands)
+    Locked,    // the file is locked: nothing but UNLOCK touches it
+    Exists,    // the new name is taken
+    NotEmpty,  // a folder to remove still holds something
+    Failed,    // the host folder refused
+};
+
+// A host folder seen as the controller's disk. Names compare without regard to case; an
+// entry keeps the name it was stored with, and new entries get upper-case names.
 class TargetDisk {
 public:
     TargetDisk() = default;
@@ -19,27 +32,46 @@ public:
     std::string CurrentDir() const;
 
     // The reply text of "dir": header, entries in fixed columns, the summary ending with
-    // " bytes free".
+    // " bytes free". Locked files are left out, of the entries and of the summary.
     std::string Listing() const;
     // "CD path": "\\" is the root, ".." goes up, names go down; false when there is no such
     // folder (the root is never left).
     bool ChangeDir(const std::string& path);
-    // The host path of a file of the current directory: an existing entry matched without
+    // The host path of an entry of the current directory: an existing entry matched without
     // regard to case, else a new upper-case name. False for a name that is not a plain
     // 8.3 name.
     bool Resolve(const std::string& name, std::string& hostPath, bool mustExist) const;
-    bool Delete(const std::string& name);
-    bool Move(const std::string& from, const std::string& to);
-    // Writes a received file in one step (a temporary file renamed over the old one).
+
+    // The file commands, on names of the current directory. Delete, Copy and Lock take files
+    // only; Move renames a file or a folder. A destination that names an existing folder
+    // takes the entry under its own name; any other existing destination is refused.
+    DiskResult Delete(const std::string& name);
+    DiskResult Move(const std::string& from, const std::string& to);
+    DiskResult Copy(const std::string& from, const std::string& to);
+    DiskResult MakeDir(const std::string& name);
+    DiskResult RemoveDir(const std::string& name);  // an empty folder only
+    DiskResult Lock(const std::string& name);
+    DiskResult Unlock(const std::string& name);
+    // Whether a file of the current directory is locked.
+    bool IsLocked(const std::string& name) const;
+    // Writes a received file in one step (a temporary file renamed over the old one); false
+    // for a bad name or a locked file.
     bool Store(const std::string& name, const std::string& data);
 
     static bool IsShortName(const std::string& name);
 
 private:
     std::string Here() const;  // host folder of the current directory
+    // The key of a host path below the root in the set of locked files: its path from the
+    // root, upper-cased, parts separated by "/".
+    std::string KeyOf(const std::string& hostPath) const;
+    bool IsLockedPath(const std::string& hostPath) const { return Locked.count(KeyOf(hostPath)) > 0; }
+    // Where a moved or copied entry goes: to, or the entry's own name inside the folder to.
+    DiskResult Destination(const std::string& source, const std::string& to, std::string& target) const;
 
     std::string Root;
     std::string Sub;  // current directory below the root, "" or "LOGS/OLD"
+    std::set<std::string> Locked;  // locked files, by KeyOf; kept while the disk is set
 };
 
 }  // namespace orbiqa::sim

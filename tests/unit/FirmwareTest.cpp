@@ -1,6 +1,13 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Firmware.h"
+#include "connections/TargetFiles.h"
 #include "errors/ErrorLog.h"
 
 using namespace orbiqa::sim;
@@ -322,4 +329,222 @@ TEST(Firmware, StationsOfTheLegacyDialect) {
     // The current dialect's robots know nothing of the legacy words.
     Firmware current = Make("korvexia");
     Exchange(current, {{"RPI A", nullptr}, {".gScanType", nullptr}, {"SAV", nullptr}});
+}
+
+namespace {
+
+void Put(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(data);
+}
+
+QByteArray Content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The entries of a "dir" answer as the host reads them (folders first); folders end in "\".
+std::string Listed(const std::string& answer) {
+    std::string names;
+    for (const orbiqa::TargetFileRow& row : orbiqa::ParseTargetListing(answer))
+        names += (names.empty() ? "" : " ") + row.Caption + (row.IsFolder() ? "\\" : "");
+    return names;
+}
+
+// One command line and its answer: the text between "\r\n" and the prompt ("" for none), or
+// for "dir" the entries it lists; and whether the prompt is ">" or "?".
+struct DiskStep {
+    const char* command;
+    const char* reply;
+    bool accepted;
+};
+
+void DiskExchange(Firmware& fw, const std::vector<DiskStep>& steps) {
+    for (const DiskStep& s : steps) {
+        const std::string answer = fw.Answer(s.command);
+        const std::string prompt = s.accepted ? "\r\n>" : "\r\n?";
+        const std::string command = s.command;
+        if (s.accepted && (command == "dir" || command == "DIR")) {
+            EXPECT_EQ(Listed(answer), s.reply) << command;
+            EXPECT_EQ(answer.substr(answer.size() - std::min(answer.size(), prompt.size())), prompt) << command;
+            continue;
+        }
+        const std::string reply = s.reply;
+        EXPECT_EQ(answer, (reply.empty() ? "" : "\r\n" + reply) + prompt) << command;
+    }
+}
+
+}  // namespace
+
+TEST(Firmware, CommandLineDiskFoldersAndFiles) {
+    QTemporaryDir disk;
+    const QString root = disk.path();
+    Put(root + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+    ASSERT_TRUE(QDir(root).mkdir("LOGS"));
+    Put(root + "/LOGS/Run1.log", "first run\r\n");
+    Firmware fw = Make("qrx");
+    fw.SetDisk(root.toStdString());
+    DiskExchange(fw, {
+        {"dir", "LOGS\\ AUTOEXEC.BAT ERROR.LOG", true},  // the protected files are locked
+        {"CD", "A:\\", true},
+        {"CD logs", "", true},
+        {"CD", "A:\\LOGS", true},
+        {"dir", "RUN1.LOG", true},
+        {"copy run1.log RUN2.LOG", "1 file(s) copied", true},
+        {"copy RUN1.LOG run2.log", "Error: file exists", false},
+        {"copy NOPE.LOG X.LOG", "Error: file not found", false},
+        {"copy RUN1.LOG", "Bad file name", false},
+        {"move RUN2.LOG BAD*NAME", "Bad file name", false},
+        {"move NOPE.LOG X.LOG", "Error: file not found", false},
+        {"MOVE RUN2.LOG OLD.LOG", "1 file(s) moved", true},
+        {"dir", "OLD.LOG RUN1.LOG", true},
+        {"CD ..", "", true},
+        {"CD ..", "Invalid directory", false},
+        {"CD NOWHERE", "Invalid directory", false},
+        {"MD EMPTY", "", true},
+        {"mkdir empty", "Error: file exists", false},
+        {"dir", "EMPTY\\ LOGS\\ AUTOEXEC.BAT ERROR.LOG", true},
+        {"rmdir LOGS", "Error: directory not empty", false},
+        {"rmdir NOWHERE", "Error: directory not found", false},
+        {"rmdir EMPTY", "", true},
+        {"del autoexec.bat", "", true},
+        {"DEL AUTOEXEC.BAT", "Error: file not found", false},
+        {"del LOGS", "Error: file not found", false},
+        {"del", "Bad file name", false},
+        {"copy ERROR.LOG LOGS", "1 file(s) copied", true},  // into the folder, same name
+        {"CD \\LOGS", "", true},
+        {"dir", "ERROR.LOG OLD.LOG RUN1.LOG", true},
+        {"CD \\", "", true},
+        {"dir", "LOGS\\ ERROR.LOG", true},
+    });
+    EXPECT_EQ(Content(root + "/LOGS/Run1.log"), "first run\r\n");  // the stored name is kept
+    EXPECT_EQ(Content(root + "/LOGS/RUN2.LOG"), "(missing)");
+    EXPECT_EQ(Content(root + "/LOGS/OLD.LOG"), "first run\r\n");
+}
+
+TEST(Firmware, LockedFilesAreHiddenAndUntouchable) {
+    QTemporaryDir disk;
+    const QString root = disk.path();
+    ASSERT_TRUE(QDir(root).mkdir("LOGS"));
+    Put(root + "/LOGS/A.LOG", "a");
+    Put(root + "/KOSTAB.INI", "mine");  // a protected file already there is kept
+    Firmware fw = Make("qrx");
+    fw.SetDisk(root.toStdString());
+    for (const std::string& name : Firmware::ProtectedFiles()) {
+        EXPECT_TRUE(QFile::exists(root + "/" + QString::fromStdString(name))) << name;
+        EXPECT_TRUE(fw.Disk.IsLocked(name)) << name;
+    }
+    EXPECT_EQ(Content(root + "/KOSTAB.INI"), "mine");
+    DiskExchange(fw, {
+        {"lock ERROR.LOG", "", true},
+        {"dir", "LOGS\\", true},
+        {"del error.log", "Error: access denied", false},
+        {"copy ERROR.LOG E.LOG", "Error: access denied", false},
+        {"move ERROR.LOG E.LOG", "Error: access denied", false},
+        {"transfer /r ERROR.LOG", "Error: access denied", false},
+        {"transfer /s ERROR.LOG", "Error: access denied", false},
+        {"LOCK NOPE.TXT", "Error: file not found", false},
+        {"UNLOCK error.log", "", true},
+        {"dir", "LOGS\\ ERROR.LOG", true},
+        {"del VELDRIM.BIN", "Error: access denied", false},
+        {"copy ERROR.LOG VELDRIM.BIN", "Error: access denied", false},  // nor overwritten
+        {"move ERROR.LOG KOSTAB.INI", "Error: access denied", false},
+        {"copy ERROR.LOG AUTOEXEC.BAT", "1 file(s) copied", true},
+        {"move AUTOEXEC.BAT ERROR.LOG", "Error: file exists", false},
+        {"Unlock kostab.ini", "", true},
+        {"dir", "LOGS\\ AUTOEXEC.BAT ERROR.LOG KOSTAB.INI", true},
+        {"LOCK KOSTAB.INI", "", true},
+        // A locked file goes along when its folder is renamed.
+        {"CD LOGS", "", true},
+        {"lock a.log", "", true},
+        {"dir", "", true},
+        {"CD ..", "", true},
+        {"rmdir LOGS", "Error: directory not empty", false},
+        {"move LOGS ARCHIVE", "1 file(s) moved", true},
+        {"CD ARCHIVE", "", true},
+        {"copy A.LOG B.LOG", "Error: access denied", false},
+        {"UNLOCK A.LOG", "", true},
+        {"dir", "A.LOG", true},
+    });
+    EXPECT_FALSE(fw.Disk.IsLocked("veldrim.bin"));  // a name of the current folder only
+    EXPECT_TRUE(fw.Disk.Store("A.LOG", "b"));
+    EXPECT_EQ(fw.Answer("CD \\"), "\r\n>");
+    EXPECT_TRUE(fw.Disk.IsLocked("veldrim.bin"));
+    EXPECT_FALSE(fw.Disk.Store("VELDRIM.BIN", "overwritten"));
+    EXPECT_NE(Content(root + "/VELDRIM.BIN"), "overwritten");
+}
+
+TEST(Firmware, TransfersWorkOnTheCurrentFolder) {
+    QTemporaryDir disk;
+    const QString root = disk.path();
+    ASSERT_TRUE(QDir(root).mkdir("PROGS"));
+    Put(root + "/PROGS/MAIN.PRG", "main");
+    Firmware fw = Make("qrx");
+    fw.SetDisk(root.toStdString());
+    EXPECT_EQ(fw.Answer("CD PROGS"), "\r\n>");
+    EXPECT_EQ(fw.Answer("transfer /s MAIN.PRG"), "");  // the block transfer follows, no prompt
+    EXPECT_TRUE(fw.RequestedTransfer.Active && fw.RequestedTransfer.ToHost);
+    std::string path;
+    ASSERT_TRUE(fw.Disk.Resolve(fw.RequestedTransfer.Name, path, true));
+    EXPECT_EQ(Content(QString::fromStdString(path)), "main");
+    EXPECT_EQ(fw.Answer("TRANSFER /R NEW.PRG"), "");
+    EXPECT_FALSE(fw.RequestedTransfer.ToHost);
+    ASSERT_TRUE(fw.Disk.Store(fw.RequestedTransfer.Name, "new"));
+    EXPECT_EQ(Content(root + "/PROGS/NEW.PRG"), "new");
+    DiskExchange(fw, {{"dir", "MAIN.PRG NEW.PRG", true},
+                      {"pconfig HOST:115200", "", true},
+                      {".ver", "BAD COMMAND", false}});
+    EXPECT_EQ(fw.RequestedRate, 115200);
+}
+
+TEST(Firmware, PqlDiskCommandsAfterDos) {
+    QTemporaryDir disk;
+    const QString root = disk.path();
+    ASSERT_TRUE(QDir(root).mkdir("OLD"));
+    Put(root + "/OLD/A.TXT", "a");
+    Firmware fw = Make("pql");
+    fw.SetDisk(root.toStdString());
+    DiskExchange(fw, {
+        {"dir", "OLD\\ ERROR.LOG", true},  // no protected files on this controller
+        {"DOS CD OLD", "", true},
+        {"dir", "A.TXT", true},
+        {"DOS CD ..", "", true},
+        {"dos rd OLD", "Error: directory not empty", false},
+        {"DOS CD OLD", "", true},
+        {"dos del a.txt", "", true},
+        {"dos del a.txt", "Error: file not found", false},
+        {"dos cd \\", "", true},
+        {"dos rd old", "", true},
+        {"dos rd OLD", "Error: directory not found", false},
+        {"DOS CD OLD", "Invalid directory", false},
+        {"dos md NEW", "", true},
+        {"dos lock ERROR.LOG", "", false},
+        {"dir", "NEW\\ ERROR.LOG", true},
+    });
+    EXPECT_FALSE(QFile::exists(root + "/VELDRIM.BIN"));
+}
+
+TEST(Firmware, KorvexiaLeavesItsFirmwareForTheCommandLine) {
+    QTemporaryDir disk;
+    Firmware fw = Make("korvexia");
+    fw.SetDisk(disk.path().toStdString());
+    for (const std::string& name : Firmware::ProtectedFiles()) EXPECT_TRUE(fw.Disk.IsLocked(name)) << name;
+    DiskExchange(fw, {
+        {"dir", "", false},  // the firmware itself keeps no files
+        {".quit", "", false},
+        {".nos", "", true},
+        {".ver", "KORVEXIA QRX Robot Controller", true},
+        {".quit", "", true},
+        {".ver", "BAD COMMAND", false},
+        {"VER", "QRX Command Line Version 2.31 [Mar 14 2019]", true},
+        {"dir", "ERROR.LOG", true},
+        {"UNLOCK QRXR.EXE", "", true},
+        {"dir", "ERROR.LOG QRXR.EXE", true},
+        {"pconfig HOST:38400", "", true},
+        {".nos", "BAD COMMAND", false},
+    });
+    EXPECT_EQ(fw.Who().Kind, FirmwareKind::CommandLine);
+    EXPECT_EQ(fw.RequestedRate, 38400);
+    EXPECT_EQ(Make("korvexia").Answer(".ver"), "\r\nKORVEXIA QRX Robot Controller\r\n>");  // a fresh one
 }
