@@ -18,7 +18,11 @@ bool TDiagnosticsModel::BuildLists(TConnectionObject& c) {
         Stopped = true;
         return false;
     };
-    if (c.TargetKind != tkKorvexia && c.Identify() != tkLegacyPql) return fail();
+    if (c.TargetKind != tkKorvexia) {
+        // Asked anew: a controller found again after a restart counts like one never lost.
+        const int kind = c.Identify();
+        if (kind != tkLegacyPql && kind != tkKorvexia) return fail();
+    }
     c.Ping();
     c.SetInfoMode(0, -1);
     if (c.Execute(".info text\r", 0).Body.find('?') != std::string::npos) return fail();
