@@ -26,6 +26,7 @@
 #include "base/TextUtils.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
+#include "SequenceCommand.h"
 #include "StationsCommand.h"
 
 using namespace orbiqa;
@@ -65,6 +66,13 @@ const char* const Help =
     "  stations diff FILE          compare FILE with the robot, one line a difference:\n"
     "                              NAME FIELD file=F robot=R, NAME only-in-file,\n"
     "                              NAME only-on-robot\n"
+    "  seq FILE [--passes N] [--mode 0|1|2] [--log LOGFILE]\n"
+    "                              run a sequence file: each line as \"> COMMAND\", its reply\n"
+    "                              and prompt; comments and markers as \"# LINE\"; after each\n"
+    "                              pass from the second \"pass N: cycle T ms (min A, mean B,\n"
+    "                              max C)\"; N passes (default 1, 0: until Ctrl+C); the mode\n"
+    "                              overrides the preference; LOGFILE gets time-stamped\n"
+    "                              S:\"...\", R:\"...\" lines\n"
     "  errors LOGFILE [--json]     decode a controller error log (no port needed): each\n"
     "                              error with its codes explained, or a JSON array\n"
     "\n"
@@ -77,7 +85,8 @@ const char* const Help =
     "            2 usage, 3 no reply, 4 port missing or in use,\n"
     "            5 the target speaks no station commands, 6 the station file cannot be\n"
     "            read or written; stations diff: 1 when file and robot differ,\n"
-    "            stations import: 1 when the robot did not accept storing them\n";
+    "            stations import: 1 when the robot did not accept storing them;\n"
+    "            seq: 1 when a status condition was not met in time\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "orbiqa-cli: %s (see --help)\n", message.c_str());
@@ -209,6 +218,7 @@ int main(int argc, char** argv) {
     int chars = 1000;
     int retries = 0;
     bool hex = false;
+    SequenceOptions sequence;
     if (command == "exec" || command == "query") {
         for (size_t k = 0; k < rest.size(); ++k) {
             if (command == "exec" && rest[k] == "--chars") {
@@ -242,6 +252,8 @@ int main(int argc, char** argv) {
             }
         }
         if (text.empty()) return Usage(command + " needs " + (command == "get" ? "TARGET" : "HOSTPATH"));
+    } else if (command == "seq") {
+        if (const std::string error = ParseSequenceOptions(rest, sequence); !error.empty()) return Usage(error);
     } else if (command == "stations") {
         if (rest.size() != 2) return Usage("stations needs export, import or diff and FILE");
     } else {
@@ -301,6 +313,10 @@ int main(int argc, char** argv) {
 
     // The file to import or compare is read before anything goes to the robot.
     if (stations && !stations->ReadFile()) return ExitStationFile;
+    if (command == "seq" && !QFileInfo(QString::fromStdString(sequence.Path)).isReadable()) {
+        std::fprintf(stderr, "orbiqa-cli: cannot read %s\n", sequence.Path.c_str());
+        return ExitStationFile;
+    }
     if (command == "put" && !QFileInfo(QString::fromStdString(text)).isFile()) {
         std::fprintf(stderr, "orbiqa-cli: there is no file %s to send\n", text.c_str());
         return ExitErrorPrompt;
@@ -359,6 +375,8 @@ int main(int argc, char** argv) {
         exitCode = ReportTransfer(ok, target.Link.get());
     } else if (command == "stations") {
         exitCode = stations->Run(target);
+    } else if (command == "seq") {
+        exitCode = RunSequence(target, sequence);
     } else if (command == "stop") {
         const ExecReply reply = target.Stop();
         exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;

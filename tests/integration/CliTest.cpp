@@ -346,3 +346,38 @@ TEST_F(StationsCli, FailuresLeaveFilesAndTheRobotAlone) {
     r = Cli({"--port", QString::fromStdString(qrx.DevicePath()), "--baud", "115200", "stations", "diff", file});
     EXPECT_EQ(r.Exit, 5) << r.Err;
 }
+
+TEST_F(CliTest, SequencesPrintTheirLinesAndEndWithTheirExitCode) {
+    QTemporaryDir dir;
+    auto file = [&](const char* name, const char* text) {
+        const QString path = dir.path() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    const QString simple = file("simple.seq", "// check\r\nSTA_\r\n");
+    CliRun r = Cli(On({"seq", simple, "--passes", "2", "--log", dir.path() + "/run.log"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("# // check\n> STA_\n0002\n>\n# // check\n", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("\npass 2: cycle "), std::string::npos) << r.Out;
+    QFile log(dir.path() + "/run.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("S:\"STA_\", R:\""), 2);
+
+    struct Case {
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {{"seq", dir.path() + "/missing.seq"}, 6},
+        {{"seq"}, 2},
+        {{"seq", simple, "--mode", "3"}, 2},
+        {{"seq", file("late.seq", "GO!STA_!FFFF!_!10!50\r\n")}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(Cli(On(c.args)).Exit, c.exit);
+    }
+    Sim.SetSilent(true);
+    EXPECT_EQ(Cli(On({"seq", simple})).Exit, 3);
+}

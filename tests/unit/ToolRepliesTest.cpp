@@ -5,6 +5,7 @@
 #include "tools/StatusWord.h"
 #include "tools/TControlModel.h"
 #include "tools/TDiagnosticsModel.h"
+#include "tools/TSequenceEngine.h"
 #include "tools/ToolReplies.h"
 
 using namespace orbiqa;
@@ -66,6 +67,7 @@ TEST(ControlRules, OutputNumbersLimitsAndSteps) {
 
     ControlAxis axis;
     EXPECT_FALSE(axis.LimitsActive());
+    EXPECT_EQ(axis.Clip(5000), 5000);  // no limits, nothing to clip to
     axis.Reverse = -1000;
     axis.Forward = 1000;
     EXPECT_TRUE(axis.LimitsActive());
@@ -91,4 +93,47 @@ TEST(ControlRules, PositionHistoryKeepsItsSpan) {
     ASSERT_FALSE(history.Samples().empty());
     EXPECT_EQ(history.Samples().front().At, 60);
     EXPECT_EQ(history.Samples().back().Value, 240);
+}
+
+TEST(SequenceLines, FormsInTheirOrderOfTests) {
+    struct Case {
+        const char* raw;
+        SequenceLine::Kind kind;
+        bool own;
+        const char* send;
+        bool options;
+        const char* statusCommand;
+        const char* statusValue;
+        std::optional<int> delay, period, timeout;
+    } cases[] = {
+        {"loop", SequenceLine::Marker, false, "", false, "", "", {}, {}, {}},
+        {"+INIT", SequenceLine::Marker, true, "", false, "", "", {}, {}, {}},
+        {"// comment!x", SequenceLine::Comment, false, "", false, "", "", {}, {}, {}},
+        {"", SequenceLine::Empty, false, "", false, "", "", {}, {}, {}},
+        {"+MOVE A", SequenceLine::Command, true, "MOVE A", false, "", "", {}, {}, {}},
+        {"GO!STA!0002", SequenceLine::Command, false, "GO", true, "STA", "0002", {}, {}, {}},
+        {"GO!STA", SequenceLine::Command, false, "GO", true, "STA", "", {}, {}, {}},
+        {"GO!!_!_!200!_", SequenceLine::Command, false, "GO", true, "_", "_", {}, 200, {}},
+        {"GO!S!V!5!7!9", SequenceLine::Command, false, "GO", true, "S", "V", 5, 7, 9},
+        // A malformed number ends the options; those read before it stay.
+        {"GO!S!V!5!x7!9", SequenceLine::Command, false, "GO", true, "S", "V", 5, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        const SequenceLine line = SequenceLine::Parse(c.raw);
+        EXPECT_EQ(line.What, c.kind);
+        EXPECT_EQ(line.OwnReply, c.own);
+        EXPECT_EQ(line.Send, c.send);
+        EXPECT_EQ(line.HasOptions, c.options);
+        EXPECT_EQ(line.StatusCommand, c.statusCommand);
+        EXPECT_EQ(line.StatusValue, c.statusValue);
+        EXPECT_EQ(line.Delay, c.delay);
+        EXPECT_EQ(line.Period, c.period);
+        EXPECT_EQ(line.TimeOut, c.timeout);
+    }
+    EXPECT_EQ(SequenceLine::Parse("+GO!STA!1").Echo, "GO");
+
+    TimeStats stats;
+    for (int ms : {30, 10, 20}) stats.Add(ms);
+    EXPECT_EQ(stats.Text(), "20(10, 20, 30) ");
 }

@@ -1,0 +1,116 @@
+// Sequences: a text file of controller commands run one line a tick, with an optional wait
+// for a condition after each (motion complete, or a status word), once through or over and
+// over, timing each pass and each status poll. The sequencer window and the command-line
+// tool drive the same engine; a clock and a pause that tests control stand in for time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbiqa {
+
+class SettingsStore;
+class TConnectionObject;
+
+// One line of a sequence file, taken apart.
+struct SequenceLine {
+    enum Kind { Marker, Comment, Empty, Command };
+    Kind What = Empty;
+    bool OwnReply = false;  // "+": the command's own reply is shown, not the last poll's
+    std::string Text;       // the line without its "+"
+    std::string Echo;       // what the output pane shows: the text before the first "!"
+    std::string Send;       // the command
+    bool HasOptions = false;  // "!": runs in mode 2
+    std::string StatusCommand;
+    std::string StatusValue;
+    std::optional<int> Delay, Period, TimeOut;  // unset: the preference's value
+
+    static SequenceLine Parse(const std::string& raw);
+};
+
+// The sequencer's preferences.
+struct SequenceSettings {
+    int Mode = 0;  // 0 unconditional, 1 motion complete, 2 other condition
+    std::string StatusCommand;
+    std::string StatusValue;
+    int Delay = 0;  // ms between lines; 0 runs them back to back
+    int Period = 600;
+    int TimeOut = 60000;
+    static SequenceSettings Read(const SettingsStore& store);
+};
+
+// Minimum, maximum and mean of a series of milliseconds.
+struct TimeStats {
+    int Count = 0;
+    int64_t Last = 0, Min = 0, Max = 0;
+    double Mean = 0;
+    void Add(int64_t ms);
+    // "last(min, mean, max) ".
+    std::string Text() const;
+};
+
+// What a run shows: the window draws it, the command-line tool prints it.
+class ISequenceView {
+public:
+    virtual ~ISequenceView() = default;
+    // A line as it starts (blue in the window).
+    virtual void Echo(const SequenceLine& line) = 0;
+    // The reply shown and the prompt the command itself got; own-reply lines are blue.
+    virtual void Reply(const std::string& reply, const std::string& prompt, bool ownReply) = 0;
+    virtual void CycleTime(const std::string& text) { (void)text; }
+    virtual void StatusTime(const std::string& text) { (void)text; }
+    // "S:\"command\", R:\"reply\"" for the terminal's log.
+    virtual void Log(const std::string& line) { (void)line; }
+    // The next line to run changed (the window moves its marker).
+    virtual void NextLineChanged(int line) { (void)line; }
+};
+
+class TSequenceEngine {
+public:
+    using Clock = std::function<int64_t()>;
+    using Pause = std::function<void(int ms)>;
+    // clock: monotonic milliseconds (default: the steady clock); pause: a wait that lets
+    // events run (default: Delay).
+    explicit TSequenceEngine(Clock clock = {}, Pause pause = {});
+
+    std::vector<std::string> Lines;
+    SequenceSettings Settings;
+    int NextLine = 0;
+    bool IsStopped = true;
+    bool IsStepping = false;
+    bool IsContinuous = true;
+    bool IsBusy = false;
+    bool TimedOut = false;  // a mode-2 condition was not met: the run stopped
+    int CycleCount = 0;
+    TimeStats Cycles;  // from the second completed pass on
+    TimeStats Status;
+    ISequenceView* View = nullptr;
+
+    // Reads a sequence file's lines; false when it cannot be read.
+    bool Load(const std::string& path);
+    // Starts running from line first: statistics reset, each of the connection's axes
+    // zeroed ("rel N=0", "go N").
+    void Run(TConnectionObject& c, int first);
+    void Step();
+    void Stop();
+    // Stop, and the target is told to stop: "STP_" then ".HALT", also when nothing runs.
+    void Abort(TConnectionObject* c);
+
+    // Runs one line. Returns the pause before the next tick in ms, or -1 when the run
+    // stopped or waits for the next Step; -2 when the tick did nothing and should be tried
+    // again later (the target did not answer last time).
+    int Tick(TConnectionObject* c);
+
+private:
+    void PassTiming();
+    void Wait(TConnectionObject& c, const SequenceLine& line, int mode, int period, int timeout,
+              const std::string& statusCommand, const std::string& statusValue, std::string& lastReply);
+    Clock Now;
+    Pause Sleep;
+    int64_t CycleStart = 0;
+};
+
+}  // namespace orbiqa

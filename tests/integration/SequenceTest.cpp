@@ -1,0 +1,124 @@
+// Sequences run by the sequencer's engine against the simulator, on a clock the test moves.
+#include <gtest/gtest.h>
+
+#include "../support/SimSupport.h"
+#include "../support/TestSupport.h"
+#include "tools/TSequenceEngine.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+
+namespace {
+
+// What a run showed.
+struct Shown : ISequenceView {
+    std::vector<std::string> Echoes, Replies, Cycles, Logs;
+    std::vector<bool> Own;
+    void Echo(const SequenceLine& line) override { Echoes.push_back(line.Echo); }
+    void Reply(const std::string& reply, const std::string&, bool own) override {
+        Replies.push_back(reply);
+        Own.push_back(own);
+    }
+    void CycleTime(const std::string& text) override { Cycles.push_back(text); }
+    void Log(const std::string& line) override { Logs.push_back(line); }
+};
+
+// A simulated robot and an engine whose clock moves only when it pauses (or the test says).
+struct SequenceFixture {
+    explicit SequenceFixture(std::vector<std::string> lines) : Robot("korvexia") {
+        EXPECT_NE(Robot.Object.Open(), nullptr);
+        Engine.Lines = std::move(lines);
+        Engine.View = &View;
+        Engine.IsContinuous = false;
+        Robot.Sim.ClearReceived();
+    }
+    // Ticks until the run stops (at most limit ticks); the number of ticks.
+    int RunToEnd(int limit = 100) {
+        Engine.Run(Robot.Object, 0);
+        int ticks = 0;
+        while (ticks < limit) {
+            ++ticks;
+            if (Engine.Tick(&Robot.Object) == -1) break;
+        }
+        return ticks;
+    }
+
+    SimConnection Robot;
+    int64_t NowMs = 0;
+    std::function<void(int)> OnPause;
+    TSequenceEngine Engine{[this] { return NowMs; }, [this](int ms) {
+                               NowMs += ms;
+                               if (OnPause) OnPause(ms);
+                           }};
+    Shown View;
+};
+
+}  // namespace
+
+TEST(Sequence, ThreeCommandsRunOnceAndStopWithTheMarkerOnTheFirstRow) {
+    SequenceFixture f({"STA_", "// nothing sent", "LOOP", ".info"});
+    EXPECT_EQ(f.RunToEnd(), 4);
+    EXPECT_TRUE(f.Engine.IsStopped);
+    EXPECT_EQ(f.Engine.NextLine, 0);
+    EXPECT_EQ(f.View.Echoes, (std::vector<std::string>{"STA_", "// nothing sent", "LOOP", ".info"}));
+    EXPECT_EQ(f.Robot.Sim.Received(), "STA_\r.info\r");
+    ASSERT_EQ(f.View.Logs.size(), 2u);
+    EXPECT_EQ(f.View.Logs[1].rfind("S:\".info\", R:\"", 0), 0u);
+}
+
+TEST(Sequence, AnOwnReplyLineShowsTheCommandsReplyNotThePolls) {
+    SequenceFixture f({"+STA_", "STA_"});
+    f.Engine.Settings.Mode = 1;
+    f.Robot.Sim.SetAnswer("STA", "\r\nT=0500\r\nR=0500\r\n>");
+    f.RunToEnd();
+    ASSERT_EQ(f.View.Replies.size(), 2u);
+    EXPECT_NE(f.View.Replies[0].find("0002"), std::string::npos);
+    EXPECT_TRUE(f.View.Own[0]);
+    EXPECT_NE(f.View.Replies[1].find("0500"), std::string::npos);  // the last poll's
+    EXPECT_FALSE(f.View.Own[1]);
+    EXPECT_EQ(f.Engine.Status.Count, 2);
+}
+
+TEST(Sequence, ModeTwoWaitsForTheWordAndATimeOutStopsTheRun) {
+    SequenceFixture f({"GO!STA_!0A00!_!100!1000", ".info"});
+    // The word the line waits for comes after two polls.
+    int pauses = 0;
+    f.OnPause = [&](int) {
+        if (++pauses == 2) f.Robot.Sim.SetAnswer("STA_", "\r\n0A00\r\n>");
+    };
+    f.RunToEnd();
+    EXPECT_FALSE(f.Engine.TimedOut);
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(f.NowMs, 200);  // two periods of 100 ms
+    EXPECT_NE(f.Robot.Sim.Received().find(".info\r"), std::string::npos);
+
+    SequenceFixture late({"GO!STA_!0A00!_!100!1000", ".info"});
+    late.RunToEnd();
+    EXPECT_TRUE(late.Engine.TimedOut);
+    EXPECT_TRUE(late.Engine.IsStopped);
+    EXPECT_EQ(late.Robot.Sim.Received().find(".info\r"), std::string::npos);
+
+    // A status command alone waits for an empty word.
+    SequenceFixture empty({"GO!EMPTY"});
+    empty.Robot.Sim.SetAnswer("EMPTY", "\r\n>");
+    empty.RunToEnd();
+    EXPECT_FALSE(empty.Engine.TimedOut);
+}
+
+TEST(Sequence, PassTimesFromTheSecondPassAndAbortWhileStopped) {
+    SequenceFixture f({"STA_", "STA_"});
+    f.Engine.IsContinuous = true;
+    f.Engine.Run(f.Robot.Object, 0);
+    for (int tick = 0; tick < 8; ++tick) {
+        f.NowMs += 50;
+        f.Engine.Tick(&f.Robot.Object);
+    }
+    ASSERT_EQ(f.View.Cycles.size(), 3u);
+    EXPECT_EQ(f.View.Cycles[0], "Cycle time: 100");
+    EXPECT_EQ(f.View.Cycles[1], "Cycle time: 100(100, 100, 100) ");
+
+    f.Engine.Stop();
+    f.Robot.Sim.ClearReceived();
+    f.Engine.Abort(&f.Robot.Object);
+    EXPECT_EQ(f.Robot.Sim.Received(), "STP_\r.HALT\r");
+}
