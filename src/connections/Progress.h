@@ -20,6 +20,12 @@ public:
     virtual void HideProgress() = 0;
     // The user pressed Cancel and then said No: the attempt is neither failed nor done.
     virtual bool CancelDeclined() const = 0;
+    // The transfers that follow belong to a batch: file number of count (count 0 when the
+    // batch has ended).
+    virtual void ShowBatchPosition(int number, int count) {
+        (void)number;
+        (void)count;
+    }
 };
 
 // Shows nothing and never declines.

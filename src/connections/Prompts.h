@@ -21,6 +21,15 @@ public:
     }
     // Asks a question offering the given buttons; returns the one chosen.
     virtual Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) = 0;
+    // Asks for one line of text under caption, with prompt above the box and text as the
+    // proposal, which the answer replaces; false when the user cancels. Without a way to ask,
+    // the question counts as cancelled.
+    virtual bool AskText(const std::string& caption, const std::string& prompt, std::string& text) {
+        (void)caption;
+        (void)prompt;
+        (void)text;
+        return false;
+    }
     // A long operation starts or ends (the GUI shows the hourglass cursor meanwhile).
     virtual void BeginWait() {}
     virtual void EndWait() {}

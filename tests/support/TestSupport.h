@@ -12,6 +12,7 @@
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ public:
         }
         return buttons.empty() ? Answer::None : buttons.front();
     }
+    // Records caption, prompt and proposal ("caption / prompt / proposal") and answers from
+    // TextScript: a text replaces the proposal, nullopt cancels; with the script used up
+    // the proposal is taken as it stands.
+    bool AskText(const std::string& caption, const std::string& prompt, std::string& text) override {
+        TextQuestions.push_back(caption + " / " + prompt + " / " + text);
+        if (TextScript.empty()) return true;
+        const std::optional<std::string> a = TextScript.front();
+        TextScript.pop_front();
+        if (a) text = *a;
+        return a.has_value();
+    }
     void BeginWait() override { ++Waits; }
     void EndWait() override { --Waits; }
 
@@ -50,6 +62,8 @@ public:
     std::vector<std::string> Titles;  // of the messages that carry one
     std::vector<std::string> Questions;
     std::deque<Answer> Script;
+    std::vector<std::string> TextQuestions;
+    std::deque<std::optional<std::string>> TextScript;
     int Waits = 0;
 
 private:

@@ -1,0 +1,203 @@
+#include "files/TFileTransfers.h"
+
+#include <QFileInfo>
+
+#include "base/Timing.h"
+#include "connections/Progress.h"
+#include "connections/Prompts.h"
+#include "connections/TConnectionObject.h"
+#include "files/FileNames.h"
+
+namespace orbiqa {
+
+int TFileTransfers::SettleMs = 500;
+
+namespace {
+
+// The line at the boosted rate for one batch, and back at the rate it had however the batch
+// ends.
+class BoostedRate {
+public:
+    BoostedRate(TConnectionObject& c, bool boost) : C(c) {
+        if (boost) Before = C.SetHostBaud(TFileTransfers::BoostRate);
+    }
+    ~BoostedRate() { Restore(); }
+    BoostedRate(const BoostedRate&) = delete;
+    BoostedRate& operator=(const BoostedRate&) = delete;
+    void Restore() {
+        if (Before != -1 && Before != TFileTransfers::BoostRate && C.Link) C.SetHostBaud(Before);
+        Before = -1;
+    }
+
+private:
+    TConnectionObject& C;
+    int Before = -1;
+};
+
+// A protected file unlocked for one copy and locked again however the copy ends: declined,
+// refused, failed or done.
+class UnlockedFile {
+public:
+    UnlockedFile(TConnectionObject& c, const std::string& name) : C(c), Name(name) {
+        if (!Name.empty()) C.Execute("UNLOCK " + Name + "\r", 1000);
+    }
+    ~UnlockedFile() {
+        if (!Name.empty()) C.Execute("LOCK " + Name + "\r", 1000);
+    }
+    UnlockedFile(const UnlockedFile&) = delete;
+    UnlockedFile& operator=(const UnlockedFile&) = delete;
+    bool Active() const { return !Name.empty(); }
+
+private:
+    TConnectionObject& C;
+    std::string Name;
+};
+
+// The progress window's "file n of m" for one batch.
+class BatchPosition {
+public:
+    ~BatchPosition() { Progress().ShowBatchPosition(0, 0); }
+};
+
+// The poll timer rests while the target settles and is listed.
+class PollPause {
+public:
+    explicit PollPause(TConnectionObject& c) : C(c) { C.PollTimer.stop(); }
+    ~PollPause() { C.PollTimer.start(); }
+    PollPause(const PollPause&) = delete;
+    PollPause& operator=(const PollPause&) = delete;
+
+private:
+    TConnectionObject& C;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+void StopAt(BatchOutcome& out, const std::vector<std::string>& names, size_t index) {
+    out.Stopped = index < names.size();
+    out.NotDone.assign(names.begin() + std::ptrdiff_t(index), names.end());
+}
+
+}  // namespace
+
+TFileTransfers::TFileTransfers(TConnectionObject& connection, const Preferences& preferences)
+    : C(connection), Prefs(preferences) {}
+
+std::string TFileTransfers::Summary(const BatchOutcome& outcome) {
+    return "Transferred: " + Joined(outcome.Done) + "\r\nNot transferred: " + Joined(outcome.NotDone);
+}
+
+void TFileTransfers::ApplyTimeouts() {
+    if (C.Link) C.Link->SetTimeouts(Prefs.LftTimeOut1, Prefs.LftTimeOut2, 0, 0);
+}
+
+BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items, const std::string& hostFolder) {
+    BatchOutcome out;
+    std::vector<std::string> names;
+    for (const TargetItem& item : items) names.push_back(item.Name);
+    out.Cancelled = true;
+    if (!C.Link || items.empty()) return out;
+    // A listed name becomes a host path and part of a command line: every one is checked
+    // before the first is asked for.
+    for (const std::string& name : names)
+        if (!AcceptCommandName(name)) return out;
+    if (Prefs.OverwriteConfirm) {
+        bool exists = false;
+        for (const std::string& name : names) exists = exists || QFileInfo(QString::fromStdString(hostFolder + name)).isFile();
+        if (exists && Prompts().Ask(MsgKind::Confirmation, "Overwrite file(s)?", {Answer::Yes, Answer::No}) != Answer::Yes) {
+            Prompts().Message(MsgKind::Information, "Transfer cancelled by the user");
+            return out;
+        }
+    }
+    out.Cancelled = false;
+    ApplyTimeouts();
+    BoostedRate rate(C, Prefs.BoostFileTransfer);
+    BatchPosition position;
+    const int count = int(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        Progress().ShowBatchPosition(int(i) + 1, count);
+        // The transfer writes a temporary file and puts it in place only when complete, so
+        // an older host file of the name survives a failed copy.
+        if (!C.UploadFile(items[i].Name, hostFolder + items[i].Name, items[i].Size)) {
+            StopAt(out, names, i);
+            std::string text = "Unable to transfer " + items[i].Name + " to host.";
+            if (count > 1) text += "\r\n\r\n" + Summary(out);
+            Prompts().Message(MsgKind::Error, text);
+            return out;
+        }
+        out.Done.push_back(items[i].Name);
+        PumpMessages();
+    }
+    return out;
+}
+
+TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askName,
+                                            const std::vector<std::string>& targetNames, int number, int count,
+                                            std::string& name) {
+    name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    const UnlockedFile unlocked(C, IsProtectedTargetFile(name) ? name : "");
+    const bool present = unlocked.Active() || HasNameIgnoringCase(targetNames, name);
+    bool askForName = askName;
+    if (!askName) {
+        if (present && Prefs.OverwriteConfirm &&
+            Prompts().Ask(MsgKind::Confirmation, "Overwrite " + name + "?", {Answer::Yes, Answer::No}) != Answer::Yes)
+            return Step::Declined;
+        if (IsLongTargetName(name)) {
+            const Answer a = Prompts().Ask(
+                MsgKind::Confirmation,
+                "Target does not support long file names.\r\nSpecify a new one, or ignore to continue anyway?",
+                {Answer::Yes, Answer::No, Answer::Ignore});
+            if (a == Answer::Yes) askForName = true;
+            else if (a != Answer::Ignore) return Step::Declined;
+        }
+    }
+    if (askForName && !Prompts().AskText("Send " + name + " as", "New file name", name)) return Step::Declined;
+    if (!AcceptCommandName(name)) return Step::Declined;
+    Progress().ShowBatchPosition(number, count);
+    return C.DownloadFile(path, name) ? Step::Sent : Step::Failed;
+}
+
+BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths, bool askName,
+                                       const std::vector<std::string>& targetNames) {
+    BatchOutcome out;
+    std::vector<std::string> names;
+    for (const std::string& path : hostPaths) names.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+    if (hostPaths.empty()) {
+        out.Cancelled = true;
+        return out;
+    }
+    ApplyTimeouts();
+    BoostedRate rate(C, Prefs.BoostFileTransfer);
+    {
+        BatchPosition position;
+        const int count = int(hostPaths.size());
+        for (size_t i = 0; i < hostPaths.size(); ++i) {
+            std::string sentAs;
+            const Step step = SendOne(hostPaths[i], askName, targetNames, int(i) + 1, count, sentAs);
+            if (step != Step::Sent) {
+                StopAt(out, names, i);
+                out.Cancelled = i == 0 && step == Step::Declined;
+                break;
+            }
+            out.Done.push_back(sentAs == names[i] ? names[i] : names[i] + " as " + sentAs);
+            PumpMessages();
+        }
+    }
+    if (out.Stopped && hostPaths.size() > 1)
+        Prompts().Message(MsgKind::Information, "Sending stopped.\r\n" + Summary(out));
+    rate.Restore();
+    if (C.Link) {
+        PollPause pause(C);
+        Delay(SettleMs);
+        out.Listing = C.ListTargetDir();
+        out.Listed = true;
+    }
+    return out;
+}
+
+}  // namespace orbiqa
