@@ -15,7 +15,8 @@ std::string NameExtension(const std::string& name) {
 }
 
 bool IsProgramExtension(const std::string& extension) {
-    return !extension.empty() && std::string("*.EXE;*.COM;*.BIN;*.QRX").find(extension) != std::string::npos;
+    return !extension.empty() &&
+           std::string("*.EXE;*.COM;*.BIN;*.QRX").find(extension) != std::string::npos;
 }
 
 OpenWith HostOpener(const std::string& name) {
@@ -36,18 +37,22 @@ bool IsLongTargetName(const std::string& name) {
     const size_t start = name.find_first_not_of('.');
     if (start == std::string::npos) return false;
     const size_t dot = name.find('.', start);
-    const std::string base = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const std::string base =
+        name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     std::string extension;
     if (dot != std::string::npos) {
         const size_t next = name.find('.', dot + 1);
-        extension = name.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+        extension =
+            name.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
     }
     return base.size() > 8 || extension.size() > 3;
 }
 
 bool IsProtectedTargetFile(const std::string& name) {
-    static const char* const names[] = {"VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE", "QRXP.EXE"};
-    return std::any_of(std::begin(names), std::end(names), [&name](const char* p) { return name == p; });
+    static const char* const names[] = {"VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE",
+                                        "QRXP.EXE"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&name](const char* p) { return name == p; });
 }
 
 int64_t TargetSizeOf(const std::string& rawSize) {
@@ -62,7 +67,8 @@ int64_t TargetSizeOf(const std::string& rawSize) {
 
 bool HasNameIgnoringCase(const std::vector<std::string>& names, const std::string& name) {
     const std::string upper = UpperCase(name);
-    return std::any_of(names.begin(), names.end(), [&upper](const std::string& n) { return UpperCase(n) == upper; });
+    return std::any_of(names.begin(), names.end(),
+                       [&upper](const std::string& n) { return UpperCase(n) == upper; });
 }
 
 bool CheckCommandName(const std::string& name, std::string& why) {
@@ -77,7 +83,8 @@ bool CheckCommandName(const std::string& name, std::string& why) {
 bool AcceptCommandName(const std::string& name) {
     std::string why;
     if (CheckCommandName(name, why)) return true;
-    Prompts().Message(MsgKind::Error, "The target file name \"" + name + "\" cannot be used: " + why + ".");
+    Prompts().Message(MsgKind::Error,
+                      "The target file name \"" + name + "\" cannot be used: " + why + ".");
     return false;
 }
 

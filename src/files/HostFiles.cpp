@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStorageInfo>
-
 #include <algorithm>
 
 #include "files/FileTexts.h"
@@ -14,8 +13,12 @@ namespace orbiqa {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 HostVolume VolumeAt(const QString& root, const std::string& name, int typeCode) {
     const QStorageInfo info(root);
@@ -37,16 +40,17 @@ bool IsMediaMount(const QString& root) {
 }  // namespace
 
 std::string VolumeTypeName(int code) {
-    static const char* const names[] = {"Unknown",       "=======",      "Removable Disk", "Local Drive",
-                                        "Network Drive", "CD-Rom Drive", "RAM-Disk"};
+    static const char* const names[] = {"Unknown",     "=======",       "Removable Disk",
+                                        "Local Drive", "Network Drive", "CD-Rom Drive",
+                                        "RAM-Disk"};
     return code >= 0 && code <= vtRam ? names[code] : names[vtUnknown];
 }
 
 int VolumeTypeOf(const std::string& fileSystemType, bool removable) {
     const QString type = Q(fileSystemType).toLower();
     if (type == "iso9660" || type == "udf") return vtOptical;
-    if (type.startsWith("nfs") || type == "cifs" || type.startsWith("smb") || type == "fuse.sshfs" || type == "9p" ||
-        type == "afs")
+    if (type.startsWith("nfs") || type == "cifs" || type.startsWith("smb") ||
+        type == "fuse.sshfs" || type == "9p" || type == "afs")
         return vtNetwork;
     if (type == "tmpfs" || type == "ramfs") return vtRam;
     if (removable) return vtRemovable;
@@ -56,20 +60,24 @@ int VolumeTypeOf(const std::string& fileSystemType, bool removable) {
 std::vector<HostVolume> ListVolumes() {
     std::vector<HostVolume> volumes;
     const QStorageInfo root = QStorageInfo::root();
-    volumes.push_back(VolumeAt("/", "File System", VolumeTypeOf(S(QString::fromLatin1(root.fileSystemType())), false)));
+    volumes.push_back(VolumeAt("/", "File System",
+                               VolumeTypeOf(S(QString::fromLatin1(root.fileSystemType())), false)));
     const QString home = QDir::homePath();
     if (!home.isEmpty() && home != "/") {
         const QStorageInfo info(home);
-        volumes.push_back(VolumeAt(home, "Home", VolumeTypeOf(S(QString::fromLatin1(info.fileSystemType())), false)));
+        volumes.push_back(VolumeAt(
+            home, "Home", VolumeTypeOf(S(QString::fromLatin1(info.fileSystemType())), false)));
     }
     std::vector<HostVolume> media;
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
         const QString path = info.rootPath();
         if (!IsMediaMount(path)) continue;
         const QString label = info.name().isEmpty() ? QFileInfo(path).fileName() : info.name();
-        media.push_back(VolumeAt(path, S(label), VolumeTypeOf(S(QString::fromLatin1(info.fileSystemType())), true)));
+        media.push_back(VolumeAt(
+            path, S(label), VolumeTypeOf(S(QString::fromLatin1(info.fileSystemType())), true)));
     }
-    std::sort(media.begin(), media.end(), [](const HostVolume& a, const HostVolume& b) { return a.Root < b.Root; });
+    std::sort(media.begin(), media.end(),
+              [](const HostVolume& a, const HostVolume& b) { return a.Root < b.Root; });
     volumes.insert(volumes.end(), media.begin(), media.end());
     return volumes;
 }
@@ -77,7 +85,8 @@ std::vector<HostVolume> ListVolumes() {
 HostRow VolumeRow(const HostVolume& volume) {
     HostRow row;
     row.Caption = volume.Name;
-    row.Columns = {VolumeTypeName(volume.TypeCode), FormatByteSize(volume.Size), FormatByteSize(volume.Free)};
+    row.Columns = {VolumeTypeName(volume.TypeCode), FormatByteSize(volume.Size),
+                   FormatByteSize(volume.Free)};
     row.Kind = "drive";
     row.Path = volume.Root;
     return row;
@@ -88,8 +97,8 @@ std::vector<HostRow> ListHostFolder(const std::string& folder) {
     const QDir dir(Q(folder));
     const QMimeDatabase mimes;
     const QMimeType folderType = mimes.mimeTypeForName("inode/directory");
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     rows.reserve(size_t(entries.size()));
     for (const QFileInfo& entry : entries) {
         HostRow row;
@@ -98,8 +107,10 @@ std::vector<HostRow> ListHostFolder(const std::string& folder) {
         const bool isFolder = entry.isDir();
         // The type comes from the name alone: reading every file's head to guess its type
         // would make a large folder slow to list.
-        const QMimeType type = isFolder ? folderType : mimes.mimeTypeForFile(entry, QMimeDatabase::MatchExtension);
-        row.Columns = {FormatKBMB(isFolder, entry.size()), S(type.comment()), FileTimeText(entry.lastModified())};
+        const QMimeType type =
+            isFolder ? folderType : mimes.mimeTypeForFile(entry, QMimeDatabase::MatchExtension);
+        row.Columns = {FormatKBMB(isFolder, entry.size()), S(type.comment()),
+                       FileTimeText(entry.lastModified())};
         row.Kind = isFolder ? "dir" : "file";
         row.MimeName = S(type.name());
         rows.push_back(std::move(row));
@@ -144,7 +155,8 @@ std::string ParentFolder(const std::string& folder) {
 
 bool IsVolumeRoot(const std::vector<HostVolume>& volumes, const std::string& folder) {
     const std::string path = WithSlash(folder);
-    return std::any_of(volumes.begin(), volumes.end(), [&path](const HostVolume& v) { return v.Root == path; });
+    return std::any_of(volumes.begin(), volumes.end(),
+                       [&path](const HostVolume& v) { return v.Root == path; });
 }
 
 int VolumeOf(const std::vector<HostVolume>& volumes, const std::string& folder) {
@@ -152,7 +164,9 @@ int VolumeOf(const std::vector<HostVolume>& volumes, const std::string& folder) 
     int best = -1;
     for (size_t i = 0; i < volumes.size(); ++i) {
         const std::string& root = volumes[i].Root;
-        if (path.rfind(root, 0) == 0 && (best < 0 || root.size() > volumes[size_t(best)].Root.size())) best = int(i);
+        if (path.rfind(root, 0) == 0 &&
+            (best < 0 || root.size() > volumes[size_t(best)].Root.size()))
+            best = int(i);
     }
     return best;
 }
@@ -163,7 +177,8 @@ std::string StartFolder(const std::string& workDirectory, const std::string& app
     return volume.isValid() ? WithSlash(S(volume.rootPath())) : "/";
 }
 
-std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes, const std::string& folder) {
+std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes,
+                                      const std::string& folder) {
     std::vector<PathLevel> levels;
     const bool drives = folder == DrivesMarker;
     levels.push_back({0, DrivesMarker, drives});
@@ -188,7 +203,9 @@ std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes, co
 }
 
 namespace {
-bool TrashOfTheDesktop(const std::string& path) { return QFile::moveToTrash(Q(path)); }
+bool TrashOfTheDesktop(const std::string& path) {
+    return QFile::moveToTrash(Q(path));
+}
 }  // namespace
 
 bool (*MoveHostToTrash)(const std::string& path) = TrashOfTheDesktop;
@@ -197,7 +214,8 @@ bool RemoveHostEntry(const HostRow& row) {
     const QFileInfo info(Q(row.Path));
     if (row.IsVolume() || !info.exists()) return false;
     if (info.isDir() && !info.isSymLink()) {
-        if (!QDir(Q(row.Path)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!QDir(Q(row.Path))
+                 .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             return false;
         return MoveHostToTrash(row.Path) || QDir().rmdir(Q(row.Path));
     }
@@ -212,7 +230,8 @@ bool RenameHostFile(const std::string& folder, const std::string& from, const st
 }
 
 bool CreateHostFolder(const std::string& folder, const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return false;
     return QDir(Q(folder)).mkdir(Q(name));
 }
 

@@ -19,8 +19,8 @@ inline const std::string DrivesMarker = "Drives";
 struct HostRow {
     std::string Caption;
     std::array<std::string, 3> Columns;
-    std::string Kind;  // "dir", "file" or "drive"
-    std::string Path;  // the full path; a volume's root, ending in "/"
+    std::string Kind;      // "dir", "file" or "drive"
+    std::string Path;      // the full path; a volume's root, ending in "/"
     std::string MimeName;  // the type by name, for the row's icon; empty for volumes
 
     bool IsFolder() const { return Kind == "dir"; }
@@ -38,7 +38,15 @@ struct HostVolume {
     int64_t Free = -1;
 };
 
-enum VolumeType : int { vtUnknown = 0, vtNoRoot = 1, vtRemovable = 2, vtLocal = 3, vtNetwork = 4, vtOptical = 5, vtRam = 6 };
+enum VolumeType : int {
+    vtUnknown = 0,
+    vtNoRoot = 1,
+    vtRemovable = 2,
+    vtLocal = 3,
+    vtNetwork = 4,
+    vtOptical = 5,
+    vtRam = 6
+};
 
 // "Unknown", "=======", "Removable Disk", "Local Drive", "Network Drive", "CD-Rom Drive",
 // "RAM-Disk"; "Unknown" for any other code.
@@ -82,7 +90,8 @@ struct PathLevel {
 // The entries of the path box for folder (or DrivesMarker): the volume list, every volume,
 // and right after the volume holding folder one entry per folder down to it. The entry of
 // folder itself is marked Current.
-std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes, const std::string& folder);
+std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes,
+                                      const std::string& folder);
 
 // Moves a host file or an empty host folder to the desktop's trash; tests put their own
 // trash in its place.

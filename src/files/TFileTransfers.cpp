@@ -89,14 +89,16 @@ TFileTransfers::TFileTransfers(TConnectionObject& connection, const Preferences&
     : C(connection), Prefs(preferences) {}
 
 std::string TFileTransfers::Summary(const BatchOutcome& outcome) {
-    return "Transferred: " + Joined(outcome.Done) + "\r\nNot transferred: " + Joined(outcome.NotDone);
+    return "Transferred: " + Joined(outcome.Done) +
+           "\r\nNot transferred: " + Joined(outcome.NotDone);
 }
 
 void TFileTransfers::ApplyTimeouts() {
     if (C.Link) C.Link->SetTimeouts(Prefs.LftTimeOut1, Prefs.LftTimeOut2, 0, 0);
 }
 
-BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items, const std::string& hostFolder) {
+BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
+                                          const std::string& hostFolder) {
     BatchOutcome out;
     std::vector<std::string> names;
     for (const TargetItem& item : items) names.push_back(item.Name);
@@ -108,8 +110,10 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items, 
         if (!AcceptCommandName(name)) return out;
     if (Prefs.OverwriteConfirm) {
         bool exists = false;
-        for (const std::string& name : names) exists = exists || QFileInfo(QString::fromStdString(hostFolder + name)).isFile();
-        if (exists && Prompts().Ask(MsgKind::Confirmation, "Overwrite file(s)?", {Answer::Yes, Answer::No}) != Answer::Yes) {
+        for (const std::string& name : names)
+            exists = exists || QFileInfo(QString::fromStdString(hostFolder + name)).isFile();
+        if (exists && Prompts().Ask(MsgKind::Confirmation, "Overwrite file(s)?",
+                                    {Answer::Yes, Answer::No}) != Answer::Yes) {
             Prompts().Message(MsgKind::Information, "Transfer cancelled by the user");
             return out;
         }
@@ -137,26 +141,30 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items, 
 }
 
 TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askName,
-                                            const std::vector<std::string>& targetNames, int number, int count,
-                                            std::string& name) {
+                                             const std::vector<std::string>& targetNames,
+                                             int number, int count, std::string& name) {
     name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
     const UnlockedFile unlocked(C, IsProtectedTargetFile(name) ? name : "");
     const bool present = unlocked.Active() || HasNameIgnoringCase(targetNames, name);
     bool askForName = askName;
     if (!askName) {
         if (present && Prefs.OverwriteConfirm &&
-            Prompts().Ask(MsgKind::Confirmation, "Overwrite " + name + "?", {Answer::Yes, Answer::No}) != Answer::Yes)
+            Prompts().Ask(MsgKind::Confirmation, "Overwrite " + name + "?",
+                          {Answer::Yes, Answer::No}) != Answer::Yes)
             return Step::Declined;
         if (IsLongTargetName(name)) {
-            const Answer a = Prompts().Ask(
-                MsgKind::Confirmation,
-                "Target does not support long file names.\r\nSpecify a new one, or ignore to continue anyway?",
-                {Answer::Yes, Answer::No, Answer::Ignore});
-            if (a == Answer::Yes) askForName = true;
-            else if (a != Answer::Ignore) return Step::Declined;
+            const Answer a = Prompts().Ask(MsgKind::Confirmation,
+                                           "Target does not support long file names.\r\nSpecify a "
+                                           "new one, or ignore to continue anyway?",
+                                           {Answer::Yes, Answer::No, Answer::Ignore});
+            if (a == Answer::Yes)
+                askForName = true;
+            else if (a != Answer::Ignore)
+                return Step::Declined;
         }
     }
-    if (askForName && !Prompts().AskText("Send " + name + " as", "New file name", name)) return Step::Declined;
+    if (askForName && !Prompts().AskText("Send " + name + " as", "New file name", name))
+        return Step::Declined;
     if (!AcceptCommandName(name)) return Step::Declined;
     Progress().ShowBatchPosition(number, count);
     return C.DownloadFile(path, name) ? Step::Sent : Step::Failed;
@@ -166,7 +174,8 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
                                        const std::vector<std::string>& targetNames) {
     BatchOutcome out;
     std::vector<std::string> names;
-    for (const std::string& path : hostPaths) names.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+    for (const std::string& path : hostPaths)
+        names.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
     if (hostPaths.empty()) {
         out.Cancelled = true;
         return out;
@@ -178,7 +187,8 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
         const int count = int(hostPaths.size());
         for (size_t i = 0; i < hostPaths.size(); ++i) {
             std::string sentAs;
-            const Step step = SendOne(hostPaths[i], askName, targetNames, int(i) + 1, count, sentAs);
+            const Step step =
+                SendOne(hostPaths[i], askName, targetNames, int(i) + 1, count, sentAs);
             if (step != Step::Sent) {
                 StopAt(out, names, i);
                 out.Cancelled = i == 0 && step == Step::Declined;

@@ -22,11 +22,12 @@ struct TargetItem {
 };
 
 struct BatchOutcome {
-    std::vector<std::string> Done;     // files that arrived, in batch order
-    std::vector<std::string> NotDone;  // the rest: the one that failed or was declined, and those after it
-    bool Cancelled = false;            // nothing was tried (a question declined first, a name refused)
-    bool Stopped = false;              // the batch ended before its last file
-    bool Listed = false;               // sending: Listing holds the target's folder afterwards
+    std::vector<std::string> Done;  // files that arrived, in batch order
+    std::vector<std::string>
+        NotDone;             // the rest: the one that failed or was declined, and those after it
+    bool Cancelled = false;  // nothing was tried (a question declined first, a name refused)
+    bool Stopped = false;    // the batch ended before its last file
+    bool Listed = false;     // sending: Listing holds the target's folder afterwards
     std::vector<TargetFileRow> Listing;
 };
 

@@ -17,7 +17,9 @@ bool Refused(const std::string& body) {
 
 TTargetFolder::TTargetFolder(TConnectionObject& connection) : C(connection) {}
 
-bool TTargetFolder::IsSerial() const { return dynamic_cast<TRS232Connection*>(C.Link.get()) != nullptr; }
+bool TTargetFolder::IsSerial() const {
+    return dynamic_cast<TRS232Connection*>(C.Link.get()) != nullptr;
+}
 
 bool TTargetFolder::ChangeDir(const std::string& name) {
     if (name != ".." && !AcceptCommandName(name)) return false;

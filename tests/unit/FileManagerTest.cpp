@@ -1,19 +1,19 @@
 // The file manager's rules without widgets: host listings and their order, the volumes and
 // the path box, the name rules of the target, and the host file commands.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include "../support/TestSupport.h"
 #include "base/ScopedOverride.h"
+#include "connections/TConnectionObject.h"
 #include "files/FileNames.h"
 #include "files/FileTexts.h"
 #include "files/HostFiles.h"
 #include "files/TTargetFolder.h"
-#include "connections/TConnectionObject.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -36,14 +36,16 @@ std::vector<std::string> Texts(const std::vector<PathLevel>& levels) {
 
 TEST(HostFolder, FoldersFirstThenNamesWithoutRegardToCase) {
     QTemporaryDir dir;
-    for (const char* folder : {"beta", "Alpha", ".config"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const char* folder : {"beta", "Alpha", ".config"})
+        ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     ASSERT_TRUE(WriteAll(dir.path() + "/b.txt", std::string(3000, 'b')));
     ASSERT_TRUE(WriteAll(dir.path() + "/A.TXT", "a"));
     ASSERT_TRUE(WriteAll(dir.path() + "/.hidden", ""));
     ASSERT_TRUE(WriteAll(dir.path() + "/c.log", "c"));
 
     const std::vector<HostRow> rows = ListHostFolder(dir.path().toStdString() + "/");
-    EXPECT_EQ(Captions(rows), (std::vector<std::string>{".config", "Alpha", "beta", ".hidden", "A.TXT", "b.txt", "c.log"}));
+    EXPECT_EQ(Captions(rows), (std::vector<std::string>{".config", "Alpha", "beta", ".hidden",
+                                                        "A.TXT", "b.txt", "c.log"}));
     const HostRow& folder = rows[1];
     EXPECT_EQ(folder.Kind, "dir");
     EXPECT_EQ(folder.Columns[0], "");
@@ -78,8 +80,10 @@ TEST(HostVolumes, RootAndHomeWithTheirSizes) {
         const char* type;
         bool removable;
         int code;
-    } cases[] = {{"ext4", false, vtLocal}, {"vfat", true, vtRemovable}, {"nfs4", false, vtNetwork},
-                 {"cifs", true, vtNetwork}, {"iso9660", true, vtOptical}, {"tmpfs", false, vtRam}, {"", false, vtUnknown}};
+    } cases[] = {{"ext4", false, vtLocal},     {"vfat", true, vtRemovable},
+                 {"nfs4", false, vtNetwork},   {"cifs", true, vtNetwork},
+                 {"iso9660", true, vtOptical}, {"tmpfs", false, vtRam},
+                 {"", false, vtUnknown}};
     for (const Case& c : cases) EXPECT_EQ(VolumeTypeOf(c.type, c.removable), c.code) << c.type;
     EXPECT_EQ(VolumeTypeName(vtLocal), "Local Drive");
     EXPECT_EQ(VolumeTypeName(vtNetwork), "Network Drive");
@@ -89,19 +93,24 @@ TEST(HostVolumes, RootAndHomeWithTheirSizes) {
 }
 
 TEST(HostPathBox, OneLevelPerFolderBelowTheVolumeThatHoldsIt) {
-    const std::vector<HostVolume> volumes{{"/", "File System"}, {"/home/u/", "Home"}, {"/media/u/STICK/", "STICK"}};
+    const std::vector<HostVolume> volumes{
+        {"/", "File System"}, {"/home/u/", "Home"}, {"/media/u/STICK/", "STICK"}};
     struct Case {
         const char* folder;
         std::vector<std::string> entries;
     } cases[] = {
         {"Drives", {"T0:Drives", "1:/", "1:/home/u/", "1:/media/u/STICK/"}},
         {"/", {"0:Drives", "T1:/", "1:/home/u/", "1:/media/u/STICK/"}},
-        {"/usr/lib/", {"0:Drives", "1:/", "2:/usr/", "T3:/usr/lib/", "1:/home/u/", "1:/media/u/STICK/"}},
-        {"/home/u/a/b/", {"0:Drives", "1:/", "1:/home/u/", "2:/home/u/a/", "T3:/home/u/a/b/", "1:/media/u/STICK/"}},
+        {"/usr/lib/",
+         {"0:Drives", "1:/", "2:/usr/", "T3:/usr/lib/", "1:/home/u/", "1:/media/u/STICK/"}},
+        {"/home/u/a/b/",
+         {"0:Drives", "1:/", "1:/home/u/", "2:/home/u/a/", "T3:/home/u/a/b/", "1:/media/u/STICK/"}},
         {"/home/", {"0:Drives", "1:/", "T2:/home/", "1:/home/u/", "1:/media/u/STICK/"}},
-        {"/media/u/STICK/x", {"0:Drives", "1:/", "1:/home/u/", "1:/media/u/STICK/", "T2:/media/u/STICK/x/"}},
+        {"/media/u/STICK/x",
+         {"0:Drives", "1:/", "1:/home/u/", "1:/media/u/STICK/", "T2:/media/u/STICK/x/"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Texts(HostPathLevels(volumes, c.folder)), c.entries) << c.folder;
+    for (const Case& c : cases)
+        EXPECT_EQ(Texts(HostPathLevels(volumes, c.folder)), c.entries) << c.folder;
 
     EXPECT_TRUE(IsVolumeRoot(volumes, "/home/u/"));
     EXPECT_TRUE(IsVolumeRoot(volumes, "/"));
@@ -118,11 +127,16 @@ TEST(TargetNames, ExtensionsAndWhatOpensThem) {
         const char* name;
         const char* extension;
         OpenWith opener;
-    } cases[] = {{"app.exe", "EXE", OpenWith::Nothing},         {"KOSTAB.COM", "COM", OpenWith::Nothing},
-                 {"image.bin", "BIN", OpenWith::Nothing},       {"RUN.QRX", "QRX", OpenWith::Nothing},
-                 {"error.log", "LOG", OpenWith::ErrorBrowser},  {"error.logfile", "LOG", OpenWith::ErrorBrowser},
-                 {"README", "", OpenWith::TextEditor},          {"notes.txt", "TXT", OpenWith::TextEditor},
-                 {"archive.tar.gz", "GZ", OpenWith::TextEditor}, {"x.e", "E", OpenWith::Nothing}};
+    } cases[] = {{"app.exe", "EXE", OpenWith::Nothing},
+                 {"KOSTAB.COM", "COM", OpenWith::Nothing},
+                 {"image.bin", "BIN", OpenWith::Nothing},
+                 {"RUN.QRX", "QRX", OpenWith::Nothing},
+                 {"error.log", "LOG", OpenWith::ErrorBrowser},
+                 {"error.logfile", "LOG", OpenWith::ErrorBrowser},
+                 {"README", "", OpenWith::TextEditor},
+                 {"notes.txt", "TXT", OpenWith::TextEditor},
+                 {"archive.tar.gz", "GZ", OpenWith::TextEditor},
+                 {"x.e", "E", OpenWith::Nothing}};
     for (const Case& c : cases) {
         EXPECT_EQ(NameExtension(c.name), c.extension) << c.name;
         EXPECT_EQ(HostOpener(c.name), c.opener) << c.name;
@@ -137,13 +151,15 @@ TEST(TargetNames, LongNamesProtectedFilesSizesAndPresence) {
     struct Case {
         const char* name;
         bool isLong;
-    } cases[] = {{"ABCDEFGH.TXT", false}, {"ABCDEFGHI.TXT", true}, {"ABC.TEXT", true},     {"ABCDEFGH", false},
-                 {".profile", false},     {"..ABCDEFGHI", true},   {"A.B.CDEFG", false},   {"report.txt.bak", false}};
+    } cases[] = {{"ABCDEFGH.TXT", false}, {"ABCDEFGHI.TXT", true},  {"ABC.TEXT", true},
+                 {"ABCDEFGH", false},     {".profile", false},      {"..ABCDEFGHI", true},
+                 {"A.B.CDEFG", false},    {"report.txt.bak", false}};
     for (const Case& c : cases) EXPECT_EQ(IsLongTargetName(c.name), c.isLong) << c.name;
 
     for (const char* name : {"VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE", "QRXP.EXE"})
         EXPECT_TRUE(IsProtectedTargetFile(name)) << name;
-    for (const char* name : {"kostab.exe", "Kostab.Exe", "KOSTAB.EX", "OTHER.EXE"}) EXPECT_FALSE(IsProtectedTargetFile(name)) << name;
+    for (const char* name : {"kostab.exe", "Kostab.Exe", "KOSTAB.EX", "OTHER.EXE"})
+        EXPECT_FALSE(IsProtectedTargetFile(name)) << name;
 
     EXPECT_EQ(TargetSizeOf("1,048,576"), 1048576);
     EXPECT_EQ(TargetSizeOf("412"), 412);
@@ -177,7 +193,8 @@ TEST(TargetNames, NamesThatWouldSplitACommandAreRefused) {
     RecordingPrompts prompts;
     EXPECT_FALSE(AcceptCommandName("NEW NAME.TXT"));
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0], "The target file name \"NEW NAME.TXT\" cannot be used: it contains a blank.");
+    EXPECT_EQ(prompts.Messages[0],
+              "The target file name \"NEW NAME.TXT\" cannot be used: it contains a blank.");
 }
 
 TEST(TargetNames, DeleteCommandsFollowTheKindOfTarget) {
@@ -185,11 +202,12 @@ TEST(TargetNames, DeleteCommandsFollowTheKindOfTarget) {
         int kind;
         bool folder;
         const char* command;
-    } cases[] = {{tkLegacyPql, true, "dos rd OLD\r"},     {tkLegacyPql, false, "dos del OLD\r"},
-                 {tkCommandLine, true, "rmdir OLD\r"},    {tkCommandLine, false, "del OLD\r"},
-                 {tkFramework, false, "del OLD\r"},       {tkNone, true, "rmdir OLD\r"}};
+    } cases[] = {{tkLegacyPql, true, "dos rd OLD\r"},  {tkLegacyPql, false, "dos del OLD\r"},
+                 {tkCommandLine, true, "rmdir OLD\r"}, {tkCommandLine, false, "del OLD\r"},
+                 {tkFramework, false, "del OLD\r"},    {tkNone, true, "rmdir OLD\r"}};
     for (const Case& c : cases)
-        EXPECT_EQ(TTargetFolder::DeleteCommand(c.kind, {"OLD", c.folder}), c.command) << c.kind << c.folder;
+        EXPECT_EQ(TTargetFolder::DeleteCommand(c.kind, {"OLD", c.folder}), c.command)
+            << c.kind << c.folder;
 }
 
 namespace {
@@ -198,7 +216,9 @@ bool ToTestTrash(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     return QFile::rename(info.filePath(), g_trash + "/" + info.fileName());
 }
-bool NoTrash(const std::string&) { return false; }
+bool NoTrash(const std::string&) {
+    return false;
+}
 }  // namespace
 
 TEST(HostCommands, DeleteRenameAndNewFolder) {
@@ -209,12 +229,14 @@ TEST(HostCommands, DeleteRenameAndNewFolder) {
     ASSERT_TRUE(WriteAll(dir.path() + "/b.txt", "b"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("full/inner"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
-    auto row = [&](const char* name, const char* kind) { return HostRow{name, {}, kind, folder + name, {}}; };
+    auto row = [&](const char* name, const char* kind) {
+        return HostRow{name, {}, kind, folder + name, {}};
+    };
     {
         ScopedOverride trashHook(MoveHostToTrash, &ToTestTrash);
         EXPECT_TRUE(RemoveHostEntry(row("a.txt", "file")));
         EXPECT_TRUE(QFile::exists(trash.path() + "/a.txt"));  // it can be had back
-        EXPECT_FALSE(RemoveHostEntry(row("full", "dir")));   // only empty folders go
+        EXPECT_FALSE(RemoveHostEntry(row("full", "dir")));    // only empty folders go
         EXPECT_TRUE(QDir(dir.path() + "/full").exists());
         EXPECT_TRUE(RemoveHostEntry(row("empty", "dir")));
         EXPECT_TRUE(QDir(trash.path() + "/empty").exists());
