@@ -128,6 +128,13 @@ void ControllerSim::Disconnect() {
     Pty.Wake();
 }
 
+void ControllerSim::Restart(int quietMs) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Output.Clear();
+    LineBuffer.clear();
+    Model.Restart(quietMs);
+}
+
 std::string ControllerSim::Received() const {
     std::lock_guard<std::mutex> lock(Mutex);
     return ReceivedBytes;
@@ -161,7 +168,7 @@ std::string ControllerSim::HandleInput(const char* raw, size_t n) {
             // Ctrl+C: whatever is still to be sent is dropped, and the prompt comes back.
             Output.Clear();
             LineBuffer.clear();
-            if (!Silent) Output.Enqueue("^C" + Model.PromptText(), NowUs());
+            if (!Silent && !Model.Quiet()) Output.Enqueue("^C" + Model.PromptText(), NowUs());
             continue;
         }
         if (c == '\r') {
@@ -185,8 +192,10 @@ void ControllerSim::HandleLine(const std::string& line) {
     }
     if (Silent) return;
     const int64_t now = NowUs();
+    const bool starting = Model.Quiet();
     std::string answer = Model.Answer(line);
-    if (Model.Who().Echo) {
+    if (!starting && Model.Quiet()) Output.Clear();  // this line restarted the controller
+    if (Model.Who().Echo && !starting && !Model.Quiet()) {
         // The echo ends with the command's CR; the answer's own CR is then not repeated.
         Output.Enqueue(line + "\r", now);
         if (!answer.empty() && answer[0] == '\r') answer.erase(0, 1);

@@ -65,6 +65,10 @@ public:
     void Send(const std::string& bytes, int afterMs = 0);
     // Closes the pseudo-terminal now, as an unplugged adapter would.
     void Disconnect();
+    // Restarts the controller (see Firmware::Restart): output still queued is dropped, motion
+    // stops, the info mode is Text again, and for quietMs every line is lost unanswered. The
+    // command "SIM_RESTART [ms]" does the same from the host's side.
+    void Restart(int quietMs = 250);
 
     // Everything the host has written so far.
     std::string Received() const;

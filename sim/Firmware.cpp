@@ -3,6 +3,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -172,6 +174,9 @@ Firmware::Firmware(Personality personality) : Me(std::move(personality)) {
         if (axis == UpperCase(axis)) Positions[axis] = value;  // absent axes have no position
         value += 2500;
     }
+    for (const auto& [axis, position] : Positions) Axis(axis);
+    StartUs = LastUpdateUs = NowUs();
+    UpdateMotion();
     TeachFactoryStations(2);
     // No two groups answer the same word for the same firmware, and the two fallbacks (the
     // legacy dialect's variables, QRX's refusal) are for different firmware: the order of the
@@ -354,11 +359,278 @@ void Firmware::SetDisk(const std::string& folder) {
 }
 
 std::string Firmware::Answer(const std::string& rawLine) {
+    if (Quiet()) return {};  // still starting up: the line is lost
+    UpdateMotion();
     // A fixed answer for the exact line comes ahead of every command.
     if (const auto canned = Canned.find(rawLine); canned != Canned.end()) return canned->second;
     CommandContext command(*this, rawLine);
     if (std::optional<std::string> answer = Commands->Answer(command)) return *answer;
     return ErrorPromptText();
+}
+
+// --- Motion --------------------------------------------------------------------------------
+
+int64_t Firmware::NowUs() const {
+    if (ManualTime) return ManualNowUs;
+    if (TimeSource) return TimeSource();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Firmware::SetTimeSource(std::function<int64_t()> nowUs) {
+    UpdateMotion();
+    const int64_t before = LastUpdateUs;
+    TimeSource = std::move(nowUs);
+    ManualTime = false;
+    // The new clock carries on where the old one stopped.
+    const int64_t shift = NowUs() - before;
+    StartUs += shift;
+    if (QuietUntilUs != 0) QuietUntilUs += shift;
+    LastUpdateUs += shift;
+}
+
+void Firmware::AdvanceTime(int64_t ms) {
+    if (!ManualTime) {
+        UpdateMotion();
+        ManualNowUs = LastUpdateUs;
+        ManualTime = true;
+    }
+    ManualNowUs += ms * 1000;
+    UpdateMotion();
+}
+
+Firmware::AxisMotion& Firmware::Axis(const std::string& axis) {
+    const auto [it, fresh] = Motion.try_emplace(axis);
+    AxisMotion& m = it->second;
+    const auto shown = Positions.find(axis);
+    if (shown != Positions.end() && (fresh || shown->second != m.Shown)) {
+        m.Exact = shown->second;  // written from outside: the axis is there now
+        m.Shown = shown->second;
+    }
+    return m;
+}
+
+const Firmware::AxisMotion& Firmware::MotionOf(const std::string& axis) {
+    UpdateMotion();
+    return Axis(axis);
+}
+
+void Firmware::UpdateMotion() {
+    const int64_t now = NowUs();
+    const double seconds = now > LastUpdateUs ? double(now - LastUpdateUs) / 1e6 : 0.0;
+    LastUpdateUs = now;
+    for (auto& [axis, shown] : Positions) {
+        AxisMotion& m = Axis(axis);
+        if (seconds > 0) Step(axis, m, seconds);
+        m.Shown = int(std::lround(m.Exact));
+        shown = m.Shown;
+    }
+    // The air supply drifts between 5.7 and 6.3 bar, a tenth every half second.
+    const int64_t phase = ((now - StartUs) / 500000) % 12;
+    for (auto& [name, value] : Inputs)
+        if (name == "AIRP") value = 57 + int(phase < 6 ? phase : 12 - phase);
+}
+
+// Moves one axis on by this much time: toward its goal as fast as its velocity and
+// acceleration allow (braking in time to stop there), at its velocity while jogging, to a
+// standstill while stopping. Software limits (0: none) stop it at once.
+void Firmware::Step(const std::string& axis, AxisMotion& m, double seconds) {
+    if (m.State == AxisMotion::Idle) return;
+    const double v = VelocityOf(axis), a = AccelerationOf(axis);
+    const auto forward = ForwardLimit.find(axis), reverse = ReverseLimit.find(axis);
+    const int forwardLimit = forward == ForwardLimit.end() ? 0 : forward->second;
+    const int reverseLimit = reverse == ReverseLimit.end() ? 0 : reverse->second;
+    constexpr double TravelEnd = 2e9;  // positions stay within an int
+    double left = seconds;
+    while (left > 0 && m.State != AxisMotion::Idle) {
+        double want = 0;
+        if (m.State == AxisMotion::ToGoal) {
+            const double d = m.Goal - m.Exact;
+            want = std::copysign(std::min(v, std::sqrt(2 * a * std::fabs(d))), d);
+        } else if (m.State == AxisMotion::Jog) {
+            want = m.JogDirection * v;
+        }
+        double h = std::min(left, 0.001);
+        // At full speed with nothing to change: on in one piece, up to where braking begins.
+        if (std::fabs(m.Speed - want) < 1e-9 && std::fabs(want) >= v) {
+            if (m.State == AxisMotion::Jog) {
+                h = left;
+            } else {
+                const double room = std::fabs(m.Goal - m.Exact) - v * v / (2 * a);
+                if (room > 0) h = std::max(h, std::min(left, room / v));
+            }
+        }
+        const double speed = m.Speed + std::clamp(want - m.Speed, -a * h, a * h);
+        double next = m.Exact + (m.Speed + speed) / 2 * h;
+        left -= h;
+        m.Speed = speed;
+        if (m.State == AxisMotion::ToGoal) {
+            const double before = m.Goal - m.Exact, after = m.Goal - next;
+            if (before == 0 || (before > 0) != (after > 0) || std::fabs(after) < 1e-3) {
+                next = m.Goal;
+                m.Speed = 0;
+                m.State = AxisMotion::Idle;
+            }
+        } else if (m.State == AxisMotion::Stopping && m.Speed == 0) {
+            m.State = AxisMotion::Idle;
+        }
+        int limit = 0;
+        if (forwardLimit != 0 && next > forwardLimit && next > m.Exact) {
+            next = std::max(m.Exact, double(forwardLimit));
+            limit = 1;
+        } else if (reverseLimit != 0 && next < reverseLimit && next < m.Exact) {
+            next = std::min(m.Exact, double(reverseLimit));
+            limit = -1;
+        }
+        if (limit != 0 || std::fabs(next) > TravelEnd) {
+            next = std::clamp(next, -TravelEnd, TravelEnd);
+            m.Speed = 0;
+            m.State = AxisMotion::Idle;
+            m.AtLimit = limit;
+        }
+        m.Exact = next;
+    }
+}
+
+std::vector<std::string> Firmware::PresentAxes() const {
+    std::vector<std::string> axes;
+    for (const std::string& a : AxisNames())
+        if (a == UpperCase(a) && Positions.count(a)) axes.push_back(a);
+    return axes;
+}
+
+bool Firmware::IsAbsentAxis(const std::string& name) const {
+    const std::string upper = UpperCase(name);
+    for (const std::string& a : AxisNames())
+        if (a != UpperCase(a) && UpperCase(a) == upper) return true;
+    return false;
+}
+
+int Firmware::VelocityOf(const std::string& axis) const {
+    const auto it = Velocity.find(axis);
+    return it == Velocity.end() ? 5000 : std::max(1, it->second);
+}
+
+int Firmware::AccelerationOf(const std::string& axis) const {
+    const auto it = Acceleration.find(axis);
+    return it == Acceleration.end() ? 20000 : std::max(1, it->second);
+}
+
+bool Firmware::IsMoving(const std::string& axis) const {
+    const auto it = Motion.find(axis);
+    return it != Motion.end() && it->second.State != AxisMotion::Idle;
+}
+
+bool Firmware::AnyMoving() const {
+    for (const auto& [axis, m] : Motion)
+        if (m.State != AxisMotion::Idle) return true;
+    return false;
+}
+
+int Firmware::PositionError(const std::string& axis) const {
+    const auto it = Motion.find(axis);
+    // The servo trails its command by about 2 ms of travel.
+    return it == Motion.end() ? 0 : int(std::lround(it->second.Speed * 0.002));
+}
+
+bool Firmware::MayJog(const std::string& axis) const {
+    return ServoOn && !NoJogAxes.count(UpperCase(axis)) && !(AxisStatus & AxisMayNotJog);
+}
+
+int Firmware::AxisStatusOf(const std::string& axis) const {
+    int status = AxisStatus;
+    if (const auto it = Motion.find(axis); it != Motion.end()) {
+        if (it->second.State != AxisMotion::Idle) status &= ~AxisInPosition;
+        if (it->second.AtLimit > 0) status |= AxisForwardLimit;
+        if (it->second.AtLimit < 0) status |= AxisReverseLimit;
+    }
+    if (!ServoOn) status = (status & ~AxisEnabled) | AxisServoOff;
+    if (!MayJog(axis)) status |= AxisMayNotJog;
+    return status & 0xFFFF;
+}
+
+int Firmware::ControllerStatus() const {
+    int status = StatusWord;
+    for (const auto& [axis, m] : Motion) {
+        if (m.State != AxisMotion::Idle) status |= BusyMoving;
+        if (m.AtLimit != 0) status |= LimitViolation;
+    }
+    if (!ServoOn) status |= ServoOffBit;
+    return status & 0xFFFF;
+}
+
+void Firmware::ArmJog(const std::string& axis, int direction) {
+    UpdateMotion();
+    Axis(axis).JogArmed = direction;
+}
+
+bool Firmware::Go(const std::string& axis) {
+    UpdateMotion();
+    AxisMotion& m = Axis(axis);
+    const int jog = m.JogArmed;
+    m.JogArmed = 0;
+    if (!ServoOn || (jog != 0 && !MayJog(axis))) return false;
+    if (jog != 0) {
+        m.State = AxisMotion::Jog;
+        m.JogDirection = jog;
+        m.AtLimit = 0;
+    } else if (const auto target = Target.find(axis); target != Target.end()) {
+        StartMove(m, target->second);
+    }
+    return true;
+}
+
+void Firmware::StartMove(AxisMotion& m, int target) {
+    m.JogArmed = 0;
+    m.AtLimit = 0;
+    m.Goal = target;
+    // Already there: nothing moves, not even for an instant.
+    m.State = std::fabs(m.Goal - m.Exact) < 1e-3 && m.Speed == 0 ? AxisMotion::Idle : AxisMotion::ToGoal;
+}
+
+bool Firmware::GoAll() {
+    UpdateMotion();
+    if (!ServoOn) return false;
+    for (const auto& [axis, target] : Target) {
+        if (!Positions.count(axis)) continue;
+        StartMove(Axis(axis), target);
+    }
+    return true;
+}
+
+void Firmware::Halt(const std::string& axis) {
+    UpdateMotion();
+    AxisMotion& m = Axis(axis);
+    m.JogArmed = 0;
+    if (m.State != AxisMotion::Idle) m.State = AxisMotion::Stopping;
+}
+
+void Firmware::HaltAll() {
+    for (const std::string& axis : PresentAxes()) Halt(axis);
+}
+
+void Firmware::StopAll() {
+    UpdateMotion();
+    for (auto& [axis, m] : Motion) {
+        m.State = AxisMotion::Idle;
+        m.Speed = 0;
+        m.JogArmed = 0;
+    }
+}
+
+void Firmware::Restart(int quietMs) {
+    StopAll();
+    for (auto& [axis, m] : Motion) m.AtLimit = 0;
+    InfoMode = 3;
+    InfoNumber = 0;
+    ServoOn = true;
+    RestartStations();
+    QuietUntilUs = NowUs() + int64_t(std::max(quietMs, 0)) * 1000;
+}
+
+bool Firmware::Quiet() const {
+    return QuietUntilUs != 0 && NowUs() < QuietUntilUs;
 }
 
 }  // namespace orbiqa::sim

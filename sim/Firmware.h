@@ -6,8 +6,10 @@
 #include <climits>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,8 +135,11 @@ public:
     int InfoMode = 3;  // 0 none, 1 decimal, 2 hex, 3 text
     int InfoNumber = 0;
     std::map<std::string, int> Positions;
-    // Inputs and outputs by name, in reply order, and each axis's motion settings.
-    std::vector<std::pair<std::string, int>> Inputs{{"VAC1", 1}, {"WAFER", 0}, {"DOOR", 1}, {"ESTOP", 0}};
+    // Inputs and outputs by name, in reply order (numbered from 1), and each axis's motion
+    // settings. AIRP is analogue: the air supply in tenths of a bar, drifting with time; AIN2
+    // has nothing connected and reads -1.
+    std::vector<std::pair<std::string, int>> Inputs{{"VAC1", 1}, {"WAFER", 0}, {"DOOR", 1},
+                                                    {"ESTOP", 0}, {"AIRP", 60}, {"AIN2", -1}};
     std::vector<std::pair<std::string, int>> Outputs{{"VAC1_ON", 1}, {"LAMP", 0}, {"VALVE", 0}};
     std::map<std::string, int> Velocity, Acceleration, ForwardLimit, ReverseLimit, Target;
     // The stations: the working copy every command reads and writes, and the stored copy that
@@ -146,10 +151,16 @@ public:
     // Fixed answers (prompt included) for exact command lines, ahead of everything else.
     std::map<std::string, std::string> Canned;
     int64_t ClockOffsetSeconds = 0;
-    int StatusWord = 0x0002;    // "STA_": the controller's 16-bit status word
-    int AxisStatus = 0x0500;    // "STA": per axis, bits 8 and 10 set = motion complete
+    // "STA_": the controller's 16-bit status word at rest; motion, servo and limits add their
+    // bits to it (see ControllerStatus).
+    int StatusWord = 0x0002;
+    // "STA", ".sta A": an axis's status word at rest, bits 8 and 10 set = motion complete; its
+    // motion, the servo and the limits change it (see AxisStatusOf).
+    int AxisStatus = 0x0500;
     int Stops = 0;              // stop commands received
     bool ServoOn = true;        // "SON_" and "SOF_" switch the servo loops
+    // Axes that may not jog (bit 7 of their status); while the servo is off no axis may.
+    std::set<std::string> NoJogAxes;
     // A "pconfig HOST:rate" asks the line to change to this rate after the answer (0 = none).
     int RequestedRate = 0;
     // A transfer command asks the line to run a block transfer after the answer.
@@ -162,7 +173,89 @@ public:
     TargetDisk Disk;
     bool NosReceived = false;  // ".nos" came: a ".quit" now leaves for the command line
 
+    // --- Motion ------------------------------------------------------------------------
+    // Bits of an axis's status word.
+    static constexpr int AxisForwardLimit = 0x0010;  // stopped by its forward software limit
+    static constexpr int AxisReverseLimit = 0x0020;  // stopped by its reverse software limit
+    static constexpr int AxisMayNotJog = 0x0080;
+    static constexpr int AxisEnabled = 0x0100;       // servo on
+    static constexpr int AxisInPosition = 0x0400;    // at rest: motion complete
+    static constexpr int AxisServoOff = 0x1000;
+    // Bits the motion adds to the controller's status word.
+    static constexpr int BusyMoving = 0x0100;
+    static constexpr int LimitViolation = 0x0020;
+    static constexpr int ServoOffBit = 0x0400;
+
+    // What one axis is doing. Positions[axis] shows Exact rounded; a position written there
+    // from outside is taken over at the next update.
+    struct AxisMotion {
+        enum Mode { Idle, ToGoal, Jog, Stopping };
+        Mode State = Idle;
+        double Exact = 0;   // units
+        double Speed = 0;   // units/s, signed
+        double Goal = 0;    // where ToGoal ends: the target when the move started
+        int Shown = 0;      // what Positions last got
+        int JogArmed = 0;   // +1 after ".For", -1 after ".Rev": the next ".Go A" jogs
+        int JogDirection = 0;
+        int AtLimit = 0;    // +1 or -1: the last motion ended at that software limit
+    };
+
+    // The time motion follows, in microseconds: the steady clock unless a source is set.
+    void SetTimeSource(std::function<int64_t()> nowUs);
+    // For tests: from the first call on, time stands still but for these steps.
+    void AdvanceTime(int64_t ms);
+    int64_t NowUs() const;
+    // Brings every axis (and the analogue input) up to now. Every answer starts with it.
+    void UpdateMotion();
+
+    // The axes the robot has (upper-case names), and whether a name is one of the optional
+    // axes it lacks (a lower-case name of AxisNames, in any case).
+    std::vector<std::string> PresentAxes() const;
+    bool IsAbsentAxis(const std::string& name) const;
+    int VelocityOf(const std::string& axis) const;      // default 5000 units/s
+    int AccelerationOf(const std::string& axis) const;  // default 20000 units/s^2
+    const AxisMotion& MotionOf(const std::string& axis);
+    bool IsMoving(const std::string& axis) const;
+    bool AnyMoving() const;
+    // The lag behind the commanded position: proportional to the speed, 0 at rest.
+    int PositionError(const std::string& axis) const;
+    int AxisStatusOf(const std::string& axis) const;
+    int ControllerStatus() const;
+    bool MayJog(const std::string& axis) const;
+
+    // Motion commands; each brings the axes up to now first. A move heads for the axis's
+    // Target (nothing without one); a jog goes on at the axis's velocity until halted or
+    // stopped by a software limit.
+    void ArmJog(const std::string& axis, int direction);
+    // ".Go A": the jog armed by ".For"/".Rev", else the move to the target. False (nothing
+    // moves) while the servo is off, or for a jog of an axis that may not jog.
+    bool Go(const std::string& axis);
+    // ".Go": every axis with a target moves to it; false while the servo is off.
+    bool GoAll();
+    void Halt(const std::string& axis);  // decelerates to a stop
+    void HaltAll();
+    void StopAll();  // stands still at once: stop commands, servo off, restart
+
+    // A controller restart: motion stops, the info mode and number go back to Text and 0,
+    // unstored stations are lost, the servo is on; for quietMs the controller answers
+    // nothing at all, so the host's next prompt check fails.
+    void Restart(int quietMs = 250);
+    // Still starting up after a restart: no answer, no echo.
+    bool Quiet() const;
+
 private:
+    AxisMotion& Axis(const std::string& axis);
+    static void StartMove(AxisMotion& m, int target);
+    void Step(const std::string& axis, AxisMotion& m, double seconds);
+
+    std::function<int64_t()> TimeSource;  // empty: the steady clock
+    bool ManualTime = false;
+    int64_t ManualNowUs = 0;
+    int64_t StartUs = 0;
+    int64_t LastUpdateUs = 0;
+    int64_t QuietUntilUs = 0;
+    std::map<std::string, AxisMotion> Motion;
+
     Personality Me;
     std::shared_ptr<const CommandTable> Commands;  // built once, shared by copies
 };

@@ -9,6 +9,8 @@
 #include "Firmware.h"
 #include "connections/TargetFiles.h"
 #include "errors/ErrorLog.h"
+#include "tools/TDiagnosticsModel.h"
+#include "tools/ToolReplies.h"
 
 using namespace orbiqa::sim;
 
@@ -136,25 +138,33 @@ TEST(Firmware, ErrorBlocksParseIntoTheRobotsLayout) {
 
 TEST(Firmware, InputsOutputsAndAxisMotion) {
     Firmware fw = Make("korvexia");
+    fw.AdvanceTime(0);  // the axes move only as the test lets time pass
     struct Step {
         const char* command;
         const char* contains;
         bool accepted;
-    } steps[] = {
+    };
+    auto run = [&](const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            const std::string answer = fw.Answer(s.command);
+            EXPECT_TRUE(Has(answer, s.contains)) << s.command << ": " << answer;
+            EXPECT_EQ(answer.back(), s.accepted ? '>' : '?') << s.command;
+        }
+    };
+    run({
         {".in", "WAFER=0", true},        {".out", "LAMP=0", true},       {".out 2 1", "", true},
         {".out", "LAMP=1", true},        {".out 9 1", "", false},        {".err", "R=0", true},
         {".Vel T", "5000", true},        {".Vel T=7000", "", true},      {".Vel T", "7000", true},
         {".Acc R", "20000", true},       {".FLI T", "0", true},          {".FLimit T=45000", "", true},
         {".FLI T", "45000", true},       {".RLimit T=-250", "", true},   {".RLI T", "-250", true},
-        {".Abs T=1234", "", true},       {".Go", "", true},              {".pos", "T=1234", true},
+        {".Abs T=1234", "", true},       {".Go", "", true},
+    });
+    fw.AdvanceTime(1000);  // the move takes a little time now
+    run({
+        {".pos", "T=1234", true},
         {".For R", "", true},            {".Go R", "", true},            {".hal R", "", true},
         {".sta T", "0500", true},        {".Vel Q", "", false},          {".HALT", "", true},
-    };
-    for (const Step& s : steps) {
-        const std::string answer = fw.Answer(s.command);
-        EXPECT_TRUE(Has(answer, s.contains)) << s.command << ": " << answer;
-        EXPECT_EQ(answer.back(), s.accepted ? '>' : '?') << s.command;
-    }
+    });
 }
 
 namespace {
@@ -547,4 +557,237 @@ TEST(Firmware, KorvexiaLeavesItsFirmwareForTheCommandLine) {
     EXPECT_EQ(fw.Who().Kind, FirmwareKind::CommandLine);
     EXPECT_EQ(fw.RequestedRate, 38400);
     EXPECT_EQ(Make("korvexia").Answer(".ver"), "\r\nKORVEXIA QRX Robot Controller\r\n>");  // a fresh one
+}
+
+namespace {
+
+// The text of an accepted answer, between the leading CR LF and the prompt.
+std::string Body(Firmware& fw, const std::string& command) {
+    const std::string answer = fw.Answer(command);
+    EXPECT_EQ(answer.substr(answer.size() - std::min<size_t>(answer.size(), 3)), "\r\n>") << command;
+    const size_t end = answer.size() >= 3 ? answer.size() - 3 : 0;
+    return answer.rfind("\r\n", 0) == 0 && end >= 2 ? answer.substr(2, end - 2) : std::string();
+}
+
+int Number(Firmware& fw, const std::string& command) {
+    return std::atoi(Body(fw, command).c_str());
+}
+
+// A robot whose axes move only as the test lets time pass.
+Firmware Stopped(const char* name) {
+    Firmware fw = Make(name);
+    fw.AdvanceTime(0);
+    return fw;
+}
+
+}  // namespace
+
+TEST(Firmware, MoveTravelsToItsTargetOverTime) {
+    Firmware fw = Stopped("korvexia");
+    // T from 1000 to 11000 at 5000 units/s, 20000 units/s²: 0.25 s up to speed, 1.75 s at
+    // speed, 0.25 s braking.
+    Exchange(fw, {{".Abs T=11000", ""}, {".Abs T", "11000"}, {".pos T", "1000"}, {".Go", ""}});
+    struct Moment {
+        int atMs;
+        int position;
+        const char* axisStatus;
+        const char* controllerStatus;
+        int error;
+    } moments[] = {
+        {0, 1000, "0100", "0102", 0},       // started: no longer in position
+        {100, 1100, "0100", "0102", 4},     // accelerating
+        {250, 1625, "0100", "0102", 10},    // at speed
+        {1500, 7875, "0100", "0102", 10},
+        {2100, 10775, "0100", "0102", 6},   // braking
+        {2500, 11000, "0500", "0002", 0},   // there, at rest
+        {4000, 11000, "0500", "0002", 0},
+    };
+    int now = 0;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.atMs);
+        fw.AdvanceTime(m.atMs - now);
+        now = m.atMs;
+        EXPECT_NEAR(Number(fw, ".pos T"), m.position, 2);
+        EXPECT_EQ(Body(fw, ".sta T"), m.axisStatus);
+        EXPECT_EQ(Body(fw, "STA_"), m.controllerStatus);
+        EXPECT_EQ(Number(fw, ".err T"), m.error);
+    }
+    // The per-axis lines of "STA" follow too: the moving axis has bit 8 without bit 10.
+    Exchange(fw, {{".Abs R=0", ""}, {".Go R", ""}, {"STA", "T=0500\r\nR=0100\r\nZ=0500"}});
+    fw.AdvanceTime(1500);
+    Exchange(fw, {{"STA", "T=0500\r\nR=0500\r\nZ=0500"}, {".pos", "T=11000\r\nR=0\r\nZ=6000\r\nk=_NA\r\nc=_NA\r\nv1=_NA"},
+                  {".Go", ""}, {"STA_", "0002"}});  // at their targets: nothing moves
+}
+
+TEST(Firmware, JogRunsUntilHalted) {
+    struct Case {
+        const char* direction;
+        const char* axis;
+        int sign;
+    } cases[] = {{".For", "R", 1}, {".Rev", "Z", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        Firmware fw = Stopped("korvexia");
+        const std::string axis = c.axis;
+        const int start = Number(fw, ".pos " + axis);
+        Exchange(fw, {{(std::string(c.direction) + " " + axis).c_str(), ""}, {(".Go " + axis).c_str(), ""}});
+        fw.AdvanceTime(1250);  // 0.25 s up to speed, then 1 s at 5000 units/s
+        EXPECT_NEAR(Number(fw, ".pos " + axis), start + c.sign * 5625, 2);
+        EXPECT_EQ(Body(fw, ".sta " + axis), "0100");
+        EXPECT_EQ(Body(fw, ".hal " + axis), "");
+        EXPECT_EQ(Body(fw, ".sta " + axis), "0100");  // braking
+        fw.AdvanceTime(300);
+        const int halted = Number(fw, ".pos " + axis);
+        EXPECT_NEAR(halted, start + c.sign * (5625 + 625), 2);
+        EXPECT_EQ(Body(fw, ".sta " + axis), "0500");
+        fw.AdvanceTime(5000);
+        EXPECT_EQ(Number(fw, ".pos " + axis), halted);
+        // ".Go A" without a fresh direction moves to the target, and there is none.
+        EXPECT_EQ(Body(fw, ".Go " + axis), "");
+        EXPECT_EQ(Body(fw, ".sta " + axis), "0500");
+    }
+    // ".HALT", "STP_" and ".sto" end jogs too; the stops stand still at once.
+    for (const char* stop : {".HALT", "STP_", ".sto"}) {
+        SCOPED_TRACE(stop);
+        Firmware fw = Stopped("korvexia");
+        Exchange(fw, {{".For T", ""}, {".Go T", ""}, {".Rev Z", ""}, {".Go Z", ""}});
+        fw.AdvanceTime(500);
+        Exchange(fw, {{stop, ""}});
+        fw.AdvanceTime(300);
+        Exchange(fw, {{"STA", "T=0500\r\nR=0500\r\nZ=0500"}, {"STA_", "0002"}});
+    }
+}
+
+TEST(Firmware, SoftwareLimitsStopMotionAtTheLimit) {
+    struct Case {
+        std::vector<Step> setup;  // then a second passes
+        const char* axis;
+        int position;
+        const char* status;
+        const char* controllerStatus;
+    } cases[] = {
+        {{{".FLimit R=5000", ""}, {".For R", ""}, {".Go R", ""}}, "R", 5000, "0510", "0022"},
+        {{{".RLimit Z=5000", ""}, {".Rev Z", ""}, {".Go Z", ""}}, "Z", 5000, "0520", "0022"},
+        {{{".RLimit T=-250", ""}, {".Abs T=-5000", ""}, {".Go", ""}}, "T", -250, "0520", "0022"},
+        {{{".FLimit R=1000", ""}, {".For R", ""}, {".Go R", ""}}, "R", 3500, "0510", "0022"},  // beyond it already
+        {{{".FLimit R=5000", ""}, {".Abs R=5000", ""}, {".Go R", ""}}, "R", 5000, "0500", "0002"},  // up to it
+        {{{".FLimit R=5000", ""}, {".FLimit R=0", ""}, {".For R", ""}, {".Go R", ""}}, "R", 7875, "0100", "0102"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup.front().command);
+        Firmware fw = Stopped("korvexia");
+        Exchange(fw, c.setup);
+        fw.AdvanceTime(1000);
+        const std::string axis = c.axis;
+        EXPECT_NEAR(Number(fw, ".pos " + axis), c.position, 2);
+        EXPECT_EQ(Body(fw, ".sta " + axis), c.status);
+        EXPECT_EQ(Body(fw, "STA_"), c.controllerStatus);
+    }
+    // Away from the limit the axis moves again, and the limit bit is gone.
+    Firmware fw = Stopped("korvexia");
+    Exchange(fw, {{".FLimit R=4000", ""}, {".FLI R", "4000"}, {".FLI", "T=0\r\nR=4000\r\nZ=0\r\nk=_NA\r\nc=_NA\r\nv1=_NA"},
+                  {".For R", ""}, {".Go R", ""}});
+    fw.AdvanceTime(1000);
+    Exchange(fw, {{".pos R", "4000"}, {".sta R", "0510"}, {".Rev R", ""}, {".Go R", ""}, {".sta R", "0100"}});
+    fw.AdvanceTime(100);
+    EXPECT_LT(Number(fw, ".pos R"), 4000);
+}
+
+TEST(Firmware, AxesThatMayNotJog) {
+    Firmware fw = Stopped("korvexia");
+    fw.NoJogAxes = {"Z"};
+    Exchange(fw, {
+        {".sta Z", "0580"}, {".sta T", "0500"}, {".For Z", ""}, {".Go Z", nullptr},
+        {"SIM_NOJOG T", ""}, {".sta T", "0580"}, {".sta Z", "0500"}, {"SIM_NOJOG Q", nullptr},
+        {"SIM_NOJOG", ""}, {".sta T", "0500"},
+        // With the servo off no axis may jog, and nothing moves.
+        {"SOF_", ""}, {".sta T", "1480"}, {"STA_", "0402"}, {".Abs T=0", ""}, {".Go", nullptr},
+        {".For T", ""}, {".Go T", nullptr}, {"SON_", ""}, {".sta T", "0500"}, {"STA_", "0002"},
+    });
+    fw.AdvanceTime(1000);
+    Exchange(fw, {{".pos", "T=1000\r\nR=3500\r\nZ=6000\r\nk=_NA\r\nc=_NA\r\nv1=_NA"}});
+    // Switching the servo off stops a move where it is.
+    Exchange(fw, {{".Go", ""}});
+    fw.AdvanceTime(100);
+    Exchange(fw, {{"SOF_", ""}, {".pos T", "900"}});
+    fw.AdvanceTime(1000);
+    Exchange(fw, {{".pos T", "900"}, {".sta T", "1480"}});
+}
+
+TEST(Firmware, InputsAndOutputsInBothForms) {
+    Firmware fw = Stopped("korvexia");
+    const int pressure = fw.Inputs[4].second;
+    const std::string air = std::to_string(pressure);
+    const std::string named = "1:VAC1=1\r\n2:WAFER=0\r\n3:DOOR=1\r\n4:ESTOP=0\r\n5:AIRP=" + air + "\r\n6:AIN2=-1";
+    const std::string plain = "1:1 2:0 3:1 4:0 5:" + air + " 6:-1";
+    Exchange(fw, {
+        {".in", named.c_str()},
+        {".out", "1:VAC1_ON=1\r\n2:LAMP=0\r\n3:VALVE=0"},
+        {".out 3 1", ""},
+        {".out", "1:VAC1_ON=1\r\n2:LAMP=0\r\n3:VALVE=1"},
+        {".out 1 0", ""},
+        {".info N", ""},
+        {".in", plain.c_str()},
+        {".out", "1:0 2:0 3:1"},
+        {".info D", ""},
+        {".out", "1:0 2:0 3:1"},
+        {".out 4 1", nullptr}, {".out 0 1", nullptr}, {".out 2 5", nullptr}, {".out 2", nullptr},
+        {".out x 1", nullptr}, {".in 1", nullptr},
+    });
+    // The air supply is an analogue reading in tenths of a bar that keeps changing.
+    EXPECT_GE(pressure, 57);
+    EXPECT_LE(pressure, 63);
+    fw.AdvanceTime(500);
+    Exchange(fw, {{".info T", ""}});
+    const std::string later = Body(fw, ".in");
+    EXPECT_FALSE(Has(later, ("5:AIRP=" + air + "\r\n").c_str())) << later;
+    // The host takes the output's number from the name it lists.
+    const std::vector<std::string> names = orbiqa::ReplyNames(Body(fw, ".out"));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(orbiqa::TDiagnosticsModel::OutputNumber(names[2]), 3);
+}
+
+TEST(Firmware, VelocitiesAndAccelerationsInBothForms) {
+    Firmware fw = Stopped("korvexia");
+    Exchange(fw, {
+        {".vel T=7000", ""}, {".Acc Z=30000", ""}, {".Vel T", "7000"}, {".acc Z", "30000"},
+        {".vel", "T=7000\r\nR=5000\r\nZ=5000\r\nk=_NA\r\nc=_NA\r\nv1=_NA"},
+        {".acc", "T=20000\r\nR=20000\r\nZ=30000\r\nk=_NA\r\nc=_NA\r\nv1=_NA"},
+        {".err", "T=0\r\nR=0\r\nZ=0\r\nk=_NA\r\nc=_NA\r\nv1=_NA"},
+        {".Vel k", "_NA"}, {".pos K", "_NA"}, {".vel k=10", nullptr}, {".Go k", nullptr},
+        {".vel T=0", nullptr}, {".vel T=fast", nullptr}, {".Vel Q", nullptr},
+        {".info n", ""},
+        {".vel", "7000 5000 5000 _NA _NA _NA"}, {".acc", "20000 20000 30000 _NA _NA _NA"},
+        {".pos", "1000 3500 6000 _NA _NA _NA"}, {".pos R", "3500"}, {".Vel T", "7000"},
+        {".info H", ""}, {".pos", "000003E8 00000DAC 00001770 _NA _NA _NA"}, {".pos T", "000003E8"},
+    });
+    // The new velocity drives the next jog: 7000 units/s once up to speed.
+    Exchange(fw, {{".info T", ""}, {".For T", ""}, {".Go T", ""}});
+    fw.AdvanceTime(1000);
+    const int at = Number(fw, ".pos T");
+    fw.AdvanceTime(1000);
+    EXPECT_NEAR(Number(fw, ".pos T") - at, 7000, 2);
+    EXPECT_EQ(Body(fw, ".err T"), "14");
+}
+
+TEST(Firmware, RestartLosesThePromptForAWhile) {
+    for (bool byCommand : {false, true}) {
+        SCOPED_TRACE(byCommand);
+        Firmware fw = Stopped("korvexia");
+        Exchange(fw, {{".info N", ""}, {".For T", ""}, {".Go T", ""}, {"PIT_ A 1", ""}});
+        fw.AdvanceTime(100);
+        if (byCommand) EXPECT_EQ(fw.Answer("SIM_RESTART 400"), "");
+        else fw.Restart(400);
+        const std::string stoppedAt = std::to_string(fw.Positions.at("T"));
+        EXPECT_TRUE(fw.Quiet());
+        EXPECT_EQ(fw.Answer(""), "");  // no prompt: the host sees the controller gone
+        fw.AdvanceTime(399);
+        EXPECT_EQ(fw.Answer(".info"), "");
+        fw.AdvanceTime(1);
+        EXPECT_FALSE(fw.Quiet());
+        Exchange(fw, {{"", ""}, {".info", "Text"}, {".sta T", "0500"}, {"STA_", "0002"},
+                      {".pos T", stoppedAt.c_str()}, {"PIT_ A", "10000"}});
+    }
+    Firmware fw = Stopped("korvexia");
+    EXPECT_EQ(fw.Answer("SIM_RESTART soon"), "\r\n?");
 }
