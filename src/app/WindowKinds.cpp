@@ -1,6 +1,7 @@
 #include "app/WindowKinds.h"
 
 #include "errors/ui/TErrorBrowse.h"
+#include "files/ui/TFilesWindow.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TTerminal.h"
 #include "shell/WindowRegistry.h"
@@ -13,6 +14,7 @@ void RegisterWindowKinds(WindowRegistry& kinds) {
     kinds.Register(ktTextEditor, [] { return new TMDITextEdit; });
     kinds.Register(ktTerminal, [] { return new TTerminal; });
     kinds.Register(ktStations, [] { return new TfrmStations; });
+    kinds.Register(ktFileManager, [] { return new TFilesWindow; });
 }
 
 }  // namespace orbiqa

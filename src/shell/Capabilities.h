@@ -70,6 +70,21 @@ public:
     virtual void SendToHost() = 0;
     virtual void SendToTarget() = 0;
     virtual void SendToTargetAs() = 0;
+    // Whether each command is on now: a window may switch them with the pane that has the
+    // focus.
+    virtual bool CanSendToHost() const { return true; }
+    virtual bool CanSendToTarget() const { return true; }
+    virtual bool CanSendToTargetAs() const { return true; }
+};
+
+// The file manager's open and delete commands of its pop-up menus (and Ctrl+O).
+class ICanOpenAndDeleteFiles {
+public:
+    virtual ~ICanOpenAndDeleteFiles() = default;
+    virtual void OpenTargetItem() = 0;
+    virtual void OpenHostFile() = 0;
+    virtual void DeleteOnHost() = 0;
+    virtual void DeleteOnTarget() = 0;
 };
 
 // A window whose pane takes the edit keys itself (Ctrl+C, Ctrl+X and Ctrl+V go to the

@@ -1,6 +1,7 @@
 #include "shell/QtPrompts.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "shell/TextTools.h"
@@ -51,6 +52,14 @@ Answer QtPrompts::Ask(MsgKind kind, const std::string& text, const std::vector<A
     for (Answer a : buttons)
         if (chosen == ButtonOf(a)) return a;
     return Answer::Cancel;
+}
+
+bool QtPrompts::AskText(const std::string& caption, const std::string& prompt, std::string& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), Latin1(caption), Latin1(prompt),
+                                                 QLineEdit::Normal, Latin1(text), &ok);
+    if (ok) text = answer.toLatin1().toStdString();
+    return ok;
 }
 
 void QtPrompts::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }

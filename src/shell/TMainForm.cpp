@@ -42,6 +42,10 @@
 
 namespace orbiqa {
 
+namespace {
+const char* const NotFromFileManager = "Confusion: Not coming from File Manager...";
+}
+
 TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow(parent), Kinds(kinds) {
     TimerBusy = false;
     SkipTicks = 0;
@@ -110,9 +114,32 @@ void TMainForm::BuildActions() {
     on(MakeAction("FileClose1", "&Close", "Close|Close current file"), [this] { MdiArea->closeActiveSubWindow(); });
     on(MakeAction("FileSave1", "&Save", "Save|Save current file", QKeySequence("Ctrl+S")), &TMainForm::FileSave1Execute);
     on(MakeAction("actFileManager", "&File Manager", "File Manager"), [this] { NewOrExisting(ktFileManager, true); });
+    // The file manager's commands act on the active child when it is a file manager; an
+    // error inside the file manager's operation ends there.
     auto transfer = [this](void (ICanTransferFiles::*command)()) {
         return [this, command] {
-            if (auto* files = Capability<ICanTransferFiles>(ActiveChild())) (files->*command)();
+            auto* files = Capability<ICanTransferFiles>(ActiveChild());
+            if (!files) {
+                Prompts().Message(MsgKind::Information, NotFromFileManager);
+                return;
+            }
+            try {
+                (files->*command)();
+            } catch (...) {
+            }
+        };
+    };
+    auto fileCommand = [this](void (ICanOpenAndDeleteFiles::*command)(), bool sayWhenNot) {
+        return [this, command, sayWhenNot] {
+            auto* files = Capability<ICanOpenAndDeleteFiles>(ActiveChild());
+            if (!files) {
+                if (sayWhenNot) Prompts().Message(MsgKind::Information, NotFromFileManager);
+                return;
+            }
+            try {
+                (files->*command)();
+            } catch (...) {
+            }
         };
     };
     on(MakeAction("actSendToHost", "&Send to Host", "Get a file from the target", QKeySequence("Ctrl+H")),
@@ -121,6 +148,14 @@ void TMainForm::BuildActions() {
        transfer(&ICanTransferFiles::SendToTarget));
     on(MakeAction("actSendTargAs", "Send to Target &As", "Send to target with new name"),
        transfer(&ICanTransferFiles::SendToTargetAs));
+    // On no menu: the file manager's pop-up menus and Ctrl+O. Only the target's open has the
+    // key, so that Ctrl+O is never ambiguous.
+    on(MakeAction("UploadOpenDirect", "&Open", "Load file into editor", QKeySequence("Ctrl+O")),
+       fileCommand(&ICanOpenAndDeleteFiles::OpenTargetItem, true));
+    on(MakeAction("OpenDirect", "&Open", "Load file into editor"), fileCommand(&ICanOpenAndDeleteFiles::OpenHostFile, false));
+    on(MakeAction("DeleteHost", "&Delete"), fileCommand(&ICanOpenAndDeleteFiles::DeleteOnHost, false));
+    on(MakeAction("DeleteTarget", "&Delete"), fileCommand(&ICanOpenAndDeleteFiles::DeleteOnTarget, false));
+    for (const char* name : {"UploadOpenDirect", "OpenDirect", "DeleteHost", "DeleteTarget"}) addAction(Action(name));
     on(MakeAction("Print1", "P&rint"), &TMainForm::Print1Click);
     on(MakeAction("actLogOpen", "&Start"), &TMainForm::actLogOpenExecute);
     on(MakeAction("actLogClose", "S&top"), &TMainForm::actLogCloseExecute);
@@ -446,9 +481,13 @@ TCommandsForm* TMainForm::OpenQuickRef(int index) {
 void TMainForm::UpdateCommandStates() {
     TMDIChild* active = ActiveChild();
     Action("Print1")->setEnabled(Capability<ICanPrint>(active));
-    const bool transfers = Capability<ICanTransferFiles>(active);
-    SendToMenu->setEnabled(transfers);
-    for (QAction* a : SendToMenu->actions()) a->setEnabled(transfers);
+    // File > Send To opens only over a file manager, whose panes switch its commands; from
+    // any other window the commands (their keys) say that they need one.
+    const ICanTransferFiles* files = Capability<ICanTransferFiles>(active);
+    SendToMenu->setEnabled(files);
+    Action("actSendToHost")->setEnabled(!files || files->CanSendToHost());
+    Action("actSendToTarg")->setEnabled(!files || files->CanSendToTarget());
+    Action("actSendTargAs")->setEnabled(!files || files->CanSendToTargetAs());
     const ICanLog* log = Capability<ICanLog>(active);
     LoggingMenu->setEnabled(log);
     Action("actLogOpen")->setEnabled(log && !log->IsLogging());

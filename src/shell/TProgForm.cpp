@@ -27,8 +27,13 @@ TProgForm::TProgForm(QWidget* parent) : QDialog(parent) {
     Label3 = new QLabel;
     for (QLabel* l : {Label1, Label2, Label3}) labels->addWidget(l);
     row->addLayout(labels, 1);
+    auto* side = new QVBoxLayout;
+    lblBatch = new QLabel;
+    lblBatch->setObjectName("lblBatch");
+    side->addWidget(lblBatch, 0, Qt::AlignRight);
     bCancel = new QPushButton("Cancel");
-    row->addWidget(bCancel, 0, Qt::AlignBottom);
+    side->addWidget(bCancel, 0, Qt::AlignBottom);
+    row->addLayout(side);
     layout->addLayout(row);
     connect(bCancel, &QPushButton::clicked, this, &TProgForm::bCancelClick);
     Timer1.setInterval(100);
@@ -76,6 +81,11 @@ void TProgForm::Timer1Timer() {
     }
     Label2->setText(QString::number(bytes) + " bytes ...");
     Label3->setText(QString::fromStdString(Status->TransferStatusText()));
+}
+
+void TProgForm::ShowBatchPosition(int number, int count) {
+    // A single file needs no count.
+    lblBatch->setText(count > 1 ? QString("file %1 of %2").arg(number).arg(count) : QString());
 }
 
 void TProgForm::HideProgress() {

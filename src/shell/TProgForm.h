@@ -21,6 +21,7 @@ public:
     void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override;
     void HideProgress() override;
     bool CancelDeclined() const override { return Declined; }
+    void ShowBatchPosition(int number, int count) override;
 
     // Shortens a title with "..." after "[" and three characters until it fits the width.
     static QString FitTitle(const QString& title, const QFontMetrics& metrics, int width);
@@ -33,6 +34,7 @@ public:
     bool Declined = false;
     QProgressBar* ProgressBar;
     QLabel *Label1, *Label2, *Label3;
+    QLabel* lblBatch;  // "file 3 of 7" while a batch of files runs
     QPushButton* bCancel;
     QTimer Timer1;
 
