@@ -24,6 +24,45 @@ const char* StatusBitText(bool robot, int bit) {
     return robot ? robotTexts[bit] : prealignerTexts[bit];
 }
 
+const char* StatusBitMeaning(bool robot, int bit) {
+    static const char* const robotMeanings[16] = {
+        "The controller takes no motion command now.",
+        "The previous command was refused or failed.",
+        "The vacuum sensor reports vacuum: a wafer is held.",
+        "The vacuum valve is switched on.",
+        "A motion ended with an error, or an axis is off its position.",
+        "A motion would pass a limit of an axis.",
+        "The axes have not been homed since the controller started.",
+        "A macro is running: the robot is busy.",
+        "Axes are moving: the robot is busy.",
+        "Not used.",
+        "The servo loop of at least one axis is off.",
+        "The robot is in teach mode (TCH or EOT).",
+        "The robot is searching (PGO).",
+        "A file on the controller's disk could not be read or written.",
+        "The robot is at a teach scan position (TSP).",
+        "Not used."};
+    static const char* const prealignerMeanings[16] = {
+        "The controller takes no motion command now.",
+        "The previous command was refused or failed.",
+        "The chuck's vacuum sensor reports vacuum: a wafer lies on the chuck.",
+        "The chuck's vacuum valve is switched on.",
+        "A motion ended with an error, or an axis is off its position.",
+        "A motion would pass a limit of an axis.",
+        "The axes have not been homed since the controller started.",
+        "A macro is running: the prealigner is busy.",
+        "Axes are moving: the prealigner is busy.",
+        "Not used.",
+        "The servo loop of at least one axis is off.",
+        "Not used.",
+        "The vacuum of the chuck or of the pins did not build up in time.",
+        "A file on the controller's disk could not be read or written.",
+        "The pins' vacuum sensor reports vacuum: a wafer lies on the pins.",
+        "The pins' vacuum valve is switched on."};
+    if (bit < 0 || bit > 15) return "";
+    return robot ? robotMeanings[bit] : prealignerMeanings[bit];
+}
+
 std::string StatusWordText(uint16_t word) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", unsigned(word));

@@ -15,7 +15,9 @@ constexpr int64_t MayNotJog = 0x80;  // bit 7 of an axis's ".sta"
 }  // namespace
 
 int64_t ControlAxis::Clip(int64_t value) const {
-    if (Forward < Reverse) return value;
+    // Without limits there is nothing to clip to: the bars' empty range would turn every
+    // target into 0, and "Move Axes" would then send the axis there.
+    if (!LimitsActive()) return value;
     return std::clamp(value, Reverse, Forward);
 }
 

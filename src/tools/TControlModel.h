@@ -22,6 +22,7 @@ struct ControlAxis {
     std::string Acceleration;
     // The target and current position bars work only within limits that are set.
     bool LimitsActive() const { return !(Reverse == 0 && Forward == 0) && Forward >= Reverse; }
+    // A target within the limits; unchanged while they are not active.
     int64_t Clip(int64_t value) const;
 };
 
@@ -61,6 +62,7 @@ public:
     // changed.
     void EndAllJogs(TConnectionObject* c);
     bool IsJogging(int axis) const { return Jogging.count(axis) > 0; }
+    bool AnyJogging() const { return !Jogging.empty(); }
 
     // ".Abs A=V" for each axis, then ".Go".
     void Move(TConnectionObject& c, const std::vector<int64_t>& targets);

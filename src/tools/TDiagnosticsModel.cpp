@@ -53,6 +53,7 @@ void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<
     static const char* const commands[] = {".in\r", ".out\r", ".pos\r"};
     const std::string reply = c.Execute(commands[kind], 1000).Body;
     const std::string errors = kind == AxesKind ? c.Execute(".err\r", 1000).Body : std::string();
+    if (kind == AxesKind) AxesRead.clear();
     if (reply.find('?') != std::string::npos) {
         Stopped = true;
         return;
@@ -72,6 +73,7 @@ void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<
             if (!AxisNumber(position)) continue;  // "_NA": the row stays as it was
             row.Position = position;
             if (AxisNumber(error)) row.Error = error;
+            AxesRead.push_back(i);
             continue;
         }
         if (named) values.Next();

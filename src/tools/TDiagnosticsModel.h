@@ -37,6 +37,9 @@ public:
     int FirstOutputRow = 0;
     int AllPageTurn = 0;
     bool Stopped = false;  // the target refused a query: no more ticks until Run
+    // The axes (0-based) whose position the last refresh of axes read; an axis that gave
+    // none kept its row as it was and is not among them.
+    std::vector<int> AxesRead;
 
     void Clear();
     // Learns the target's axes, inputs and outputs; false (Stopped) when the target refuses.
