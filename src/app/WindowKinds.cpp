@@ -6,6 +6,9 @@
 #include "shell/TTerminal.h"
 #include "shell/WindowRegistry.h"
 #include "stations/ui/TfrmStations.h"
+#include "tools/ui/TControlForm.h"
+#include "tools/ui/TDiagnostic.h"
+#include "tools/ui/TfrmStatus.h"
 
 namespace orbiqa {
 
@@ -14,6 +17,9 @@ void RegisterWindowKinds(WindowRegistry& kinds) {
     kinds.Register(ktTextEditor, [] { return new TMDITextEdit; });
     kinds.Register(ktTerminal, [] { return new TTerminal; });
     kinds.Register(ktStations, [] { return new TfrmStations; });
+    kinds.Register(ktDiagnostics, [] { return new TDiagnostic; });
+    kinds.Register(ktStatus, [] { return new TfrmStatus; });
+    kinds.Register(ktControlPanel, [] { return new TControlForm; });
     kinds.Register(ktFileManager, [] { return new TFilesWindow; });
 }
 

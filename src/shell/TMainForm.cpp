@@ -187,7 +187,6 @@ void TMainForm::BuildActions() {
     MakeAction("Optimizer", "&Optimizer")->setVisible(false);
     QAction* control = MakeAction("ControlPanel", "&Control Panel");
     on(control, [this] { NewOrExisting(ktControlPanel, false); });
-    control->setVisible(false);
     on(MakeAction("actLastError", "Last motion &error", "EST|Display last motion error"), &TMainForm::actLastErrorExecute);
     on(MakeAction("actServoOff", "Servo O&ff", "Turn servo loop OFF", QKeySequence("F7")), &TMainForm::actServoOffExecute);
     on(MakeAction("actServoOn", "Servo O&n", "Turn servo loop ON", QKeySequence("F8")), &TMainForm::actServoOnExecute);
@@ -329,7 +328,6 @@ void TMainForm::BuildToolBar() {
     existing("Sequencer", Action("SequencerAction")->icon(), "Sequencer", ktSequencer)->setObjectName("btToolsSeqncr");
     QAction* control = existing("Control Panel", Action("ControlPanel")->icon(), "Control Panel", ktControlPanel);
     control->setObjectName("btnToolsCtrlPnl");
-    control->setVisible(false);
     ToolBar->addSeparator();
     add("actServoOn");
     add("actServoOff");

@@ -1,0 +1,537 @@
+#include "tools/ui/TControlForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "connections/Preferences.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
+#include "shell/TextTools.h"
+#include "tools/ui/TAxisRow.h"
+#include "tools/ui/TStripChart.h"
+#include "tools/ui/TUpDown.h"
+
+namespace orbiqa {
+
+namespace {
+
+constexpr int WindowWidth = 440;
+constexpr int ExtraHeight = 100;  // the top strip, the status bar and the frame
+constexpr const char* KeysHint = "Click an axis, hold Left/Right to jog";
+
+int ToInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
+// A box's text as a whole number; 0 when it is not one.
+int64_t Value(const QLineEdit* box) {
+    bool ok = false;
+    const qlonglong v = box->text().trimmed().toLongLong(&ok);
+    return ok ? int64_t(v) : 0;
+}
+
+QIcon MoveSymbol() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 90, 170), 2));
+    p.drawLine(QPointF(2, 8), QPointF(12, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 90, 170));
+    p.drawPolygon(QPolygonF({QPointF(15, 8), QPointF(9, 3), QPointF(9, 13)}));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TControlForm::TControlForm(QWidget* parent) : TBaseConnectionForm(ktControlPanel, parent) {
+    setWindowTitle("ControlForm");
+    auto* strip = static_cast<QHBoxLayout*>(LTopPanel->layout());
+    auto button = [this, strip](const char* name, const char* hint) {
+        auto* b = new QToolButton(LTopPanel);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        strip->insertWidget(strip->count() - 1, b);
+        return b;
+    };
+    SpeedButton1 = button("SpeedButton1", "Move Axes");
+    SpeedButton1->setIcon(MoveSymbol());
+    connect(SpeedButton1, &QToolButton::clicked, this, &TControlForm::SpeedButton1Click);
+    btRun = button("btRun", "Run");
+    btPause = button("btPause", "Pause");
+    for (QToolButton* b : {btRun, btPause}) {
+        b->hide();
+        connect(b, &QToolButton::clicked, this, &TControlForm::btRunClick);
+    }
+
+    ScrollBox1 = new QScrollArea(Content);
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->verticalScrollBar()->setSingleStep(58);
+    auto* contentLayout = new QVBoxLayout(Content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(ScrollBox1);
+    auto* rows = new QWidget(ScrollBox1);
+    RowsLayout = new QVBoxLayout(rows);
+    RowsLayout->setContentsMargins(0, 0, 0, 0);
+    RowsLayout->setSpacing(0);
+    for (int i = 0; i < TControlModel::MaxAxes; ++i) {
+        auto* row = new TAxisRow(i + 1, rows);
+        Rows[size_t(i)] = row;
+        RowsLayout->addWidget(row);
+        row->installEventFilter(this);
+        for (QToolButton* jog : {row->btJogNegative, row->btJogPositive})
+            jog->installEventFilter(this);
+        connect(row->btNegativeLimit, &QToolButton::clicked, this,
+                [this, i] { LimitButtonClick(i, false); });
+        connect(row->btPositiveLimit, &QToolButton::clicked, this,
+                [this, i] { LimitButtonClick(i, true); });
+        // Moving the target bar only shows the target; "Move Axes" sends it.
+        connect(row->tbTarget, &QSlider::valueChanged, this,
+                [row](int value) { row->eudTargetPosition->setText(QString::number(value)); });
+        const std::pair<QLineEdit*, TUpDown*> boxes[] = {
+            {row->eudTargetPosition, row->udTargetPosition},
+            {row->eudVelocity, row->udVelocity},
+            {row->eudAcceleration, row->udAcceleration}};
+        for (const auto& [box, arrows] : boxes) {
+            box->installEventFilter(this);
+            connect(box, &QLineEdit::returnPressed, this, [this, box = box] { EditExit(box); });
+            connect(arrows, &TUpDown::stepped, this,
+                    [this, box = box](int direction) { UpDownClick(box, direction); });
+            // Quick clicks speed the arrows up; letting go starts again at steps of 1.
+            connect(arrows, &TUpDown::released, this, [this] { Steps.Reset(); });
+        }
+    }
+    RowsLayout->addStretch(1);
+    ScrollBox1->setWidget(rows);
+
+    NegPopupMenu = new QMenu(this);
+    NegPopupMenu->setObjectName("NegPopupMenu");
+    SetNegativeLimit1 =
+        NegPopupMenu->addAction("Set Negative Limit", this, [this] { SetLimitClick(false); });
+    RemoveNegativeLimit1 =
+        NegPopupMenu->addAction("Remove Negative Limit", this, [this] { RemoveLimitClick(false); });
+    PosPopupMenu = new QMenu(this);
+    PosPopupMenu->setObjectName("PosPopupMenu");
+    SetPositiveLimit1 =
+        PosPopupMenu->addAction("Set Positive Limit", this, [this] { SetLimitClick(true); });
+    RemovePositiveLimit1 =
+        PosPopupMenu->addAction("Remove Positive Limit", this, [this] { RemoveLimitClick(true); });
+
+    const int period = Settings() ? Preferences::Load(*Settings()).DiagnosticPeriod
+                                  : Preferences().DiagnosticPeriod;
+    Timer1.setInterval(std::max(period, 100));
+    connect(&Timer1, &QTimer::timeout, this, &TControlForm::Timer1Timer);
+
+    // A held button or key whose release may never come: whatever moves the focus while an
+    // axis jogs (a dialog, a menu, a click elsewhere, another window) halts it.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (Model.AnyJogging()) EndAllJogs();
+    });
+    Clock.start();
+    SetPanelText(2, KeysHint);
+    resize(WindowWidth, 3 * TAxisRow::Height + ExtraHeight);
+}
+
+TControlForm::~TControlForm() {
+    try {
+        EndAllJogs();
+    } catch (...) {
+    }
+}
+
+void TControlForm::FormCreate() {
+    TBaseConnectionForm::FormCreate();
+    if (QMdiSubWindow* frame = Frame()) {
+        connect(
+            frame, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates now) { Activation(now & Qt::WindowActive); });
+    }
+}
+
+void TControlForm::SetCaption() {
+    setWindowTitle("Control Panel: " + cbConnections->currentText());
+}
+
+bool TControlForm::WindowActive() const {
+    if (const QMdiSubWindow* frame = Frame()) return frame->windowState() & Qt::WindowActive;
+    return isActiveWindow();
+}
+
+void TControlForm::Activation(bool active) {
+    if (active == WasActive) return;
+    WasActive = active;
+    if (active)
+        FormActivate();
+    else
+        FormDeactivate();
+}
+
+void TControlForm::changeEvent(QEvent* event) {
+    TBaseConnectionForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !Frame()) Activation(isActiveWindow());
+}
+
+void TControlForm::hideEvent(QHideEvent* event) {
+    EndAllJogs();
+    TBaseConnectionForm::hideEvent(event);
+}
+
+void TControlForm::closeEvent(QCloseEvent* event) {
+    // The halts go out while the window still holds the connection.
+    EndAllJogs();
+    Timer1.stop();
+    TBaseConnectionForm::closeEvent(event);
+}
+
+void TControlForm::ConnectionChanged() {
+    EndAllJogs();  // on the connection the jogs were started on
+    TBaseConnectionForm::ConnectionChanged();
+    Model.ResizeOnBuild = Model.NeedsWake = Model.CopyTargets = true;
+    BuildAxisPanels();
+    FormActivate();
+}
+
+void TControlForm::BuildAxisPanels() {
+    TConnectionObject* c = Connection();
+    if (!c) return;
+    bool built = false;
+    try {
+        built = Model.BuildAxes(*c);
+    } catch (...) {
+    }
+    if (!built) return;  // another kind of target: the rows stay as they were
+    const int count = int(Model.Axes.size());
+    if (Model.ResizeOnBuild) {
+        const QSize size(WindowWidth, count * TAxisRow::Height + ExtraHeight);
+        if (QMdiSubWindow* frame = Frame())
+            frame->resize(size);
+        else
+            resize(size);
+        Model.ResizeOnBuild = false;
+    }
+    Histories.assign(size_t(count), PositionHistory(60));
+    ShowAxes();
+    ShowLimits();
+}
+
+void TControlForm::ShowAxes() {
+    const int count = int(Model.Axes.size());
+    for (int i = 0; i < TControlModel::MaxAxes; ++i) {
+        TAxisRow* row = Rows[size_t(i)];
+        // Rows of axes the target does not have are hidden: their buttons would name axes
+        // it does not know.
+        row->setVisible(i < count);
+        if (i >= count) continue;
+        const ControlAxis& axis = Model.Axes[size_t(i)];
+        row->lName->setText(Latin1(axis.Name));
+        row->eudVelocity->setText(Latin1(axis.Velocity));
+        row->eudAcceleration->setText(Latin1(axis.Acceleration));
+        MarkSent(row->eudVelocity);
+        MarkSent(row->eudAcceleration);
+        row->Chart->SetTitle(Latin1(axis.Name));
+        row->Chart->SetHistory(size_t(i) < Histories.size() ? &Histories[size_t(i)] : nullptr);
+    }
+}
+
+void TControlForm::RefreshLimits() {
+    if (TConnectionObject* c = Connection()) {
+        Model.RefreshLimits(*c);
+        ShowLimits();
+    }
+}
+
+void TControlForm::ShowLimits() {
+    for (size_t i = 0; i < Model.Axes.size(); ++i) {
+        const ControlAxis& axis = Model.Axes[i];
+        TAxisRow* row = Rows[i];
+        for (QSlider* bar : {row->tbTarget, row->tbCurrent}) {
+            const QSignalBlocker quiet(bar);
+            bar->setEnabled(axis.LimitsActive());
+            bar->setRange(ToInt(axis.Reverse), ToInt(axis.Forward));
+            bar->setTickInterval(std::max(1, ToInt((axis.Forward - axis.Reverse) / 10)));
+        }
+        const QSignalBlocker quiet(row->tbTarget);
+        row->tbTarget->setValue(ToInt(Value(row->eudTargetPosition)));
+        ShowPosition(int(i));
+    }
+}
+
+void TControlForm::ShowPosition(int axis) {
+    TAxisRow* row = Rows[size_t(axis)];
+    const int64_t position = Model.Axes[size_t(axis)].Current;
+    const QSignalBlocker quiet(row->tbCurrent);
+    row->tbCurrent->setValue(ToInt(position));
+    row->lPosition->setText(QString::number(position));
+}
+
+void TControlForm::FormActivate() {
+    TConnectionObject* c = Connection();
+    if (!c || !c->Link) return;
+    bool read = false;
+    try {
+        read = Model.ReadMotionSettings(*c);
+    } catch (...) {
+    }
+    if (!read) return;  // another kind of target: the next poll wakes it first
+    ShowAxes();
+    if (WindowActive()) Timer1.start();
+    UpdateButtons();
+}
+
+void TControlForm::FormDeactivate() {
+    Timer1.stop();
+    EndAllJogs();
+    UpdateButtons();
+}
+
+void TControlForm::UpdateButtons() {
+    const bool answering = Connection() && !Connection()->NoReply;
+    btRun->setEnabled(!Timer1.isActive() && answering);
+    btPause->setEnabled(Timer1.isActive() && answering);
+    SetPanelText(1, btPause->isEnabled() ? "Running..." : btRun->isEnabled() ? "Paused..." : "");
+}
+
+void TControlForm::btRunClick() {
+    if (Timer1.isActive())
+        Timer1.stop();
+    else
+        Timer1.start();
+    UpdateButtons();
+}
+
+void TControlForm::Timer1Timer() {
+    Timer1.stop();
+    TConnectionObject* c = Connection();
+    if (c) {
+        try {
+            std::vector<int> updated;
+            bool copied = false;
+            if (Model.Poll(*c, updated, copied)) {
+                const double now = Clock.elapsed() / 1000.0;
+                for (int i : updated) {
+                    ShowPosition(i);
+                    if (copied) CopyTarget(i);
+                    Histories[size_t(i)].Add(now, double(Model.Axes[size_t(i)].Current));
+                    Rows[size_t(i)]->Chart->Refresh();  // one repaint per poll at most
+                }
+            }
+        } catch (...) {
+            Model.CopyTargets = false;
+            UpdateButtons();
+            return;  // no polling until the window is activated again
+        }
+    }
+    if (WindowActive()) Timer1.start();
+}
+
+void TControlForm::SpeedButton1Click() {
+    TConnectionObject* c = Connection();
+    if (!c) return;
+    // A target still being typed is taken as it will be shown, clipped to the limits, never
+    // beyond them.
+    if (QLineEdit* box = FocusedEdit()) EditExit(box);
+    std::vector<int64_t> targets;
+    for (size_t i = 0; i < Model.Axes.size(); ++i)
+        targets.push_back(Value(Rows[i]->eudTargetPosition));
+    Model.Move(*c, targets);
+}
+
+void TControlForm::JogPress(int axis, bool forward) {
+    if (axis < 0 || axis >= int(Model.Axes.size())) return;
+    if (QLineEdit* box = FocusedEdit()) EditExit(box);
+    {
+        // The row takes the focus, so that losing it halts the jog; the box was taken above.
+        const QScopedValueRollback once(IgnoreEditExit, true);
+        Select(axis);
+    }
+    if (TConnectionObject* c = Connection()) Model.StartJog(*c, axis, forward);
+}
+
+void TControlForm::JogRelease(int axis) {
+    if (TConnectionObject* c = Connection()) Model.EndJog(*c, axis);
+}
+
+void TControlForm::EndAllJogs() {
+    Model.EndAllJogs(Connection());
+}
+
+void TControlForm::EditExit(QLineEdit* edit) {
+    const int axis = AxisOf(edit);
+    if (axis < 0) return;
+    const int64_t value = Value(edit);
+    const int tag = edit->property("tag").toInt();
+    if (tag == 1) {
+        SetTarget(axis, value);  // nothing is sent: "Move Axes" does
+        return;
+    }
+    TConnectionObject* c = Connection();
+    if (!c) return;
+    if (tag == 2)
+        Model.SendVelocity(*c, axis, value);
+    else if (tag == 3)
+        Model.SendAcceleration(*c, axis, value);
+    MarkSent(edit);
+}
+
+void TControlForm::MarkSent(QLineEdit* box) {
+    box->setProperty("sent", box->text());
+}
+
+void TControlForm::UpDownClick(QLineEdit* edit, int direction) {
+    const int64_t value = Value(edit) + direction * Steps.Step(Clock.elapsed());
+    edit->setText(QString::number(value));
+    EditExit(edit);
+}
+
+void TControlForm::SetTarget(int axis, int64_t value) {
+    const int64_t shown =
+        axis < int(Model.Axes.size()) ? Model.Axes[size_t(axis)].Clip(value) : value;
+    TAxisRow* row = Rows[size_t(axis)];
+    row->eudTargetPosition->setText(QString::number(shown));
+    const QSignalBlocker quiet(row->tbTarget);
+    row->tbTarget->setValue(ToInt(shown));
+}
+
+void TControlForm::CopyTarget(int axis) {
+    // The axis stands where it stands: its position becomes its target as it is, within
+    // the limits or not, so that "Move Axes" right away moves nothing.
+    TAxisRow* row = Rows[size_t(axis)];
+    const int64_t position = Model.Axes[size_t(axis)].Current;
+    row->eudTargetPosition->setText(QString::number(position));
+    const QSignalBlocker quiet(row->tbTarget);
+    row->tbTarget->setValue(ToInt(position));
+}
+
+void TControlForm::LimitButtonClick(int axis, bool forward) {
+    LimitAxis = axis;
+    const TAxisRow* row = Rows[size_t(axis)];
+    const QToolButton* button = forward ? row->btPositiveLimit : row->btNegativeLimit;
+    (forward ? PosPopupMenu : NegPopupMenu)->popup(button->mapToGlobal(QPoint(0, 0)));
+}
+
+void TControlForm::SetLimitClick(bool forward) {
+    TConnectionObject* c = Connection();
+    const int axis = LimitAxis;
+    if (!c || axis < 0 || axis >= int(Model.Axes.size())) return;
+    TAxisRow* row = Rows[size_t(axis)];
+    Model.SetLimit(*c, axis, forward, row->lPosition->text().toLatin1().toStdString());
+    ShowLimits();
+    SetTarget(axis, Value(row->eudTargetPosition));  // the target stays within the new range
+}
+
+void TControlForm::RemoveLimitClick(bool forward) {
+    TConnectionObject* c = Connection();
+    const int axis = LimitAxis;
+    if (!c || axis < 0 || axis >= int(Model.Axes.size())) return;
+    Model.RemoveLimit(*c, axis, forward);
+    ShowLimits();
+}
+
+void TControlForm::Select(int axis) {
+    TAxisRow* row = Rows[size_t(axis)];
+    row->setFocus(Qt::OtherFocusReason);
+    ScrollBox1->ensureWidgetVisible(row, 0, 0);
+}
+
+int TControlForm::AxisOf(const QWidget* w) const {
+    for (; w && w != this; w = w->parentWidget())
+        if (const auto* row = qobject_cast<const TAxisRow*>(w)) return row->Axis - 1;
+    return -1;
+}
+
+QLineEdit* TControlForm::FocusedEdit() const {
+    auto* box = qobject_cast<QLineEdit*>(focusWidget());
+    return box && AxisOf(box) >= 0 ? box : nullptr;
+}
+
+bool TControlForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (auto* row = qobject_cast<TAxisRow*>(watched)) {
+        const int axis = row->Axis - 1;
+        if (type == QEvent::FocusIn) {
+            Selected = axis;
+            row->SetSelected(true);
+            SetPanelText(2, row->lName->text() + ": hold Left/Right to jog");
+        } else if (type == QEvent::FocusOut) {
+            // Also a menu that pops up over the window: it takes the keys, and no release
+            // of a held key or button comes back here.
+            if (Model.AnyJogging()) EndAllJogs();
+            if (Selected == axis) Selected = -1;
+            row->SetSelected(false);
+            SetPanelText(2, KeysHint);
+        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() & ~Qt::KeypadModifier) return false;
+            const bool down = type == QEvent::KeyPress;
+            switch (key->key()) {
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                    // A held key repeats; only its first press and its real release count.
+                    if (!key->isAutoRepeat()) {
+                        if (down)
+                            JogPress(axis, key->key() == Qt::Key_Right);
+                        else
+                            JogRelease(axis);
+                    }
+                    return true;
+                case Qt::Key_Up:
+                case Qt::Key_Down: {
+                    const int next = axis + (key->key() == Qt::Key_Down ? 1 : -1);
+                    if (down && next >= 0 && next < int(Model.Axes.size())) Select(next);
+                    return true;
+                }
+                default:
+                    return false;
+            }
+        }
+        return false;
+    }
+    if (auto* jog = qobject_cast<QToolButton*>(watched)) {
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        const int axis = AxisOf(jog);
+        const TAxisRow* row = axis >= 0 ? Rows[size_t(axis)] : nullptr;
+        if (!row) return false;
+        if (type == QEvent::MouseButtonRelease)
+            JogRelease(axis);
+        else
+            JogPress(axis, jog == row->btJogPositive);
+        return false;  // the button still shows itself pressed and released
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(watched);
+        box && type == QEvent::FocusOut && !IgnoreEditExit) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        // A menu over the box or a switch to another window does not leave the box.
+        const bool unchanged =
+            box->property("tag").toInt() != 1 && box->text() == box->property("sent").toString();
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason && !unchanged)
+            EditExit(box);
+    }
+    return TBaseConnectionForm::eventFilter(watched, event);
+}
+
+}  // namespace orbiqa
