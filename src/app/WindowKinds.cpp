@@ -8,6 +8,7 @@
 #include "stations/ui/TfrmStations.h"
 #include "tools/ui/TControlForm.h"
 #include "tools/ui/TDiagnostic.h"
+#include "tools/ui/TSequencer.h"
 #include "tools/ui/TfrmStatus.h"
 
 namespace orbiqa {
@@ -20,6 +21,7 @@ void RegisterWindowKinds(WindowRegistry& kinds) {
     kinds.Register(ktDiagnostics, [] { return new TDiagnostic; });
     kinds.Register(ktStatus, [] { return new TfrmStatus; });
     kinds.Register(ktControlPanel, [] { return new TControlForm; });
+    kinds.Register(ktSequencer, [] { return new TSequencer; });
     kinds.Register(ktFileManager, [] { return new TFilesWindow; });
 }
 

@@ -54,6 +54,8 @@ public:
     virtual bool IsLogging() const = 0;
     virtual void StartLog() = 0;
     virtual void StopLog() = 0;
+    // A line with the time in front into the log, while logging is on.
+    virtual void LogLine(const std::string& text) = 0;
 };
 
 // Shows a text handed to it, under a title: the error browser showing a target's reply.

@@ -92,7 +92,7 @@ public:
     void actLogOpenExecute();
     void actLogCloseExecute();
     // The window that File > Logging acts on: the active one when it logs, else the only one.
-    ICanLog* TerminalForLogging();
+    ICanLog* TerminalForLogging() override;
     void actPreferencesExecute();
     void ConnectionMenuClick(const QString& name, bool isNew);
     // Opens a new text editor, when that window exists.

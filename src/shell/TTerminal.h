@@ -27,7 +27,7 @@ public:
     void AppendOutput(const std::string& text);
     void SendCommand(const std::string& text);
     void PasteCommands(const QString& text);
-    void LogLine(const std::string& text);
+    void LogLine(const std::string& text) override;
     void StartLog() override;
     void StopLog() override;
     bool IsLogging() const override { return Logging; }

@@ -9,6 +9,7 @@
 
 namespace orbiqa {
 
+class ICanLog;
 class TMDIChild;
 
 class IWorkbench {
@@ -24,6 +25,9 @@ public:
     virtual std::string RenamedConnection() const = 0;
     // Something changed that the enabling of the main window's commands depends on.
     virtual void CommandStatesChanged() = 0;
+    // The terminal a tool logs to: the active child when it is one, else the only terminal;
+    // with none or several it says "Active window is not a Terminal." and finds none.
+    virtual ICanLog* TerminalForLogging() = 0;
     // A terminal command goes out: the status timer leaves the line alone for a few ticks.
     virtual void QuietStatusTimer(int ticks) = 0;
 };

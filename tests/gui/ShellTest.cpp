@@ -664,6 +664,7 @@ public:
     bool IsLogging() const override { return Logging; }
     void StartLog() override { Logging = true; }
     void StopLog() override { Logging = false; }
+    void LogLine(const std::string&) override {}
     bool Logging = false;
 };
 

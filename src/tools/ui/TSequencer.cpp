@@ -1,0 +1,332 @@
+#include "tools/ui/TSequencer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "connections/Preferences.h"
+#include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
+#include "shell/Capabilities.h"
+#include "shell/Workbench.h"
+
+namespace orbiqa {
+
+namespace {
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+// Row images: a plain line, and the marker of the line the next tick runs.
+QIcon RowIcon(bool marker) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    if (marker) {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0, 128, 0));
+        p.setPen(Qt::NoPen);
+        const QPointF arrow[] = {{4, 3}, {13, 8}, {4, 13}};
+        p.drawPolygon(arrow, 3);
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TSequencer::FileAsker TSequencer::AskSequenceFile = [](QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, "Open", folder,
+                       "Sequencer files (*.SEQ *.seq *.TXT *.txt);;Text files (*.TXT *.txt);;All files (*)");
+    dialog.setDefaultSuffix("SEQ");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+};
+
+TSequencer::TSequencer(QWidget* parent) : TBaseConnectionForm(ktSequencer, parent) {
+    setWindowTitle("Sequencer");
+    auto* layout = new QVBoxLayout(Content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* toolbar = new QWidget(Content);
+    toolbar->setObjectName("pnlToolbar");
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(new QLabel("File", toolbar));
+    eFileName = new QLineEdit(toolbar);
+    eFileName->setObjectName("eFileName");
+    eFileName->setReadOnly(true);
+    row->addWidget(eFileName, 1);
+    auto button = [&](const char* name, const char* hint, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(toolbar);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setIcon(style()->standardIcon(icon));
+        row->addWidget(b);
+        return b;
+    };
+    btFileOpen = button("btFileOpen", "Select File", QStyle::SP_DialogOpenButton);
+    btRun = button("btRun", "Run", QStyle::SP_MediaPlay);
+    btStep = button("btStep", "Pause/Step", QStyle::SP_MediaSkipForward);
+    btStop = button("btStop", "Stop", QStyle::SP_MediaStop);
+    btHalt = button("btHalt", "Abort", QStyle::SP_BrowserStop);
+    cbContinuous = new QCheckBox("Continuous", toolbar);
+    cbContinuous->setObjectName("cbContinuous");
+    cbContinuous->setChecked(true);
+    row->addWidget(cbContinuous);
+    layout->addWidget(toolbar);
+
+    auto* split = new QSplitter(Qt::Horizontal, Content);
+    SourceListView = new QTreeWidget(split);
+    SourceListView->setObjectName("SourceListView");
+    SourceListView->setHeaderLabels({"Command"});
+    SourceListView->setRootIsDecorated(false);
+    SourceListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SourceListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MemoOut = new QTextEdit(split);
+    MemoOut->setObjectName("MemoOut");
+    // Selectable and copyable, never typed into.
+    MemoOut->setReadOnly(true);
+    MemoOut->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MemoOut->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    MemoOut->setLineWrapMode(QTextEdit::NoWrap);
+    MemoOut->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MemoOut, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = MemoOut->createStandardContextMenu();
+        menu->addSeparator();
+        menu->addAction("Copy statistics", this, [this] { QGuiApplication::clipboard()->setText(Statistics()); });
+        menu->exec(MemoOut->mapToGlobal(at));
+        delete menu;
+    });
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    StatusTimePanel = new QLabel(StatusBar());
+    StatusBar()->addWidget(StatusTimePanel);
+
+    connect(btFileOpen, &QToolButton::clicked, this, &TSequencer::btFileOpenClick);
+    connect(btRun, &QToolButton::clicked, this, &TSequencer::btRunClick);
+    connect(btStep, &QToolButton::clicked, this, &TSequencer::btStepClick);
+    connect(btStop, &QToolButton::clicked, this, &TSequencer::btStopClick);
+    connect(btHalt, &QToolButton::clicked, this, &TSequencer::btHaltClick);
+    connect(cbContinuous, &QCheckBox::clicked, this, [this] {
+        Engine.IsContinuous = cbContinuous->isChecked();
+        UpdateButtons();
+    });
+    connect(SourceListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        Engine.NextLine = SourceListView->indexOfTopLevelItem(item);
+    });
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &TSequencer::Timer1Timer);
+
+    Engine.View = this;
+    Engine.IsContinuous = cbContinuous->isChecked();
+    const Preferences prefs = Settings() ? Preferences::Load(*Settings()) : Preferences{};
+    eFileName->setText(QString::fromStdString(prefs.SequencerDefaultFile));
+    if (QFileInfo(eFileName->text()).isFile()) LoadSequence(eFileName->text());
+    resize(640, 420);
+}
+
+TSequencer::~TSequencer() { Timer1.stop(); }
+
+void TSequencer::FormShow() {
+    TBaseConnectionForm::FormShow();
+    UpdateButtons();
+}
+
+void TSequencer::cbConnectionsChange() {
+    TBaseConnectionForm::cbConnectionsChange();
+    UpdateButtons();
+}
+
+void TSequencer::SetCaption() { setWindowTitle("Sequencer: " + cbConnections->currentText()); }
+
+bool TSequencer::LoadSequence(const QString& path) {
+    if (!Engine.Load(path.toStdString())) return false;
+    eFileName->setText(path);
+    SourceListView->clear();
+    for (const std::string& line : Engine.Lines) {
+        auto* item = new QTreeWidgetItem(SourceListView, {Latin1(line)});
+        item->setIcon(0, RowIcon(false));
+    }
+    MarkedLine = 0;
+    return true;
+}
+
+void TSequencer::ReadSettings() {
+    if (Settings()) Engine.Settings = SequenceSettings::Read(*Settings());
+}
+
+void TSequencer::UpdateButtons() {
+    const bool answering = Connection() && !Connection()->NoReply;
+    btStep->setEnabled(answering);
+    btRun->setEnabled(answering && (Engine.IsStopped || Engine.IsStepping));
+    btStop->setEnabled(answering && !Engine.IsStopped);
+    btHalt->setEnabled(true);
+    SetPanelText(1, !Engine.IsStopped && !Engine.IsStepping ? "Running..."
+                    : Engine.IsStepping                     ? "Paused..."
+                                                            : "Stopped");
+    SourceListView->setFocus();
+}
+
+void TSequencer::btRunClick() {
+    SetPanelText(2, "");
+    ReadSettings();
+    if (!Connection() || !QFileInfo(eFileName->text()).isFile()) return;
+    LogTerminal = nullptr;
+    if (Workbench())
+        if (ICanLog* terminal = Workbench()->TerminalForLogging()) LogTerminal = dynamic_cast<QWidget*>(terminal);
+    for (int i = 0; i < SourceListView->topLevelItemCount(); ++i)
+        SourceListView->topLevelItem(i)->setIcon(0, RowIcon(false));
+    Engine.IsContinuous = cbContinuous->isChecked();
+    QTreeWidgetItem* selected = SourceListView->currentItem();
+    Engine.Run(*Connection(), selected ? SourceListView->indexOfTopLevelItem(selected) : 0);
+    UpdateButtons();
+    Timer1.start(0);
+}
+
+void TSequencer::btStepClick() {
+    if (!Connection() || !QFileInfo(eFileName->text()).isFile()) return;
+    ReadSettings();
+    Engine.Step();
+    Timer1.start(0);
+    UpdateButtons();
+}
+
+void TSequencer::btStopClick() {
+    Engine.Stop();
+    Timer1.stop();
+    UpdateButtons();
+}
+
+void TSequencer::btHaltClick() {
+    Timer1.stop();
+    Engine.Abort(Connection());
+    UpdateButtons();
+}
+
+void TSequencer::btFileOpenClick() {
+    const QString folder = QString::fromStdString(Settings() ? Preferences::Load(*Settings()).WorkDirectory : "");
+    const QString chosen = AskSequenceFile(this, folder);
+    if (!chosen.isEmpty()) LoadSequence(chosen);
+}
+
+void TSequencer::Timer1Timer() {
+    QPointer<TSequencer> self(this);
+    const int next = Engine.Tick(Connection());
+    if (!self) return;  // the window closed while the line waited
+    MemoOut->moveCursor(QTextCursor::End);
+    if (next >= 0) {
+        // A delay of 0 runs the lines back to back; events still run between them.
+        Timer1.start(next);
+    } else if (next == -2) {
+        Timer1.start(std::max(1, Engine.Settings.Delay));  // the target was silent: try again
+    } else {
+        UpdateButtons();
+    }
+}
+
+void TSequencer::AddOutput(const QString& text, const QColor& colour) {
+    QTextCursor cursor(MemoOut->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(colour);
+    if (!MemoOut->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(text, format);
+    // The pane stays bounded over long runs: past the limit the oldest lines go in one batch.
+    if (MemoOut->document()->blockCount() > MaxOutputLines) {
+        QTextCursor head(MemoOut->document());
+        head.movePosition(QTextCursor::Start);
+        head.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, DropLines);
+        head.removeSelectedText();
+    }
+}
+
+void TSequencer::Echo(const SequenceLine& line) { AddOutput(Latin1(line.Echo), Qt::blue); }
+
+void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool ownReply) {
+    // The reply, then the prompt on a line of its own, without the line ends around them.
+    auto trimmed = [](const std::string& s) {
+        const size_t first = s.find_first_not_of("\r\n");
+        return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of("\r\n") - first + 1);
+    };
+    QString shown = Latin1(trimmed(reply) + "\n" + trimmed(prompt));
+    shown.replace("\r\n", "\n").replace('\r', '\n');
+    AddOutput(shown, ownReply ? QColor(Qt::blue) : QColor(Qt::red));
+}
+
+void TSequencer::CycleTime(const std::string& text) { SetPanelText(2, Latin1(text)); }
+
+void TSequencer::StatusTime(const std::string& text) { StatusTimePanel->setText(Latin1(text)); }
+
+void TSequencer::Log(const std::string& line) {
+    // Written only while the terminal found at Run is still open.
+    if (auto* terminal = dynamic_cast<ICanLog*>(LogTerminal.data())) terminal->LogLine(line);
+}
+
+void TSequencer::NextLineChanged(int line) { MarkRow(line); }
+
+void TSequencer::MarkRow(int row) {
+    if (QTreeWidgetItem* old = SourceListView->topLevelItem(MarkedLine)) old->setIcon(0, RowIcon(false));
+    if (QTreeWidgetItem* item = SourceListView->topLevelItem(row)) {
+        item->setIcon(0, RowIcon(true));
+        SourceListView->setCurrentItem(item);
+    }
+    MarkedLine = row;
+}
+
+QString TSequencer::Statistics() const {
+    auto stats = [](const TimeStats& s) {
+        return QString("min %1 ms, mean %2 ms, max %3 ms").arg(s.Min).arg(std::llround(s.Mean)).arg(s.Max);
+    };
+    QString text = QString("Passes: %1\n").arg(std::max(0, Engine.CycleCount == 0 ? 0 : Engine.Cycles.Count + 1));
+    text += "Cycle time: " + (Engine.Cycles.Count ? stats(Engine.Cycles) : QString("-")) + "\n";
+    text += "Status time: " + (Engine.Status.Count ? stats(Engine.Status) : QString("-")) + "\n";
+    return text;
+}
+
+void TSequencer::resizeEvent(QResizeEvent* event) {
+    TBaseConnectionForm::resizeEvent(event);
+    const int half = std::max(0, (StatusBar()->width() - 100) / 2);
+    SetPanelWidth(2, half);
+    StatusTimePanel->setMinimumWidth(half);
+}
+
+void TSequencer::closeEvent(QCloseEvent* event) {
+    if (Engine.IsBusy) {
+        // A line is waiting for its condition: it ends at its next poll, then the window
+        // closes. Closing under it would pull the engine away from the running line.
+        Engine.Stop();
+        event->ignore();
+        QTimer::singleShot(50, this, [this] {
+            if (QMdiSubWindow* f = Frame()) f->close();
+            else close();
+        });
+        return;
+    }
+    TBaseConnectionForm::closeEvent(event);
+    if (event->isAccepted()) {
+        Timer1.stop();
+        Engine.Stop();
+    }
+}
+
+}  // namespace orbiqa

@@ -1,0 +1,78 @@
+// The sequencer: a sequence file's lines run on the bound target one a tick by the sequence
+// engine, with the replies in an output pane, pass and status times in the status bar, and
+// the commands logged to a terminal's log when one is found at Run.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+#include "shell/TBaseConnectionForm.h"
+#include "tools/TSequenceEngine.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QToolButton;
+class QTreeWidget;
+
+namespace orbiqa {
+
+class TSequencer : public TBaseConnectionForm, public ISequenceView {
+    Q_OBJECT
+public:
+    explicit TSequencer(QWidget* parent = nullptr);
+    ~TSequencer() override;
+
+    // The open dialog; tests replace it.
+    using FileAsker = QString (*)(QWidget* parent, const QString& folder);
+    static FileAsker AskSequenceFile;
+    // The output pane keeps fewer lines than this: past it the oldest DropLines go at once.
+    static constexpr int MaxOutputLines = 1000;
+    static constexpr int DropLines = 301;
+
+    void FormShow() override;
+    void cbConnectionsChange() override;
+    void SetCaption() override;
+    bool LoadSequence(const QString& path);
+    void ReadSettings();
+    void UpdateButtons();
+
+    void btRunClick();
+    void btStepClick();
+    void btStopClick();
+    void btHaltClick();
+    void btFileOpenClick();
+    void Timer1Timer();
+    // The figures of the run as text: passes, cycle and status times.
+    QString Statistics() const;
+
+    // ISequenceView
+    void Echo(const SequenceLine& line) override;
+    void Reply(const std::string& reply, const std::string& prompt, bool ownReply) override;
+    void CycleTime(const std::string& text) override;
+    void StatusTime(const std::string& text) override;
+    void Log(const std::string& line) override;
+    void NextLineChanged(int line) override;
+
+    TSequenceEngine Engine;
+    QLineEdit* eFileName;
+    QToolButton *btFileOpen, *btRun, *btStep, *btStop, *btHalt;
+    QCheckBox* cbContinuous;
+    QTreeWidget* SourceListView;
+    QTextEdit* MemoOut;
+    QLabel* StatusTimePanel;
+    QTimer Timer1;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AddOutput(const QString& text, const QColor& colour);
+    void MarkRow(int row);
+    int MarkedLine = 0;
+    QPointer<QWidget> LogTerminal;  // the terminal found at Run; gone when it closes
+};
+
+}  // namespace orbiqa

@@ -1,0 +1,114 @@
+// The sequencer window against the simulator: a run, its output pane, the terminal it logs
+// to, and the stop commands.
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "../support/ShellSupport.h"
+#include "ControllerSim.h"
+#include "base/ScopedOverride.h"
+#include "shell/TTerminal.h"
+#include "tools/ui/TSequencer.h"
+
+using namespace orbiqa;
+using namespace orbiqa::test;
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+struct SequencerShell : TestShell {
+    SequencerShell() : Sim("korvexia") {
+        WithProgramKinds();
+        EXPECT_TRUE(Sim.Start());
+        DefaultConnectionTo(Sim, "robot");
+        Main.show();
+    }
+    ~SequencerShell() {
+        for (QMdiSubWindow* w : Main.Mdi()->subWindowList()) delete w;
+    }
+    // A sequencer on the robot with these lines loaded.
+    TSequencer* Open(const std::string& text, bool continuous = false) {
+        QFile file(Docs.path() + "/test.seq");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        file.close();
+        auto* w = static_cast<TSequencer*>(Main.NewChild(ktSequencer));
+        EXPECT_TRUE(w->LoadSequence(file.fileName()));
+        w->cbContinuous->setChecked(continuous);
+        return w;
+    }
+    ControllerSim Sim;
+};
+
+QStringList PaneLines(const QTextEdit* pane) {
+    QStringList lines;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+    return lines;
+}
+
+}  // namespace
+
+TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
+    SequencerShell s;
+    TSequencer* w = s.Open("STA_\r\n// comment\r\n.info\r\n");
+    ASSERT_NE(w->Connection(), nullptr);
+    EXPECT_EQ(w->windowTitle(), "Sequencer: robot");
+    EXPECT_EQ(w->PanelText(1), "Stopped");
+    s.Sim.ClearReceived();
+    w->btRun->click();
+    EXPECT_EQ(w->PanelText(1), "Running...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.IsStopped; }, 5000));
+    EXPECT_EQ(w->PanelText(1), "Stopped");
+    EXPECT_EQ(s.Sim.Received(), "STA_\r.info\r");
+    EXPECT_EQ(PaneLines(w->MemoOut), (QStringList{"STA_", "0002", ">", "// comment", ".info", "Text", ">"}));
+    EXPECT_EQ(w->SourceListView->currentItem(), w->SourceListView->topLevelItem(0));
+
+    // Typing into the pane changes nothing.
+    QTest::keyClicks(w->MemoOut, "xyz");
+    EXPECT_EQ(PaneLines(w->MemoOut).size(), 7);
+
+    s.Sim.ClearReceived();
+    w->btHalt->click();  // Abort while stopped still stops the robot
+    EXPECT_EQ(s.Sim.Received(), "STP_\r.HALT\r");
+}
+
+TEST(Sequencer, ThePaneStaysBoundedOverALongRun) {
+    SequencerShell s;
+    Settings()->WriteInteger("Preferences", "SequencerDelay", 0);  // the lines back to back
+    TSequencer* w = s.Open("STA_\r\n", true);
+    w->btRun->click();
+    // Each line writes three lines into the pane; 400 ticks would be 1200.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.Status.Count == 0 && w->Engine.CycleCount > 1 &&
+                                             w->Engine.Cycles.Count >= 400; },
+                                60000));
+    w->btStop->click();
+    EXPECT_LE(w->MemoOut->document()->blockCount(), TSequencer::MaxOutputLines);
+    EXPECT_GT(w->MemoOut->document()->blockCount(), TSequencer::MaxOutputLines - TSequencer::DropLines - 3);
+    EXPECT_TRUE(w->PanelText(2).startsWith("Cycle time: ")) << w->PanelText(2).toStdString();
+    EXPECT_TRUE(w->Statistics().contains("Cycle time: min ")) << w->Statistics().toStdString();
+}
+
+TEST(Sequencer, LogsToTheTerminalUntilItCloses) {
+    SequencerShell s;
+    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));
+    TSequencer* w = s.Open("STA_\r\n", true);
+    static QString log;
+    log = s.Docs.path() + "/terminal.log";
+    const ScopedOverride ask(TTerminal::AskLogFile, [](QWidget*) { return TTerminal::LogChoice{log, false}; });
+    terminal->StartLog();
+    w->btRun->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.CycleCount > 1; }, 5000));
+    terminal->Frame()->close();
+    QTest::qWait(50);  // more lines run with the terminal gone
+    w->btStop->click();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("S:\"STA_\", R:\""));
+}
