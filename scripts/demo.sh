@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project, starts three simulated controllers (a FRAMEWORK robot, a KORVEXIA
-# prealigner and a controller at its command line, whose disk the file manager shows)
-# registered as COM ports with connections of their own, and opens the workbench
+# Builds the project, starts four simulated controllers (a FRAMEWORK robot, a KORVEXIA
+# prealigner, a controller at its command line, whose disk the file manager shows, and a
+# KORVEXIA robot for the monitoring and motion tools) registered as COM ports with connections of their own, and opens the workbench
 # on them. Without a display it shows a conversation with the command-line tool instead.
 # The user's other connections are left alone; the simulators' entries go when they stop.
 set -euo pipefail
@@ -25,6 +25,9 @@ start_sim framework-current COM17 "Sim FRAMEWORK robot"
 start_sim korvexia-prealigner COM18 "Sim KORVEXIA prealigner"
 # A controller at its command line: the file manager browses and copies its disk.
 start_sim qrx COM19 "Sim QRX command line"
+# A KORVEXIA robot with yaw and station sets: diagnostics, status and control panel, and the
+# example sequence data/examples/pick-and-place.seq.
+start_sim korvexia-yaw COM20 "Sim KORVEXIA robot"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo
