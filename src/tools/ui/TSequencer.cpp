@@ -37,8 +37,8 @@ namespace {
 
 QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// Row images: a plain line, and the marker of the line the next tick runs.
-QIcon RowIcon(bool marker) {
+// Row images: a plain line, and the marker of the line the next tick runs. Drawn once.
+QIcon DrawRowIcon(bool marker) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     if (marker) {
@@ -50,6 +50,11 @@ QIcon RowIcon(bool marker) {
         p.drawPolygon(arrow, 3);
     }
     return QIcon(pixmap);
+}
+
+const QIcon& RowIcon(bool marker) {
+    static const QIcon plain = DrawRowIcon(false), marked = DrawRowIcon(true);
+    return marker ? marked : plain;
 }
 
 }  // namespace
@@ -106,6 +111,8 @@ TSequencer::TSequencer(QWidget* parent) : TBaseConnectionForm(ktSequencer, paren
     MemoOut->setObjectName("MemoOut");
     // Selectable and copyable, never typed into.
     MemoOut->setReadOnly(true);
+    // A pane that runs for hours keeps no undo history.
+    MemoOut->setUndoRedoEnabled(false);
     MemoOut->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     MemoOut->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     MemoOut->setLineWrapMode(QTextEdit::NoWrap);
@@ -136,6 +143,9 @@ TSequencer::TSequencer(QWidget* parent) : TBaseConnectionForm(ktSequencer, paren
     });
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &TSequencer::Timer1Timer);
+    FlushTimer.setSingleShot(true);
+    FlushTimer.setInterval(100);
+    connect(&FlushTimer, &QTimer::timeout, this, &TSequencer::FlushOutput);
 
     Engine.View = this;
     Engine.IsContinuous = cbContinuous->isChecked();
@@ -214,11 +224,13 @@ void TSequencer::btStepClick() {
 void TSequencer::btStopClick() {
     Engine.Stop();
     Timer1.stop();
+    FlushOutput();
     UpdateButtons();
 }
 
 void TSequencer::btHaltClick() {
     Timer1.stop();
+    FlushOutput();
     Engine.Abort(Connection());
     UpdateButtons();
 }
@@ -233,30 +245,51 @@ void TSequencer::Timer1Timer() {
     QPointer<TSequencer> self(this);
     const int next = Engine.Tick(Connection());
     if (!self) return;  // the window closed while the line waited
-    MemoOut->moveCursor(QTextCursor::End);
     if (next >= 0) {
         // A delay of 0 runs the lines back to back; events still run between them.
         Timer1.start(next);
     } else if (next == -2) {
         Timer1.start(std::max(1, Engine.Settings.Delay));  // the target was silent: try again
     } else {
+        FlushOutput();
         UpdateButtons();
     }
 }
 
 void TSequencer::AddOutput(const QString& text, const QColor& colour) {
-    QTextCursor cursor(MemoOut->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(colour);
-    if (!MemoOut->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(text, format);
-    // The pane stays bounded over long runs: past the limit the oldest lines go in one batch.
-    if (MemoOut->document()->blockCount() > MaxOutputLines) {
-        QTextCursor head(MemoOut->document());
-        head.movePosition(QTextCursor::Start);
-        head.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, DropLines);
-        head.removeSelectedText();
+    PendingOutput.emplace_back(text, colour);
+    if (!FlushTimer.isActive()) FlushTimer.start();
+}
+
+void TSequencer::FlushOutput() {
+    FlushTimer.stop();
+    if (!PendingOutput.empty()) {
+        QTextCursor cursor(MemoOut->document());
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        for (const auto& [text, colour] : PendingOutput) {
+            QTextCharFormat format;
+            format.setForeground(colour);
+            if (!MemoOut->document()->isEmpty()) cursor.insertBlock();
+            cursor.insertText(text, format);
+        }
+        PendingOutput.clear();
+        // The pane stays bounded over long runs: past the limit the oldest lines go in
+        // batches of DropLines.
+        const int excess = MemoOut->document()->blockCount() - MaxOutputLines;
+        if (excess > 0) {
+            const int drop = (excess + DropLines - 1) / DropLines * DropLines;
+            QTextCursor head(MemoOut->document());
+            head.movePosition(QTextCursor::Start);
+            head.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
+            head.removeSelectedText();
+        }
+        cursor.endEditBlock();
+        MemoOut->moveCursor(QTextCursor::End);
+    }
+    if (PendingMarker >= 0) {
+        MarkRow(PendingMarker);
+        PendingMarker = -1;
     }
 }
 
@@ -282,7 +315,10 @@ void TSequencer::Log(const std::string& line) {
     if (auto* terminal = dynamic_cast<ICanLog*>(LogTerminal.data())) terminal->LogLine(line);
 }
 
-void TSequencer::NextLineChanged(int line) { MarkRow(line); }
+void TSequencer::NextLineChanged(int line) {
+    PendingMarker = line;
+    if (!FlushTimer.isActive()) FlushTimer.start();
+}
 
 void TSequencer::MarkRow(int row) {
     if (QTreeWidgetItem* old = SourceListView->topLevelItem(MarkedLine)) old->setIcon(0, RowIcon(false));

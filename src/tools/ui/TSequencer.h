@@ -68,10 +68,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // Puts what the run produced since the last time into the pane and moves the marker:
+    // a fast run repaints a few times a second, not once a line.
+    void FlushOutput();
+
 private:
     void AddOutput(const QString& text, const QColor& colour);
     void MarkRow(int row);
     int MarkedLine = 0;
+    int PendingMarker = -1;
+    std::vector<std::pair<QString, QColor>> PendingOutput;
+    QTimer FlushTimer;
     QPointer<QWidget> LogTerminal;  // the terminal found at Run; gone when it closes
 };
 
