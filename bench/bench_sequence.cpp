@@ -15,14 +15,8 @@
 #include <fstream>
 
 #include "BenchSupport.h"
-#include "ControllerSim.h"
-#include "app/Application.h"
-#include "connections/ConnectionSpec.h"
-#include "connections/Preferences.h"
-#include "connections/Prompts.h"
+#include "BenchWorkbench.h"
 #include "connections/SettingsStore.h"
-#include "connections/TConnectionList.h"
-#include "shell/TMainForm.h"
 #include "shell/TTerminal.h"
 #include "tools/ui/TSequencer.h"
 
@@ -47,22 +41,12 @@ int main(int argc, char** argv) {
     int passes = 20;
     for (int i = 1; i + 1 < argc; i += 2)
         if (!std::strcmp(argv[i], "--passes")) passes = std::atoi(argv[i + 1]);
-    QTemporaryDir home;
-    OpenSettingsFile(home.path() + "/ZPR.ini");
-    ConsolePrompts prompts;
-    SetPrompts(&prompts);
-    sim::ControllerSim sim("korvexia");
-    sim.Start();
-    sim.SetLineRate(115200);
-    Application workbench;
-    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(sim.DevicePath(), 115200).Format());
-    Preferences::SetDefaultConnection(*Settings(), "robot");
+    bench::Workbench w("korvexia", 115200);
+    sim::ControllerSim& sim = w.Sim;
+    TMainForm& main = *w.Main;
+    QTemporaryDir& home = w.Home;
     Settings()->WriteInteger("Preferences", "SequencerDelay", 0);
     Settings()->WriteInteger("Preferences", "SeqMode", 0);
-    ConnectionList()->RefreshConnections();
-    TMainForm main(workbench.Kinds());
-    main.LayoutPath = home.path() + "/Desktop.tmp";
-    main.show();
 
     // 1,000 short commands of a few kinds.
     const char* const kinds[] = {"STA_", ".info", "CST_", "NST_"};
@@ -125,6 +109,5 @@ int main(int argc, char** argv) {
     std::printf("\n");
     QFile log(g_logPath);
     std::printf("terminal log: %lld bytes\n", static_cast<long long>(log.size()));
-    main.close();
     return 0;
 }

@@ -7,21 +7,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 
 #include "BenchSupport.h"
-#include "ControllerSim.h"
-#include "app/Application.h"
-#include "connections/ConnectionSpec.h"
-#include "connections/Preferences.h"
-#include "connections/Prompts.h"
-#include "connections/SettingsStore.h"
-#include "connections/TConnectionList.h"
-#include "shell/TMainForm.h"
+#include "BenchWorkbench.h"
 #include "tools/ui/TControlForm.h"
 #include "tools/ui/TDiagnostic.h"
 
@@ -33,21 +25,10 @@ int main(int argc, char** argv) {
     double seconds = 60;
     for (int i = 1; i + 1 < argc; i += 2)
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
-    QTemporaryDir home;
-    OpenSettingsFile(home.path() + "/ZPR.ini");
-    ConsolePrompts prompts;
-    SetPrompts(&prompts);
-    sim::ControllerSim sim("korvexia-full");
-    sim.Start();
-    sim.SetLineRate(115200);
-    Application workbench;
-    TMainForm main(workbench.Kinds());
-    main.LayoutPath = home.path() + "/Desktop.tmp";
-    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(sim.DevicePath(), 115200).Format());
-    Preferences::SetDefaultConnection(*Settings(), "robot");
-    ConnectionList()->RefreshConnections();
+    bench::Workbench w("korvexia-full", 115200);
+    sim::ControllerSim& sim = w.Sim;
+    TMainForm& main = *w.Main;
     main.resize(1200, 800);
-    main.show();
     auto* diagnostics = static_cast<TDiagnostic*>(main.NewChild(ktDiagnostics));
     diagnostics->Tabs->setCurrentIndex(3);  // "All"
     auto* control = static_cast<TControlForm*>(main.NewChild(ktControlPanel));
@@ -80,6 +61,5 @@ int main(int argc, char** argv) {
                 "host CPU %.3f s = %.2f%% of one core; the line busy with them %.1f%% of the time, "
                 "the program %.2f%%, idle the rest\n",
                 wall, commands, commands / wall, cpu, 100 * cpu / wall, 100 * wire / wall, 100 * cpu / wall);
-    main.close();
     return 0;
 }

@@ -230,28 +230,25 @@ void TfrmStations::BuildForm() {
 
     grpEEConfig = Group(pnlStations, "grpEEConfig", " End Effector Configuration ");
     g = new QGridLayout(grpEEConfig);
-    grpEeSelection = Group(grpEEConfig, "grpEeSelection", " Paddle Selection ");
-    auto* pair = new QHBoxLayout(grpEeSelection);
-    rbtEePrimary = Radio(grpEeSelection, "rbtEePrimary", "Primary");
-    rbtEeSecondary = Radio(grpEeSelection, "rbtEeSecondary", "Secondary");
-    pair->addWidget(rbtEePrimary);
-    pair->addWidget(rbtEeSecondary);
-    g->addWidget(grpEeSelection, 0, 0);
+    // A group of two radio buttons side by side.
+    auto radioPair = [&](QGroupBox*& group, const char* name, const char* caption, QRadioButton*& first,
+                         const char* firstName, const char* firstCaption, QRadioButton*& second,
+                         const char* secondName, const char* secondCaption, int row) {
+        group = Group(grpEEConfig, name, caption);
+        auto* pair = new QHBoxLayout(group);
+        first = Radio(group, firstName, firstCaption);
+        second = Radio(group, secondName, secondCaption);
+        pair->addWidget(first);
+        pair->addWidget(second);
+        g->addWidget(group, row, 0);
+    };
+    radioPair(grpEeSelection, "grpEeSelection", " Paddle Selection ", rbtEePrimary, "rbtEePrimary", "Primary",
+              rbtEeSecondary, "rbtEeSecondary", "Secondary", 0);
     // Orientation and scanning end effector share a place: a robot has one or the other.
-    grpEeOrientation = Group(grpEEConfig, "grpEeOrientation", " Paddle Orientation ");
-    pair = new QHBoxLayout(grpEeOrientation);
-    rbtEEOrient0 = Radio(grpEeOrientation, "rbtEEOrient0", "Up");
-    rbtEEOrient1 = Radio(grpEeOrientation, "rbtEEOrient1", "Down");
-    pair->addWidget(rbtEEOrient0);
-    pair->addWidget(rbtEEOrient1);
-    g->addWidget(grpEeOrientation, 1, 0);
-    grpScanEE = Group(grpEEConfig, "grpScanEE", "Scanning End Effector");
-    pair = new QHBoxLayout(grpScanEE);
-    rbtScanPrimary = Radio(grpScanEE, "rbtScanPrimary", "Primary");
-    rbtScanSecondary = Radio(grpScanEE, "rbtScanSecondary", "Secondary");
-    pair->addWidget(rbtScanPrimary);
-    pair->addWidget(rbtScanSecondary);
-    g->addWidget(grpScanEE, 1, 0);
+    radioPair(grpEeOrientation, "grpEeOrientation", " Paddle Orientation ", rbtEEOrient0, "rbtEEOrient0", "Up",
+              rbtEEOrient1, "rbtEEOrient1", "Down", 1);
+    radioPair(grpScanEE, "grpScanEE", "Scanning End Effector", rbtScanPrimary, "rbtScanPrimary", "Primary",
+              rbtScanSecondary, "rbtScanSecondary", "Secondary", 1);
     first->addWidget(grpEEConfig);
     first->addStretch(1);
     main->addLayout(first, 1, 0);
