@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -28,6 +29,9 @@
 #include "shell/TProgForm.h"
 #include "shell/TTerminal.h"
 #include "stations/ui/TfrmStations.h"
+#include "tools/ui/TControlForm.h"
+#include "tools/ui/TDiagnostic.h"
+#include "tools/ui/TSequencer.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -58,9 +62,11 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     OpenSettingsFile(home.path() + "/ZPR.ini");
     CheckFirstRun("");
-    sim::ControllerSim robot("framework-current"), preal("korvexia-prealigner");
+    sim::ControllerSim robot("framework-current"), preal("korvexia-prealigner"), arm("korvexia-yaw");
     robot.Start();
     preal.Start();
+    arm.Start();
+    Settings()->WriteString("Connections", "Robot KORVEXIA", "RS-232," + arm.DevicePath() + ",115200,8,,");
     Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232," + robot.DevicePath() + ",115200,8,,");
     Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
     Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
@@ -93,6 +99,28 @@ int main(int argc, char** argv) {
         stations->btnLoadStations->click();
         ok &= Save(*stations->Frame(), folder, "stations.png");
         stations->Frame()->close();
+
+        // The monitoring and motion tools on the KORVEXIA robot.
+        Preferences::SetDefaultConnection(*Settings(), "Robot KORVEXIA");
+        auto* diagnostics = static_cast<TDiagnostic*>(main.NewChild(ktDiagnostics));
+        diagnostics->Frame()->resize(420, 360);
+        QTest::qWait(1500);
+        ok &= Save(*diagnostics->Frame(), folder, "diagnostics.png");
+        diagnostics->Frame()->close();
+        auto* control = static_cast<TControlForm*>(main.NewChild(ktControlPanel));
+        QTest::qWait(1500);
+        ok &= Save(*control->Frame(), folder, "control-panel.png");
+        control->Frame()->close();
+        auto* sequencer = static_cast<TSequencer*>(main.NewChild(ktSequencer));
+        sequencer->LoadSequence(QString(ORBIQA_SOURCE_DIR) + "/data/examples/pick-and-place.seq");
+        sequencer->Frame()->resize(720, 420);
+        sequencer->btRunClick();
+        sequencer->eFileName->setText("data/examples/pick-and-place.seq");  // as a user's own folder would show
+        QTest::qWait(3000);
+        sequencer->btStopClick();
+        ok &= Save(*sequencer->Frame(), folder, "sequencer.png");
+        sequencer->Frame()->close();
+        Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
         TPreferencesDlg preferences(&main);
         ok &= Save(preferences, folder, "preferences.png");

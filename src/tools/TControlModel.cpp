@@ -58,7 +58,9 @@ void TControlModel::RefreshLimits(TConnectionObject& c) {
     for (ControlAxis& a : Axes) {
         a.Reverse = c.QueryValue(".RLI " + a.Name, false);
         a.Forward = c.QueryValue(".FLI " + a.Name, false);
-        a.Current = c.QueryValue(".pos " + a.Name, false);
+        const int position = c.QueryValue(".pos " + a.Name, false);
+        a.Present = position != NoValue;
+        if (a.Present) a.Current = position;
     }
 }
 
@@ -92,6 +94,7 @@ bool TControlModel::Poll(TConnectionObject& c, std::vector<int>& updated, bool& 
     for (int i = 0; i < int(Axes.size()); ++i) {
         words.SkipName();
         const std::optional<int64_t> position = AxisNumber(words.Next());
+        if (!Axes[size_t(i)].Present) continue;  // its "_NA" is no sign of a sleeping target
         if (!position) {
             NeedsWake = true;
             continue;

@@ -20,6 +20,8 @@ struct ControlAxis {
     int64_t Current = 0;
     std::string Velocity;
     std::string Acceleration;
+    // The robot has this axis: an optional axis it lacks answers "_NA" for its position.
+    bool Present = true;
     // The target and current position bars work only within limits that are set.
     bool LimitsActive() const { return !(Reverse == 0 && Forward == 0) && Forward >= Reverse; }
     // A target within the limits; unchanged while they are not active.

@@ -224,7 +224,9 @@ void TControlForm::BuildAxisPanels() {
     if (!built) return;  // another kind of target: the rows stay as they were
     const int count = int(Model.Axes.size());
     if (Model.ResizeOnBuild) {
-        const QSize size(WindowWidth, count * TAxisRow::Height + ExtraHeight);
+        int shown = 0;
+        for (const ControlAxis& axis : Model.Axes) shown += axis.Present ? 1 : 0;
+        const QSize size(WindowWidth, shown * TAxisRow::Height + ExtraHeight);
         if (QMdiSubWindow* frame = Frame())
             frame->resize(size);
         else
@@ -242,7 +244,8 @@ void TControlForm::ShowAxes() {
         TAxisRow* row = Rows[size_t(i)];
         // Rows of axes the target does not have are hidden: their buttons would name axes
         // it does not know.
-        row->setVisible(i < count);
+        // So are those of optional axes the robot lacks.
+        row->setVisible(i < count && Model.Axes[size_t(i)].Present);
         if (i >= count) continue;
         const ControlAxis& axis = Model.Axes[size_t(i)];
         row->lName->setText(Latin1(axis.Name));

@@ -301,7 +301,8 @@ void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool
         const size_t first = s.find_first_not_of("\r\n");
         return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of("\r\n") - first + 1);
     };
-    QString shown = Latin1(trimmed(reply) + "\n" + trimmed(prompt));
+    const std::string body = trimmed(reply);
+    QString shown = Latin1(body.empty() ? trimmed(prompt) : body + "\n" + trimmed(prompt));
     shown.replace("\r\n", "\n").replace('\r', '\n');
     AddOutput(shown, ownReply ? QColor(Qt::blue) : QColor(Qt::red));
 }
