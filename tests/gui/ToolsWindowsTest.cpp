@@ -609,6 +609,22 @@ TEST(ControlPanel, PolledPositionsAreChartedOncePerPoll) {
     EXPECT_EQ(w->Rows[0]->lPosition->text(), "200");
 }
 
+TEST(ControlPanel, OptionalAxesTheRobotLacksGetNoRow) {
+    ToolsShell s;
+    s.Answer(".pos", "T=10\r\nR=20\r\nZ=30\r\nk=_NA\r\nc=_NA");
+    s.Answer(".pos k", "_NA");
+    s.Answer(".pos c", "_NA");
+    auto* w = s.Open<TControlForm>(ktControlPanel);
+    EXPECT_EQ(w->Frame()->size(), QSize(440, 3 * 54 + 100));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Rows[size_t(i)]->isVisible(), i < 3) << i;
+    // Their "_NA" in the position poll is no reason to wake the target first.
+    w->Timer1Timer();
+    s.Sent();
+    w->Timer1Timer();
+    EXPECT_EQ(s.Sent(), ".pos\r");
+    EXPECT_EQ(w->Rows[2]->lPosition->text(), "30");
+}
+
 // --- The three in the main window -----------------------------------------------------------
 
 TEST(ToolsWindows, MenuCommandsAndToolButtonsOpenThem) {
