@@ -37,6 +37,23 @@ std::string GetField(const std::string& text, const std::string& sep, int n) {
     return t.substr(0, at);
 }
 
+std::vector<std::string> SplitFields(const std::string& text, const std::string& sep) {
+    std::vector<std::string> fields;
+    if (sep.empty()) {
+        if (!text.empty()) fields.push_back(text);
+        return fields;
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find(sep, at);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        if (stop > at) fields.push_back(text.substr(at, stop - at));
+        if (end == std::string::npos) break;
+        at = end + sep.size();
+    }
+    return fields;
+}
+
 static std::string TakeToken(std::string& text, size_t at) {
     if (at == std::string::npos) {
         std::string token = std::move(text);

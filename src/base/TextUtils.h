@@ -12,6 +12,9 @@ namespace orbiqa {
 constexpr int NoValue = 2147483647;
 
 std::string GetField(const std::string& text, const std::string& sep, int n);
+// Every field GetField gives for n = 1, 2, ... until the first empty one, in one pass: the
+// pieces between runs of sep, without empty ones.
+std::vector<std::string> SplitFields(const std::string& text, const std::string& sep);
 std::string NextToken(std::string& text);
 std::string NextTokenAt(std::string& text, char ch);
 std::string BlankCrLfEq(std::string text);

@@ -426,9 +426,7 @@ void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
     const std::string body = Execute(".pos\r", 0).Body;
     if (list) list->clear();
     AxisNames.clear();
-    for (int n = 1;; ++n) {
-        const std::string line = GetField(body, "\r\n", n);
-        if (line.empty()) break;
+    for (const std::string& line : SplitFields(body, "\r\n")) {
         const std::string name = line.substr(0, line.find('='));
         if (list) list->push_back(name);
         AxisNames.push_back(name);

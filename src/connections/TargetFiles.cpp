@@ -27,9 +27,8 @@ std::string FormatKB(long long n) {
 
 std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
     std::vector<TargetFileRow> rows;
-    for (int i = 1;; ++i) {
-        std::string line = GetField(listing, "\r\n", i);
-        if (line.empty()) break;
+    // Split once: asking for line i of the whole text each time grew with the cube of its size.
+    for (std::string& line : SplitFields(listing, "\r\n")) {
         PumpMessages();
         if (line[0] == ' ' || line[0] == '.' || line.size() < 9 || line[8] != ' ') continue;
         TargetFileRow row;

@@ -9,16 +9,7 @@ namespace orbiqa {
 
 std::vector<std::string> ReplyNames(const std::string& reply) {
     std::vector<std::string> names;
-    size_t at = 0;
-    while (at <= reply.size()) {
-        size_t end = reply.find("\r\n", at);
-        if (end == std::string::npos) end = reply.size();
-        if (end > at) {
-            const std::string line = reply.substr(at, end - at);
-            names.push_back(line.substr(0, line.find('=')));
-        }
-        at = end + 2;
-    }
+    for (const std::string& line : SplitFields(reply, "\r\n")) names.push_back(line.substr(0, line.find('=')));
     return names;
 }
 

@@ -37,6 +37,17 @@ TEST(GetField, Cases) {
         EXPECT_EQ(GetField(c.text, c.sep, c.n), c.expected) << c.text << " / " << c.n;
 }
 
+TEST(SplitFields, GivesWhatGetFieldGivesLineByLine) {
+    const char* const texts[] = {"RS-232,COM1,9600,8,,", ",,a,,b", "A\r\n\r\nB", "\r\nT=1\r\nR=2\r\n", "last", "", "a\rb\r\nc\nd"};
+    for (const char* text : texts) {
+        for (const char* sep : {",", "\r\n"}) {
+            std::vector<std::string> expected;
+            for (int n = 1; !GetField(text, sep, n).empty(); ++n) expected.push_back(GetField(text, sep, n));
+            EXPECT_EQ(SplitFields(text, sep), expected) << text << " / " << sep;
+        }
+    }
+}
+
 TEST(NextToken, Cases) {
     struct Case {
         const char* text;
