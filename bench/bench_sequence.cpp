@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         // A pass ends when the engine starts line 0 again.
-        const int completed = sequencer->Engine.CycleCount <= 1 ? 0 : 1 + sequencer->Engine.Cycles.Count;
+        const int completed = sequencer->Engine.CompletedPasses();
         if (completed == lastCycle) return;
         lastCycle = completed;
         rss.push_back(ResidentMb());

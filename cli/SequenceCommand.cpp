@@ -1,5 +1,7 @@
 #include "SequenceCommand.h"
 
+#include "ExitCodes.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QTime>
@@ -19,10 +21,8 @@ namespace orbiqa {
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitConditionTimedOut = 1;
-constexpr int ExitNoReply = 3;
-constexpr int ExitFile = 6;
+using namespace cli;
+constexpr int ExitConditionTimedOut = ExitErrorPrompt;
 
 volatile std::sig_atomic_t Interrupted = 0;
 

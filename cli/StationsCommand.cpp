@@ -1,5 +1,7 @@
 #include "StationsCommand.h"
 
+#include "ExitCodes.h"
+
 #include <cstdio>
 
 #include <unistd.h>
@@ -14,9 +16,8 @@ namespace orbiqa {
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitDiffers = 1;
-constexpr int ExitNoReply = 3;
+using namespace cli;
+constexpr int ExitDiffers = ExitErrorPrompt;
 
 // "station A 1/12" on a terminal's standard error while stations are read or written.
 class ProgressLine : public IStationStatus {
@@ -83,7 +84,7 @@ int StationsCommand::Export(TConnectionObject& target) {
     NumberInListOrder(table);
     TStationFile file;
     file.Create(Path, table);
-    return file.SaveTable(table) ? ExitOk : ExitStationFile;
+    return file.SaveTable(table) ? ExitOk : ExitFile;
 }
 
 int StationsCommand::Import(TConnectionObject& target) {

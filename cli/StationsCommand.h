@@ -11,9 +11,6 @@ class TConnectionObject;
 class TStationFile;
 class TStationTable;
 
-constexpr int ExitNoStationDialect = 5;
-constexpr int ExitStationFile = 6;
-
 class StationsCommand {
 public:
     StationsCommand(std::string action, std::string path);

@@ -26,19 +26,14 @@
 #include "base/TextUtils.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
+#include "ExitCodes.h"
 #include "SequenceCommand.h"
 #include "StationsCommand.h"
 
 using namespace orbiqa;
+using namespace orbiqa::cli;
 
 namespace {
-
-// Exit codes.
-constexpr int ExitOk = 0;
-constexpr int ExitErrorPrompt = 1;  // also: a failed transfer
-constexpr int ExitUsage = 2;
-constexpr int ExitNoReply = 3;
-constexpr int ExitNoPort = 4;
 
 const char* const Help =
     "usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] COMMAND ...\n"
@@ -312,10 +307,10 @@ int main(int argc, char** argv) {
     }
 
     // The file to import or compare is read before anything goes to the robot.
-    if (stations && !stations->ReadFile()) return ExitStationFile;
+    if (stations && !stations->ReadFile()) return ExitFile;
     if (command == "seq" && !QFileInfo(QString::fromStdString(sequence.Path)).isReadable()) {
         std::fprintf(stderr, "orbiqa-cli: cannot read %s\n", sequence.Path.c_str());
-        return ExitStationFile;
+        return ExitFile;
     }
     if (command == "put" && !QFileInfo(QString::fromStdString(text)).isFile()) {
         std::fprintf(stderr, "orbiqa-cli: there is no file %s to send\n", text.c_str());

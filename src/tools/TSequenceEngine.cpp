@@ -24,8 +24,6 @@ bool ReadOption(const std::string& text, std::optional<int>& value) {
     return true;
 }
 
-std::string UpperAscii(std::string s) { return UpperCase(std::move(s)); }
-
 }  // namespace
 
 SequenceLine SequenceLine::Parse(const std::string& raw) {
@@ -36,7 +34,7 @@ SequenceLine SequenceLine::Parse(const std::string& raw) {
         line.Text.erase(0, 1);
     }
     line.Echo = line.Text.substr(0, line.Text.find('!'));
-    const std::string upper = UpperAscii(line.Text);
+    const std::string upper = UpperCase(line.Text);
     if (upper == "INIT" || upper == "LOOP") {
         line.What = Marker;
     } else if (line.Text.compare(0, 2, "//") == 0) {
@@ -165,7 +163,7 @@ void TSequenceEngine::PassTiming() {
     CycleStart = now;
 }
 
-void TSequenceEngine::Wait(TConnectionObject& c, const SequenceLine& line, int mode, int period, int timeout,
+void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeout,
                            const std::string& statusCommand, const std::string& statusValue,
                            std::string& lastReply) {
     auto recordStatus = [&](int64_t ms) {
@@ -195,7 +193,6 @@ void TSequenceEngine::Wait(TConnectionObject& c, const SequenceLine& line, int m
         }
     }
     // Mode 2: the status command's word must equal the value.
-    (void)line;
     for (;;) {
         const ExecReply reply = c.Execute(statusCommand + "\r", 0);
         lastReply = reply.Body;
@@ -253,7 +250,7 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
                 Status.Add(Now() - sent);
                 if (View) View->StatusTime("Status Time: " + Status.Text());
             }
-            Wait(*c, line, mode, period, timeout, statusCommand, statusValue, lastReply);
+            Wait(*c, mode, period, timeout, statusCommand, statusValue, lastReply);
         }
         const std::string shown = line.OwnReply ? own.Body : lastReply;
         if (View) {

@@ -88,6 +88,8 @@ public:
     TimeStats Cycles;  // from the second completed pass on
     TimeStats Status;
     ISequenceView* View = nullptr;
+    // Passes run through to their end since Run.
+    int CompletedPasses() const { return CycleCount <= 1 ? 0 : Cycles.Count + 1; }
 
     // Reads a sequence file's lines; false when it cannot be read.
     bool Load(const std::string& path);
@@ -106,7 +108,7 @@ public:
 
 private:
     void PassTiming();
-    void Wait(TConnectionObject& c, const SequenceLine& line, int mode, int period, int timeout,
+    void Wait(TConnectionObject& c, int mode, int period, int timeout,
               const std::string& statusCommand, const std::string& statusValue, std::string& lastReply);
     Clock Now;
     Pause Sleep;

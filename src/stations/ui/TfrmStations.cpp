@@ -1053,17 +1053,20 @@ void TfrmStations::btnCloneAsClick() {
     ShowStation();
 }
 
-void TfrmStations::btnDeleteStationClick() {
-    if (Busy) return;
+TStationRecord* TfrmStations::CurrentOrSay() {
     if (Table.StationCount <= 0) {
         Prompts().Message(MsgKind::Error, "No defined stations");
-        return;
+        return nullptr;
     }
     TStationRecord* row = Table.Current();
-    if (!row) {
-        Prompts().Message(MsgKind::Error, "No valid current station");
-        return;
-    }
+    if (!row) Prompts().Message(MsgKind::Error, "No valid current station");
+    return row;
+}
+
+void TfrmStations::btnDeleteStationClick() {
+    if (Busy) return;
+    TStationRecord* row = CurrentOrSay();
+    if (!row) return;
     const char letter = Table.CurrentLetter;
     const Answer a =
         Prompts().Ask(MsgKind::Confirmation,
@@ -1088,15 +1091,8 @@ void TfrmStations::btnDeleteStationClick() {
 
 void TfrmStations::btnRevertChangesClick() {
     if (Busy) return;
-    if (Table.StationCount <= 0) {
-        Prompts().Message(MsgKind::Error, "No defined stations");
-        return;
-    }
-    TStationRecord* row = Table.Current();
-    if (!row) {
-        Prompts().Message(MsgKind::Error, "No valid current station");
-        return;
-    }
+    TStationRecord* row = CurrentOrSay();
+    if (!row) return;
     if (!row->Changed || Prompts().Ask(MsgKind::Confirmation, "Ignore changes made?",
                                        {Answer::Yes, Answer::No}) != Answer::Yes)
         return;

@@ -152,6 +152,8 @@ private:
     void FillInlineBoxes(const TStationRecord& row);
     void SetInlineEnabled(bool enabled);
     void ClearValueBoxes();
+    // The shown station for Delete and Revert; nullptr, with the message why, without one.
+    TStationRecord* CurrentOrSay();
     // The station list box shows the table's list; selects entry (-1: none).
     void ShowList(int entry);
     // The exchange with the robot follows the bound connection.

@@ -29,13 +29,12 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "shell/Capabilities.h"
+#include "shell/TextTools.h"
 #include "shell/Workbench.h"
 
 namespace orbiqa {
 
 namespace {
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // Row images: a plain line, and the marker of the line the next tick runs. Drawn once.
 QIcon DrawRowIcon(bool marker) {
@@ -334,7 +333,7 @@ QString TSequencer::Statistics() const {
     auto stats = [](const TimeStats& s) {
         return QString("min %1 ms, mean %2 ms, max %3 ms").arg(s.Min).arg(std::llround(s.Mean)).arg(s.Max);
     };
-    QString text = QString("Passes: %1\n").arg(std::max(0, Engine.CycleCount == 0 ? 0 : Engine.Cycles.Count + 1));
+    QString text = QString("Passes: %1\n").arg(Engine.CompletedPasses());
     text += "Cycle time: " + (Engine.Cycles.Count ? stats(Engine.Cycles) : QString("-")) + "\n";
     text += "Status time: " + (Engine.Status.Count ? stats(Engine.Status) : QString("-")) + "\n";
     return text;

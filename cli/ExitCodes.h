@@ -1,0 +1,15 @@
+// The exit codes of orbiqa-cli, one list for every command; scripts rely on them.
+#pragma once
+
+namespace orbiqa::cli {
+
+constexpr int ExitOk = 0;
+constexpr int ExitErrorPrompt = 1;  // rejected; a failed transfer; stations differ or were not stored;
+                                    // a sequence's status condition not met in time
+constexpr int ExitUsage = 2;
+constexpr int ExitNoReply = 3;
+constexpr int ExitNoPort = 4;
+constexpr int ExitNoStationDialect = 5;
+constexpr int ExitFile = 6;  // a station or sequence file cannot be read or written
+
+}  // namespace orbiqa::cli
