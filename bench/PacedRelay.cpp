@@ -100,13 +100,16 @@ void PacedRelay::Run() {
             Direction& dir = i == 0 ? toB : toA;
             // A line that stood idle has no time in hand: these bytes start from now.
             if (n > 0 && dir.Queue.empty() && dir.NextUs < double(NowUs())) dir.NextUs = double(NowUs());
-            std::lock_guard<std::mutex> lock(DropMutex);
+            std::lock_guard<std::mutex> lock(FaultMutex);
             for (ssize_t k = 0; k < n; ++k) {
-                // A byte the line loses: the chosen occurrences of one value, one way.
-                if ((i == 0) == DropFromA && buffer[k] == DropValue &&
-                    std::find(DropAt.begin(), DropAt.end(), ++DropSeen) != DropAt.end())
-                    continue;
-                dir.Queue.push_back(buffer[k]);
+                // A byte the line loses or doubles: the chosen occurrences of one value, one way.
+                int copies = 1;
+                for (ByteFault& f : Faults) {
+                    if ((i == 0) == f.FromA && buffer[k] == f.Value &&
+                        std::find(f.At.begin(), f.At.end(), ++f.Seen) != f.At.end())
+                        copies = f.Repeats ? 2 : 0;
+                }
+                for (int c = 0; c < copies; ++c) dir.Queue.push_back(buffer[k]);
             }
         }
     }

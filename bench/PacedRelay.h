@@ -27,17 +27,29 @@ public:
     std::string EndA() const { return PathA; }
     // The line loses these occurrences (1 = the first) of the byte value going from A (or
     // from B) from now on: an acknowledgement lost on a noisy line, for example.
-    void Lose(bool fromA, char value, std::vector<int> occurrences) {
-        std::lock_guard<std::mutex> lock(DropMutex);
-        DropFromA = fromA;
-        DropValue = value;
-        DropAt = std::move(occurrences);
-        DropSeen = 0;
+    void Lose(bool fromA, char value, std::vector<int> occurrences) { Add({fromA, value, std::move(occurrences), false}); }
+    // The line sends these occurrences twice: a duplicated byte.
+    void Repeat(bool fromA, char value, std::vector<int> occurrences) { Add({fromA, value, std::move(occurrences), true}); }
+    // The line is clean again.
+    void ClearFaults() {
+        std::lock_guard<std::mutex> lock(FaultMutex);
+        Faults.clear();
     }
     std::string EndB() const { return PathB; }
 
 private:
+    struct ByteFault {
+        bool FromA;
+        char Value;
+        std::vector<int> At;
+        bool Repeats;
+        int Seen = 0;
+    };
     void Run();
+    void Add(ByteFault fault) {
+        std::lock_guard<std::mutex> lock(FaultMutex);
+        Faults.push_back(std::move(fault));
+    }
 
     int Baud;
     int FdA = -1, FdB = -1;
@@ -45,10 +57,7 @@ private:
     std::string PathA, PathB;
     std::atomic<bool> Running{true};
     std::atomic<int64_t> FirstAB{0}, FirstBA{0}, Last{0};
-    std::mutex DropMutex;
-    bool DropFromA = true;
-    char DropValue = 0;
-    std::vector<int> DropAt;
-    int DropSeen = 0;
+    std::mutex FaultMutex;
+    std::vector<ByteFault> Faults;
     std::thread Thread;
 };

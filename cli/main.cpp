@@ -142,8 +142,12 @@ private:
 };
 
 int ReportTransfer(bool ok, TConnection* link) {
-    if (!ok && link && !link->TransferResult.empty()) std::fprintf(stderr, "%s\n", link->TransferResult.c_str());
-    return ok ? ExitOk : ExitErrorPrompt;
+    if (ok || !link) return ok ? ExitOk : ExitErrorPrompt;
+    // The protocol's verdict, and beside it what the port itself last said went wrong.
+    std::string said = link->TransferResult;
+    if (!link->LastError.empty()) said += (said.empty() ? "" : " ") + ("(" + link->LastError + ")");
+    if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+    return ExitErrorPrompt;
 }
 
 // A connection object for a connection string that lives only for this run.

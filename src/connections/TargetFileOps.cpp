@@ -77,6 +77,11 @@ void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bo
         success = true;
     } else if (Link && Link->CancelRequested) {
         abort = true;
+    } else if (code == TConnection::TransferDeviceLost) {
+        // Nothing is there to try again with.
+        abort = true;
+        Prompts().Message(MsgKind::Error, FormatText("Error transferring file %s: device disconnected.\r\n%s", targetName,
+                                                     Link ? Link->LastError : ""));
     } else {
         const std::string question =
             FormatText("Error receiving file %s.\r\nLast error: %s", targetName, Link ? Link->TransferResult : "");
@@ -108,7 +113,7 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
             return false;
         }
         Link->WriteString(TransferCommand(kind, true, targetName, PendingInput(*Link)));
-        const int code = Link->ReceiveFile(hostPath, targetName);
+        const int code = Link->ReceiveFile(hostPath, targetName, size);
         JudgeAttempt(code, targetName, success, abort);
         EndAttempt();
         attempts += 1;

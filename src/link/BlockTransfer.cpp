@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <thread>
 
@@ -13,9 +14,17 @@ namespace orbiqa {
 
 namespace {
 
-// After a silence, a receiver asks for the block again this many times, this far apart.
-constexpr int NakRetries = 3;
-constexpr int NakIntervalMs = 2000;
+// Between blocks the receiver waits SilenceSlices ms per retry of the link's settings (4 s with
+// the defaults) before it asks for the block again with a NAK, and gives up after SilentRounds
+// such NAKs: together longer than a sender waits before it repeats a block on its own (10 s).
+constexpr int SilenceSlices = 80;
+constexpr int SilentRounds = 3;
+// More packets than this in a row that bring no new block end a receive.
+constexpr int MaxFailures = 10;
+// The line counts as quiet after this many character times without a byte (at least
+// QuietFloorUs): a duplicated or inserted byte follows the one before it at once.
+constexpr double QuietChars = 2.5;
+constexpr int QuietFloorUs = 150;
 
 constexpr int SOH = 0x01;
 constexpr int EOT = 0x04;
@@ -35,6 +44,8 @@ uint8_t Checksum(const uint8_t* data) {
 
 std::string Byte(int b) { return std::string(1, char(uint8_t(b))); }
 
+void SleepUs(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 }  // namespace
 
 std::string TConnection::TransferResultText(int code) {
@@ -46,9 +57,11 @@ std::string TConnection::TransferResultText(int code) {
                                         "Transfer canceled.",
                                         "Invalid synchronization character.",
                                         "Transfer canceled by user.",
-                                        "File error."};
+                                        "File error.",
+                                        "File shorter than its listed size.",
+                                        "Device disconnected."};
     const int index = std::abs(code);
-    return index <= 8 ? texts[index] : std::string();
+    return index < int(std::size(texts)) ? texts[index] : std::string();
 }
 
 void TConnection::SendCan(int times) {
@@ -113,7 +126,45 @@ int TConnection::SendBlock(int number, const uint8_t* data) {
     return 0;
 }
 
-int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
+int TConnection::QuietUs() const {
+    return std::max(QuietFloorUs, int(QuietChars * MsPerChar * 1000.0));
+}
+
+std::string TConnection::BytesWithinQuiet() {
+    SleepUs(QuietUs());
+    return ReadString(false);
+}
+
+bool TConnection::LineStaysQuiet() { return BytesWithinQuiet().empty(); }
+
+void TConnection::DropStaleInput() {
+    for (int i = 0; i < DiscardLimit / 64; ++i) {
+        SleepUs(QuietUs());
+        if (ReadString(false).empty()) return;
+    }
+}
+
+int TConnection::AwaitPacketStart(int answer) {
+    const int silenceMs = SilenceSlices * std::max(1, Retries);
+    for (int silences = 0;;) {
+        int c = -1;
+        for (int waited = 0; c < 0 && waited <= silenceMs && !CancelRequested && IsOpen(); waited += 20)
+            c = ReadChar(20);
+        // A target that echoes what it hears sends our answer back first.
+        if (c >= 0 && c == answer) {
+            answer = -1;
+            continue;
+        }
+        if (c >= 0 || CancelRequested || !IsOpen()) return c;
+        if (++silences > SilentRounds) return -1;
+        // The sender may be waiting for an answer the line lost: a NAK asks for its block again.
+        TransferMessage = "Waiting for the sender...";
+        WriteString(Byte(NAK));
+        answer = NAK;
+    }
+}
+
+int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expectedSize) {
     CancelRequested = false;
     TransferResult.clear();
     TransferMessage.clear();
@@ -147,71 +198,102 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
     }
     TransferActive = true;
     int expected = 1;
-    int rounds = 0;
+    int failures = 0;  // packets in a row that were not the next block
     uint8_t buffer[BlockSize];
+    // Every packet is one answer's worth: a block header, an EOT or a CAN counts only as the
+    // first byte after our answer, and only when the line falls quiet after the packet. The
+    // sender says nothing more until it is answered, so a byte arriving right after a block's
+    // checksum means that what seemed a block was shifted by a lost or an extra byte; a 0x04
+    // or a 0x18 among a block's bytes is data.
     for (;;) {
-        const int b = ReceiveBlock(buffer);
+        int answer = NAK;
+        bool stored = false;
+        if (r == SOH) {
+            const int b = ReceiveBlock(buffer);
+            if (CancelRequested) {
+                TransferMessage = "Canceled by user";
+                SendCan(10);
+                return -7;
+            }
+            const bool whole = b >= 0 && LineStaysQuiet();
+            if (!whole) {
+                DiscardInput(CharTimeout);
+                TransferMessage = b < 0 ? "Sender timeout, block " + std::to_string(b)
+                                        : "Block " + std::to_string(b) + " arrived with extra bytes";
+            } else if (b == expected) {
+                answer = ACK;
+                if (file.write(reinterpret_cast<const char*>(buffer), BlockSize) != BlockSize) {
+                    TransferMessage = "File write error";
+                    SendCan(10);
+                    return -8;
+                }
+                BlockCount += 1;
+                expected = (expected + 1) % 256;
+                stored = true;
+            } else if (b == (expected + 255) % 256) {
+                // The sender did not hear our ACK and sent the block again: it is
+                // acknowledged again and dropped.
+                TransferMessage = "Re-sending block " + std::to_string(b);
+                answer = ACK;
+            } else {
+                TransferMessage = "Sender skipped a block " + std::to_string(b) + "/" +
+                                  std::to_string(expected) + "; cancelling transfer.";
+                SendCan(10);
+                return -1;
+            }
+        } else if (r == EOT) {
+            // The end, believed only when it stands alone.
+            if (LineStaysQuiet()) {
+                WriteString(Byte(ACK));
+                if (expectedSize >= 0 && int64_t(BlockCount) * BlockSize < expectedSize) {
+                    TransferMessage = "Received " + std::to_string(int64_t(BlockCount) * BlockSize) + " of " +
+                                      std::to_string(expectedSize) + " bytes";
+                    return TransferTooShort;
+                }
+                TransferMessage = "EOT Successful.";
+                if (!file.commit()) {
+                    TransferMessage = "File write error";
+                    return -8;
+                }
+                return 0;
+            }
+            DiscardInput(CharTimeout);
+        } else if (r == CAN) {
+            // The sender giving up: a CAN alone, or followed by more.
+            const std::string after = BytesWithinQuiet();
+            if (after.empty() || uint8_t(after[0]) == CAN) {
+                TransferMessage = "Synchro invalid.";
+                return -6;
+            }
+            DiscardInput(CharTimeout);
+        } else {
+            // Not the start of a packet: let the rest of whatever it was pass, then ask again.
+            DiscardInput(CharTimeout);
+        }
         if (CancelRequested) {
             TransferMessage = "Canceled by user";
             SendCan(10);
             return -7;
         }
-        if (b == expected) {
-            WriteString(Byte(ACK));
-            rounds = 0;
-            if (file.write(reinterpret_cast<const char*>(buffer), BlockSize) != BlockSize) {
-                TransferMessage = "File write error";
-                SendCan(10);
-                return -8;
-            }
-            BlockCount += 1;
-            expected = (expected + 1) % 256;
-        } else if (b < 0) {
-            DiscardInput(CharTimeout);
-            TransferMessage = "Sender timeout, block " + std::to_string(b);
-            WriteString(Byte(NAK));
-        } else if (b < expected || b == (expected + 255) % 256) {
-            // The sender did not hear our ACK and sent the block again (block 255 again
-            // where 0 is due, at the wrap): it is acknowledged again and dropped.
-            TransferMessage = "Re-sending block " + std::to_string(b);
-            WriteString(Byte(ACK));
-        } else {
-            TransferMessage = "Sender skipped a block " + std::to_string(b) + "/" +
-                              std::to_string(expected) + "; cancelling transfer.";
+        if (!IsOpen()) return -1;
+        failures = stored ? 0 : failures + 1;
+        if (failures > MaxFailures) {
             SendCan(10);
             return -1;
         }
-        rounds += 1;
-        r = WaitForChar(0, {SOH, EOT, CAN}, 5 * Retries, 20);
-        if (r == -1 && !CancelRequested) {
-            // Silence: the sender may be waiting for an answer the line lost. A NAK asks
-            // for its block again, as receivers of this protocol do; the repeat is then
-            // acknowledged and dropped.
-            r = WaitForChar(NAK, {SOH, EOT, CAN}, NakRetries, NakIntervalMs);
-        }
+        WriteString(Byte(answer));
+        r = AwaitPacketStart(answer);
         if (CancelRequested) {  // pressed while we waited for the next block
             TransferMessage = "Canceled by user";
             SendCan(10);
             return -7;
         }
-        if (r == SOH && rounds <= 10) continue;
-        if (r == EOT) {
-            WriteString(Byte(ACK));
-            TransferMessage = "EOT Successful.";
-            if (!file.commit()) {
-                TransferMessage = "File write error";
-                return -8;
-            }
-            return 0;
+        if (r < 0) {
+            // Abandoned: the sender is told, so that what comes next is no block to it.
+            TransferMessage = "Synchro invalid.";
+            if (IsOpen()) SendCan(10);
+            return -6;
         }
-        // Abandoned: the sender is told, so that what comes next is no block to it.
-        if (r == SOH) {
-            SendCan(10);
-            return -1;
-        }
-        TransferMessage = "Synchro invalid.";
-        if (r != CAN) SendCan(10);
-        return -6;
     }
 }
 
@@ -260,6 +342,9 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         std::fill(buffer + n, buffer + BlockSize, SUB);
         tries = 0;
         do {
+            // An answer that came before this block was sent (a duplicated ACK, a NAK
+            // repeated while the receiver waited) must not be taken for its answer.
+            DropStaleInput();
             SendBlock(number, buffer);
             r = WaitForChar(0, {ACK, NAK, CAN}, Retries, 5 * CharTimeout);
             tries += 1;
@@ -276,6 +361,7 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         SendCan(10);
         return -1;
     }
+    DropStaleInput();
     WriteString(Byte(EOT));
     r = WaitForChar(0, {ACK, NAK, CAN}, Retries, CharTimeout);
     if (r == ACK) {
@@ -289,14 +375,19 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
 
 int TConnection::FinishTransfer(int code) {
     TransferActive = false;
+    // Whatever the protocol made of it, a transfer the device left is ended by that.
+    if (code != 0 && DeviceLost) {
+        code = TransferDeviceLost;
+        TransferMessage = LastError;
+    }
     Drain();
     TransferResult = TransferResultText(code);
     return code;
 }
 
-int TConnection::ReceiveFile(const std::string& hostPath, const std::string&) {
+int TConnection::ReceiveFile(const std::string& hostPath, const std::string&, int64_t expectedSize) {
     BlockCount = 0;
-    return FinishTransfer(ReceiveFileBlocks(hostPath));
+    return FinishTransfer(ReceiveFileBlocks(hostPath, expectedSize));
 }
 
 int TConnection::SendFile(const std::string& hostPath, const std::string&) {

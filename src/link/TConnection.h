@@ -78,8 +78,9 @@ public:
 
     // --- Block file transfer (128-byte blocks, additive checksum) -----------------------
     // Result codes: 0 success, -1 synchronisation time-out, -4 zero length, -5 cancelled by
-    // the target, -6 invalid synchronisation, -7 cancelled by the user, -8 file error.
-    int ReceiveFile(const std::string& hostPath, const std::string& targetName);
+    // the target, -6 invalid synchronisation, -7 cancelled by the user, -8 file error, -9 a
+    // file shorter than expectedSize (when that is known, >= 0), -10 the device went away.
+    int ReceiveFile(const std::string& hostPath, const std::string& targetName, int64_t expectedSize = -1);
     int SendFile(const std::string& hostPath, const std::string& targetName);
     void CancelTransfer();
 
@@ -90,9 +91,11 @@ public:
     int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs);
     int ReceiveBlock(uint8_t* buffer);
     int SendBlock(int number, const uint8_t* data);
-    int ReceiveFileBlocks(const std::string& hostPath);
+    int ReceiveFileBlocks(const std::string& hostPath, int64_t expectedSize = -1);
     int SendFileBlocks(const std::string& hostPath);
     static std::string TransferResultText(int code);
+    static constexpr int TransferTooShort = -9;
+    static constexpr int TransferDeviceLost = -10;
 
     // The wait of a reply of charCount characters: five times their time on the line.
     int ReplyTimeoutFor(int charCount) const;
@@ -114,6 +117,17 @@ private:
     // Reads and drops bytes until none comes within timeoutMs (bounded, so a target that
     // never stops talking cannot hold the transfer).
     void DiscardInput(int timeoutMs);
+    // A few character times: how long the line must say nothing to count as quiet.
+    int QuietUs() const;
+    // Waits QuietUs and reads what arrived meanwhile.
+    std::string BytesWithinQuiet();
+    // Waits QuietUs; false (and what came is consumed) when a byte arrived meanwhile.
+    bool LineStaysQuiet();
+    // Drops what arrived, until the line has been quiet for QuietUs.
+    void DropStaleInput();
+    // The first byte after our answer (skipping its echo); a NAK after each long silence;
+    // -1 when the sender stays silent, the user cancels or the device goes away.
+    int AwaitPacketStart(int answer);
     std::string CollectReply(const std::string* expected, int charCount, bool pumpMessages,
                              bool& complete);
     std::string Probe(const std::string& text, int silenceMs, bool pumpMessages);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
 #include "PacedRelay.h"
@@ -241,8 +243,83 @@ TEST(TransferLine, LostAcknowledgementsAgainstTheSimulator) {
 
     link.WriteString("\r");
     link.ReadReply(1000, false);
+    line.ClearFaults();
     line.Lose(true, '\x06', {100, 255});  // ours
     link.WriteString("\\transfer /s DATA.BIN\r");
     ASSERT_EQ(link.ReceiveFile(folders.HostPath("in.bin"), "DATA.BIN"), 0) << link.TransferMessage;
     EXPECT_TRUE(SameBytes(ReadAll(folders.OnHost("in.bin")), data));
+}
+
+TEST(TransferLine, DamagedPacketsAreNeverTakenForTheFile) {
+    // Three or five blocks of spaces, so that only the bytes placed here take the values the
+    // line damages: 0x01 is a block's SOH (and block 1's number), 0x06 an ACK.
+    auto blocks = [](int count) { return std::string(size_t(count) * 128, ' '); };
+    std::string shifted = blocks(3);
+    // Block 2 read with its 0x55 doubled still sums to what then stands in the checksum's place.
+    shifted[128 + 10] = '\x55';
+    shifted[128 + 127] = '\x6A';
+    std::string eotInside = blocks(3), canInside = blocks(3);
+    eotInside[256] = '\x04';
+    canInside[256] = '\x18';
+    struct Case {
+        const char* what;
+        bool receiving;  // the host receives: the simulator sends
+        std::string data;
+        std::function<void(PacedRelay&)> damage;
+    } cases[] = {
+        // Block 3 loses its SOH: a 0x04 or 0x18 among its bytes is no end and no cancel.
+        {"EOT among a block's bytes", true, eotInside, [](PacedRelay& l) { l.Lose(false, '\x01', {4}); }},
+        {"CAN among a block's bytes", true, canInside, [](PacedRelay& l) { l.Lose(false, '\x01', {4}); }},
+        // One doubled byte shifts block 2, and its checksum happens to match.
+        {"a block shifted by a doubled byte", true, shifted, [](PacedRelay& l) { l.Repeat(false, '\x55', {1}); }},
+        // The second ACK arrives twice, and block 3 then loses its SOH: the extra ACK must
+        // not answer block 3.
+        {"a duplicated ACK", false, blocks(5), [](PacedRelay& l) {
+             l.Repeat(false, '\x06', {2});
+             l.Lose(true, '\x01', {4});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferFolders folders;
+        ControllerSim sim("unknown");
+        sim.SetDisk(folders.Disk.path().toStdString());
+        ASSERT_TRUE(sim.Start());
+        PacedRelay line(115200, sim.DevicePath());
+        ASSERT_TRUE(line.Ok());
+        TRS232Connection link;
+        ASSERT_TRUE(link.Open(line.EndA() + ",115200"));
+        c.damage(line);
+        int code;
+        QString copy;
+        if (c.receiving) {
+            ASSERT_TRUE(WriteAll(folders.OnDisk("LINE.BIN"), c.data));
+            link.WriteString("\\transfer /s LINE.BIN\r");
+            code = link.ReceiveFile(folders.HostPath("in.bin"), "LINE.BIN");
+            copy = folders.OnHost("in.bin");
+        } else {
+            ASSERT_TRUE(WriteAll(folders.OnHost("out.bin"), c.data));
+            link.WriteString("\\transfer /r LINE.BIN\r");
+            code = link.SendFile(folders.HostPath("out.bin"), "LINE.BIN");
+            copy = folders.OnDisk("LINE.BIN");
+            EXPECT_TRUE(WaitUntil([&] { return QFileInfo(copy).size() == qint64(c.data.size()); }));
+        }
+        ASSERT_EQ(code, 0) << link.TransferMessage;
+        EXPECT_TRUE(SameBytes(ReadAll(copy), c.data));
+    }
+}
+
+TEST_F(TransferTest, AFileShorterThanItsKnownSizeIsNeverKept) {
+    ASSERT_TRUE(WriteAll(OnDisk("DATA.BIN"), Pattern(300)));
+    ASSERT_TRUE(WriteAll(OnHost("in.bin"), "the user's earlier copy"));
+    Link.WriteString("\\transfer /s DATA.BIN\r");
+    // 384 bytes arrive where the listing promised 500.
+    EXPECT_EQ(Link.ReceiveFile(HostPath("in.bin"), "DATA.BIN", 500), TConnection::TransferTooShort);
+    EXPECT_EQ(Link.TransferResult, "File shorter than its listed size.");
+    EXPECT_EQ(Link.TransferMessage, "Received 384 of 500 bytes");
+    EXPECT_EQ(ReadAll(OnHost("in.bin")), "the user's earlier copy");
+    Link.WriteString("\r");
+    Link.ReadReply(1000, false);
+    Link.WriteString("\\transfer /s DATA.BIN\r");
+    EXPECT_EQ(Link.ReceiveFile(HostPath("in.bin"), "DATA.BIN", 300), 0);
 }
