@@ -1,0 +1,344 @@
+// Fault soak of the block transfer: runs of random files through a relay that spoils bytes at
+// a given rate in both directions, for one pairing of ends, and how each run ended.
+//
+// Usage: bench_soak --pair NAME [--runs N] [--rate R] [--seed S] [--baud B] [--cap SECONDS]
+//                   [--cli PATH] [--log FILE] [--header]
+//   NAME: xsend-rx   orbiqa-cli xsend -> lrzsz rx
+//         sx-xrecv   lrzsz sx -> orbiqa-cli xrecv
+//         sx-rx      lrzsz sx -> lrzsz rx, the anchor
+//         sim-get    the simulator -> orbiqa-cli get (the size comes from the listing)
+//   R: one fault per R bytes on average (default 2000); run k uses seed S + k for its file
+//   and its faults, so every pairing sees the same files and the same fault streams.
+// Prints one row of the table in bench/README.md (--header: the header first); --log writes
+// one line a run.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ControllerSim.h"
+#include "FaultRelay.h"
+
+using orbiqa::sim::ControllerSim;
+
+namespace {
+
+enum class Pair { XsendRx, SxXrecv, SxRx, SimGet };
+
+struct Options {
+    Pair Which = Pair::XsendRx;
+    std::string Name = "xsend-rx";
+    int Runs = 200;
+    double Rate = 2000;
+    uint64_t Seed = 1;
+    int Baud = 115200;
+    int CapSeconds = 240;
+    QString Cli;
+    QString Log;
+    bool Header = false;
+};
+
+enum class Outcome { Identical, Differs, Truncated, Failed, Hung };
+
+const char* OutcomeName(Outcome o) {
+    switch (o) {
+        case Outcome::Identical: return "identical";
+        case Outcome::Differs: return "differs";
+        case Outcome::Truncated: return "truncated";
+        case Outcome::Failed: return "failed";
+        case Outcome::Hung: return "hung";
+    }
+    return "?";
+}
+
+struct Run {
+    int Size = 0;
+    int Got = -1;              // bytes of the received file, -1: none
+    Outcome Result = Outcome::Failed;
+    int SenderExit = -1;       // -1: unknown (the simulator) or killed
+    double EndSeconds = 0;     // until the measured end (ours; rx for the anchor) finished
+    double OverSeconds = 0;    // until both ends had finished
+    int FaultsOut = 0, FaultsBack = 0;  // in the direction of the data, and against it
+    std::string Message;       // our end's last line on stderr
+};
+
+std::string RandomFile(std::mt19937_64& random) {
+    std::uniform_int_distribution<int> size(1024, 40 * 1024), byte(0, 255);
+    std::string data(size_t(size(random)), '\0');
+    for (char& c : data) c = char(byte(random));
+    return data;
+}
+
+bool WriteAll(const QString& path, const std::string& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data.data(), qint64(data.size())) == qint64(data.size());
+}
+
+bool ReadAll(const QString& path, std::string& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    data.assign(bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+// Judges a file the receiving end called complete. Without the size, the receiver keeps the
+// last block whole: the original followed by 0x1A up to the block's end is the original.
+Outcome Judge(const std::string& sent, const std::string& got, bool sizeKnown) {
+    if (got == sent) return Outcome::Identical;
+    if (got.size() < sent.size()) return sent.compare(0, got.size(), got) == 0 ? Outcome::Truncated : Outcome::Differs;
+    if (sizeKnown || got.compare(0, sent.size(), sent) != 0) return Outcome::Differs;
+    const bool padding = std::all_of(got.begin() + long(sent.size()), got.end(), [](char c) { return c == '\x1A'; });
+    return padding && got.size() % 128 == 0 && got.size() - sent.size() < 128 ? Outcome::Identical : Outcome::Differs;
+}
+
+std::string LastLine(QProcess& p) {
+    QString text = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    text = text.section('\n', -1).trimmed();
+    return text.toStdString();
+}
+
+// rx's own exit status: socat stands between it and the pty (run straight on the pty, rx
+// flushes its last ACK away as it exits), so rx writes it into a file.
+QString RxCommand(const std::string& device) {
+    return QString("exec 3<>%1; exec socat FD:3 SYSTEM:'rx -b got.bin; echo $? >rx.status'")
+        .arg(QString::fromStdString(device));
+}
+
+QString SxCommand(const std::string& device) {
+    return QString("exec sx -b sent.bin <%1 >%1").arg(QString::fromStdString(device));
+}
+
+int RxStatus(const QString& dir) {
+    std::string text;
+    if (!ReadAll(dir + "/rx.status", text)) return -1;
+    return std::atoi(text.c_str());
+}
+
+// Waits for a process until the deadline; false when it had to be killed.
+bool Finish(QProcess& p, double deadline) {
+    if (p.state() != QProcess::NotRunning) {
+        const int ms = std::max(0, int((deadline - bench::Now()) * 1000));
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return false;
+        }
+    }
+    return p.exitStatus() == QProcess::NormalExit;
+}
+
+Run OneRun(const Options& o, int index, const QString& dir, const QProcessEnvironment& env) {
+    std::mt19937_64 random(o.Seed + uint64_t(index));
+    const std::string sent = RandomFile(random);
+    Run r;
+    r.Size = int(sent.size());
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QDir().mkpath(dir + "/disk");
+    WriteAll(dir + "/sent.bin", sent);
+    WriteAll(dir + "/disk/SOAK.BIN", sent);
+
+    std::unique_ptr<ControllerSim> sim;
+    if (o.Which == Pair::SimGet) {
+        sim = std::make_unique<ControllerSim>("unknown");
+        sim->SetDisk((dir + "/disk").toStdString());
+        sim->Start();
+    }
+    // End A is the sender's side; for the simulator, end B is the simulator's pty.
+    FaultRelay relay(o.Baud, o.Rate, o.Seed + uint64_t(index), sim ? sim->DevicePath() : "");
+    if (!relay.Ok()) {
+        r.Message = "no relay";
+        return r;
+    }
+    const bool dataFromA = o.Which != Pair::SimGet;
+    const QString baud = QString::number(o.Baud);
+    QProcess ours, peer;  // ours: orbiqa-cli, or rx for the anchor; peer: the lrzsz end
+    for (QProcess* p : {&ours, &peer}) {
+        p->setWorkingDirectory(dir);
+        p->setProcessEnvironment(env);
+        p->setStandardOutputFile(QProcess::nullDevice());
+    }
+    const QString endA = QString::fromStdString(relay.EndA()), endB = QString::fromStdString(relay.EndB());
+    const double start = bench::Now();
+    // The receiver starts first and calls for the file; the sender answers.
+    switch (o.Which) {
+        case Pair::XsendRx:
+            peer.start("sh", {"-c", RxCommand(relay.EndB())});
+            ours.start(o.Cli, {"--port", endA, "--baud", baud, "xsend", "sent.bin"});
+            break;
+        case Pair::SxXrecv:
+            ours.start(o.Cli, {"--port", endB, "--baud", baud, "xrecv", "got.bin"});
+            peer.start("sh", {"-c", SxCommand(relay.EndA())});
+            break;
+        case Pair::SxRx:
+            ours.start("sh", {"-c", RxCommand(relay.EndB())});
+            peer.start("sh", {"-c", SxCommand(relay.EndA())});
+            break;
+        case Pair::SimGet:
+            ours.start(o.Cli, {"--port", endA, "--baud", baud, "get", "SOAK.BIN", "got.bin"});
+            break;
+    }
+    const double deadline = start + o.CapSeconds;
+    bool killed = !Finish(ours, deadline);
+    r.EndSeconds = bench::Now() - start;
+    if (o.Which != Pair::SimGet) killed = !Finish(peer, deadline) || killed;
+    r.OverSeconds = bench::Now() - start;
+    r.FaultsOut = relay.Faults(dataFromA);
+    r.FaultsBack = relay.Faults(!dataFromA);
+    if (o.Which != Pair::SxRx) r.Message = LastLine(ours);
+
+    int receiverExit = -1;
+    switch (o.Which) {
+        case Pair::XsendRx:
+            r.SenderExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
+            receiverExit = RxStatus(dir);
+            break;
+        case Pair::SxXrecv:
+            r.SenderExit = peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
+            receiverExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
+            break;
+        case Pair::SxRx:
+            r.SenderExit = peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
+            receiverExit = RxStatus(dir);
+            break;
+        case Pair::SimGet:
+            receiverExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
+            break;
+    }
+    std::string got;
+    if (ReadAll(dir + "/got.bin", got)) r.Got = int(got.size());
+    if (killed) r.Result = Outcome::Hung;
+    else if (receiverExit != 0) r.Result = Outcome::Failed;
+    else if (r.Got < 0) r.Result = Outcome::Differs;
+    else r.Result = Judge(sent, got, o.Which == Pair::SimGet);
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--header") {
+            o.Header = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char* v = argv[++i];
+        if (a == "--pair") o.Name = v;
+        else if (a == "--runs") o.Runs = std::atoi(v);
+        else if (a == "--rate") o.Rate = std::atof(v);
+        else if (a == "--seed") o.Seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--baud") o.Baud = std::atoi(v);
+        else if (a == "--cap") o.CapSeconds = std::atoi(v);
+        else if (a == "--cli") o.Cli = v;
+        else if (a == "--log") o.Log = v;
+        else return false;
+    }
+    if (o.Name == "xsend-rx") o.Which = Pair::XsendRx;
+    else if (o.Name == "sx-xrecv") o.Which = Pair::SxXrecv;
+    else if (o.Name == "sx-rx") o.Which = Pair::SxRx;
+    else if (o.Name == "sim-get") o.Which = Pair::SimGet;
+    else return false;
+    return o.Runs > 0 && o.Baud > 0 && o.Rate >= 0 && o.CapSeconds > 0;
+}
+
+const char* Title(Pair p) {
+    switch (p) {
+        case Pair::XsendRx: return "orbiqa-cli xsend → rx";
+        case Pair::SxXrecv: return "sx → orbiqa-cli xrecv";
+        case Pair::SxRx: return "sx → rx (lrzsz, anchor)";
+        case Pair::SimGet: return "simulator → orbiqa-cli get";
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: bench_soak --pair xsend-rx|sx-xrecv|sx-rx|sim-get [--runs N] [--rate R] [--seed S]\n"
+                     "                  [--baud B] [--cap SECONDS] [--cli PATH] [--log FILE] [--header]\n");
+        return 2;
+    }
+    if (o.Cli.isEmpty()) o.Cli = QCoreApplication::applicationDirPath() + "/../orbiqa-cli";
+    QTemporaryDir work;
+    if (!work.isValid()) return 1;
+    // The tools read their settings from here: none, so every run has the defaults.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", work.path() + "/config");
+    QFile log(o.Log);
+    if (!o.Log.isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Text))
+        log.write("run\tsize\tgot\tresult\tsender_exit\tend_s\tover_s\tfaults_out\tfaults_back\tmessage\n");
+
+    int counts[5] = {};
+    int senderDoneReceiverFailed = 0, senderFailedReceiverDone = 0, faultsOut = 0, faultsBack = 0;
+    std::vector<double> giveUp;
+    for (int k = 0; k < o.Runs; ++k) {
+        const Run r = OneRun(o, k, work.path() + "/run", env);
+        ++counts[int(r.Result)];
+        faultsOut += r.FaultsOut;
+        faultsBack += r.FaultsBack;
+        const bool received = r.Result != Outcome::Failed && r.Result != Outcome::Hung;
+        if (o.Which != Pair::SimGet) {
+            if (r.SenderExit == 0 && !received) ++senderDoneReceiverFailed;
+            if (r.SenderExit != 0 && received) ++senderFailedReceiverDone;
+        }
+        if (!received) giveUp.push_back(r.EndSeconds);
+        if (log.isOpen()) {
+            log.write(QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\n")
+                          .arg(k)
+                          .arg(r.Size)
+                          .arg(r.Got)
+                          .arg(OutcomeName(r.Result))
+                          .arg(r.SenderExit)
+                          .arg(r.EndSeconds, 0, 'f', 2)
+                          .arg(r.OverSeconds, 0, 'f', 2)
+                          .arg(r.FaultsOut)
+                          .arg(r.FaultsBack)
+                          .arg(QString::fromStdString(r.Message))
+                          .toUtf8());
+            log.flush();
+        }
+    }
+    if (o.Header) {
+        std::printf("| pair | runs | identical | different | of them truncated | failed | of them hung (cap %d s) "
+                    "| sender done, receiver failed | sender failed, receiver done | give up: median / worst "
+                    "| faults with / against the data |\n",
+                    o.CapSeconds);
+        std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    }
+    const int failed = counts[int(Outcome::Failed)] + counts[int(Outcome::Hung)];
+    const int different = counts[int(Outcome::Differs)] + counts[int(Outcome::Truncated)];
+    std::printf("| %s | %d | %d | %d | %d | %d | %d | %s | %s | %s | %d / %d |\n", Title(o.Which), o.Runs,
+                counts[int(Outcome::Identical)], different, counts[int(Outcome::Truncated)], failed,
+                counts[int(Outcome::Hung)],
+                o.Which == Pair::SimGet ? "-" : std::to_string(senderDoneReceiverFailed).c_str(),
+                o.Which == Pair::SimGet ? "-" : std::to_string(senderFailedReceiverDone).c_str(),
+                giveUp.empty() ? "-"
+                               : (QString::number(Median(giveUp), 'f', 1) + " / " +
+                                  QString::number(*std::max_element(giveUp.begin(), giveUp.end()), 'f', 1) + " s")
+                                     .toStdString()
+                                     .c_str(),
+                faultsOut, faultsBack);
+    return 0;
+}
