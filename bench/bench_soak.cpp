@@ -1,19 +1,22 @@
 // Fault soak of the block transfer: runs of random files through a relay that spoils bytes at
 // a given rate in both directions, for one pairing of ends, and how each run ended.
 //
-// Usage: bench_soak --pair NAME [--runs N] [--rate R] [--seed S] [--baud B] [--cap SECONDS]
-//                   [--cli PATH] [--log FILE] [--header]
+// Usage: bench_soak --pair NAME [--runs N] [--first K] [--rate R] [--seed S] [--baud B]
+//                   [--cap SECONDS] [--cli PATH] [--log FILE] [--header]
+//        bench_soak --pair NAME --summarize [--header] LOG...
 //   NAME: xsend-rx   orbiqa-cli xsend -> lrzsz rx
 //         sx-xrecv   lrzsz sx -> orbiqa-cli xrecv
 //         sx-rx      lrzsz sx -> lrzsz rx, the anchor
 //         sim-get    the simulator -> orbiqa-cli get (the size comes from the listing)
-//   R: one fault per R bytes on average (default 2000); run k uses seed S + k for its file
-//   and its faults, so every pairing sees the same files and the same fault streams.
+//   R: one fault per R bytes on average (default 2000); run k (K, K+1, ...) uses seed S + k for
+//   its file and its faults, so every pairing sees the same files and the same fault streams.
 // Prints one row of the table in bench/README.md (--header: the header first); --log writes
-// one line a run.
+// one line a run. --summarize prints the row for the runs of the logs given, so a pairing's
+// runs can be split between several processes.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -39,6 +42,7 @@ struct Options {
     Pair Which = Pair::XsendRx;
     std::string Name = "xsend-rx";
     int Runs = 200;
+    int First = 0;
     double Rate = 2000;
     uint64_t Seed = 1;
     int Baud = 115200;
@@ -46,6 +50,8 @@ struct Options {
     QString Cli;
     QString Log;
     bool Header = false;
+    bool Summarize = false;
+    std::vector<QString> Logs;
 };
 
 enum class Outcome { Identical, Differs, Truncated, Failed, Hung };
@@ -94,6 +100,15 @@ bool ReadAll(const QString& path, std::string& data) {
 
 // Judges a file the receiving end called complete. Without the size, the receiver keeps the
 // last block whole: the original followed by 0x1A up to the block's end is the original.
+bool ParseOutcome(const std::string& name, Outcome& o) {
+    for (Outcome k : {Outcome::Identical, Outcome::Differs, Outcome::Truncated, Outcome::Failed, Outcome::Hung})
+        if (name == OutcomeName(k)) {
+            o = k;
+            return true;
+        }
+    return false;
+}
+
 Outcome Judge(const std::string& sent, const std::string& got, bool sizeKnown) {
     if (got == sent) return Outcome::Identical;
     if (got.size() < sent.size()) return sent.compare(0, got.size(), got) == 0 ? Outcome::Truncated : Outcome::Differs;
@@ -189,6 +204,11 @@ Run OneRun(const Options& o, int index, const QString& dir, const QProcessEnviro
             ours.start(o.Cli, {"--port", endA, "--baud", baud, "get", "SOAK.BIN", "got.bin"});
             break;
     }
+    for (QProcess* p : {&ours, &peer})
+        if (p->program().size() && !p->waitForStarted(10000)) {
+            std::fprintf(stderr, "bench_soak: cannot start %s\n", qPrintable(p->program()));
+            std::exit(1);
+        }
     const double deadline = start + o.CapSeconds;
     bool killed = !Finish(ours, deadline);
     r.EndSeconds = bench::Now() - start;
@@ -235,19 +255,24 @@ double Median(std::vector<double> v) {
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--header") {
-            o.Header = true;
+        if (a == "--header" || a == "--summarize") {
+            (a == "--header" ? o.Header : o.Summarize) = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            o.Logs.push_back(QString::fromStdString(a));
             continue;
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
         if (a == "--pair") o.Name = v;
         else if (a == "--runs") o.Runs = std::atoi(v);
+        else if (a == "--first") o.First = std::atoi(v);
         else if (a == "--rate") o.Rate = std::atof(v);
         else if (a == "--seed") o.Seed = std::strtoull(v, nullptr, 10);
         else if (a == "--baud") o.Baud = std::atoi(v);
         else if (a == "--cap") o.CapSeconds = std::atoi(v);
-        else if (a == "--cli") o.Cli = v;
+        else if (a == "--cli") o.Cli = QFileInfo(v).absoluteFilePath();  // the runs start elsewhere
         else if (a == "--log") o.Log = v;
         else return false;
     }
@@ -256,7 +281,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     else if (o.Name == "sx-rx") o.Which = Pair::SxRx;
     else if (o.Name == "sim-get") o.Which = Pair::SimGet;
     else return false;
-    return o.Runs > 0 && o.Baud > 0 && o.Rate >= 0 && o.CapSeconds > 0;
+    if (o.Summarize != !o.Logs.empty()) return false;
+    return o.Runs > 0 && o.First >= 0 && o.Baud > 0 && o.Rate >= 0 && o.CapSeconds > 0;
 }
 
 const char* Title(Pair p) {
@@ -269,6 +295,73 @@ const char* Title(Pair p) {
     return "";
 }
 
+// A run back from its line in a log.
+bool ParseRun(const QString& line, Run& r) {
+    const QStringList f = line.split('\t');
+    Outcome result;
+    if (f.size() < 9 || !ParseOutcome(f[3].toStdString(), result)) return false;
+    r.Size = f[1].toInt();
+    r.Got = f[2].toInt();
+    r.Result = result;
+    r.SenderExit = f[4].toInt();
+    r.EndSeconds = f[5].toDouble();
+    r.OverSeconds = f[6].toDouble();
+    r.FaultsOut = f[7].toInt();
+    r.FaultsBack = f[8].toInt();
+    r.Message = f.size() > 9 ? f[9].toStdString() : "";
+    return true;
+}
+
+QString LogLine(int index, const Run& r) {
+    return QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\n")
+        .arg(index)
+        .arg(r.Size)
+        .arg(r.Got)
+        .arg(OutcomeName(r.Result))
+        .arg(r.SenderExit)
+        .arg(r.EndSeconds, 0, 'f', 2)
+        .arg(r.OverSeconds, 0, 'f', 2)
+        .arg(r.FaultsOut)
+        .arg(r.FaultsBack)
+        .arg(QString::fromStdString(r.Message).replace('\t', ' '));
+}
+
+void PrintHeader(const Options& o) {
+    std::printf("| pair | runs | identical | different | of them truncated | failed | of them hung (cap %d s) "
+                "| sender done, receiver failed | sender failed, receiver done | give up: median / worst "
+                "| faults with / against the data |\n",
+                o.CapSeconds);
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+}
+
+// One row of the table: how the runs ended.
+void PrintRow(const Options& o, const std::vector<Run>& runs) {
+    int counts[5] = {};
+    int senderDoneReceiverFailed = 0, senderFailedReceiverDone = 0, faultsOut = 0, faultsBack = 0;
+    std::vector<double> giveUp;
+    for (const Run& r : runs) {
+        ++counts[int(r.Result)];
+        faultsOut += r.FaultsOut;
+        faultsBack += r.FaultsBack;
+        const bool received = r.Result != Outcome::Failed && r.Result != Outcome::Hung;
+        if (r.SenderExit == 0 && !received) ++senderDoneReceiverFailed;
+        if (r.SenderExit != 0 && received) ++senderFailedReceiverDone;
+        if (!received) giveUp.push_back(r.EndSeconds);
+    }
+    const bool sim = o.Which == Pair::SimGet;  // the simulator's side has no exit code
+    const auto count = [&](int n) { return sim ? std::string("-") : std::to_string(n); };
+    std::string times = "-";
+    if (!giveUp.empty())
+        times = (QString::number(Median(giveUp), 'f', 1) + " / " +
+                 QString::number(*std::max_element(giveUp.begin(), giveUp.end()), 'f', 1) + " s")
+                    .toStdString();
+    std::printf("| %s | %zu | %d | %d | %d | %d | %d | %s | %s | %s | %d / %d |\n", Title(o.Which), runs.size(),
+                counts[int(Outcome::Identical)], counts[int(Outcome::Differs)] + counts[int(Outcome::Truncated)],
+                counts[int(Outcome::Truncated)], counts[int(Outcome::Failed)] + counts[int(Outcome::Hung)],
+                counts[int(Outcome::Hung)], count(senderDoneReceiverFailed).c_str(),
+                count(senderFailedReceiverDone).c_str(), times.c_str(), faultsOut, faultsBack);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,69 +369,43 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: bench_soak --pair xsend-rx|sx-xrecv|sx-rx|sim-get [--runs N] [--rate R] [--seed S]\n"
-                     "                  [--baud B] [--cap SECONDS] [--cli PATH] [--log FILE] [--header]\n");
+                     "usage: bench_soak --pair xsend-rx|sx-xrecv|sx-rx|sim-get [--runs N] [--first K] [--rate R]\n"
+                     "                  [--seed S] [--baud B] [--cap SECONDS] [--cli PATH] [--log FILE] [--header]\n"
+                     "       bench_soak --pair NAME --summarize [--header] [--cap SECONDS] LOG...\n");
         return 2;
     }
-    if (o.Cli.isEmpty()) o.Cli = QCoreApplication::applicationDirPath() + "/../orbiqa-cli";
-    QTemporaryDir work;
-    if (!work.isValid()) return 1;
-    // The tools read their settings from here: none, so every run has the defaults.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", work.path() + "/config");
-    QFile log(o.Log);
-    if (!o.Log.isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Text))
-        log.write("run\tsize\tgot\tresult\tsender_exit\tend_s\tover_s\tfaults_out\tfaults_back\tmessage\n");
-
-    int counts[5] = {};
-    int senderDoneReceiverFailed = 0, senderFailedReceiverDone = 0, faultsOut = 0, faultsBack = 0;
-    std::vector<double> giveUp;
-    for (int k = 0; k < o.Runs; ++k) {
-        const Run r = OneRun(o, k, work.path() + "/run", env);
-        ++counts[int(r.Result)];
-        faultsOut += r.FaultsOut;
-        faultsBack += r.FaultsBack;
-        const bool received = r.Result != Outcome::Failed && r.Result != Outcome::Hung;
-        if (o.Which != Pair::SimGet) {
-            if (r.SenderExit == 0 && !received) ++senderDoneReceiverFailed;
-            if (r.SenderExit != 0 && received) ++senderFailedReceiverDone;
+    std::vector<Run> runs;
+    if (o.Summarize) {
+        for (const QString& path : o.Logs) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                std::fprintf(stderr, "bench_soak: cannot read %s\n", qPrintable(path));
+                return 1;
+            }
+            while (!f.atEnd()) {
+                Run r;
+                if (ParseRun(QString::fromUtf8(f.readLine()).chopped(1), r)) runs.push_back(r);
+            }
         }
-        if (!received) giveUp.push_back(r.EndSeconds);
-        if (log.isOpen()) {
-            log.write(QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\n")
-                          .arg(k)
-                          .arg(r.Size)
-                          .arg(r.Got)
-                          .arg(OutcomeName(r.Result))
-                          .arg(r.SenderExit)
-                          .arg(r.EndSeconds, 0, 'f', 2)
-                          .arg(r.OverSeconds, 0, 'f', 2)
-                          .arg(r.FaultsOut)
-                          .arg(r.FaultsBack)
-                          .arg(QString::fromStdString(r.Message))
-                          .toUtf8());
-            log.flush();
+    } else {
+        if (o.Cli.isEmpty()) o.Cli = QCoreApplication::applicationDirPath() + "/../orbiqa-cli";
+        QTemporaryDir work;
+        if (!work.isValid()) return 1;
+        // The tools read their settings from here: none, so every run has the defaults.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", work.path() + "/config");
+        QFile log(o.Log);
+        if (!o.Log.isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Text))
+            log.write("run\tsize\tgot\tresult\tsender_exit\tend_s\tover_s\tfaults_out\tfaults_back\tmessage\n");
+        for (int k = o.First; k < o.First + o.Runs; ++k) {
+            runs.push_back(OneRun(o, k, work.path() + "/run", env));
+            if (log.isOpen()) {
+                log.write(LogLine(k, runs.back()).toUtf8());
+                log.flush();
+            }
         }
     }
-    if (o.Header) {
-        std::printf("| pair | runs | identical | different | of them truncated | failed | of them hung (cap %d s) "
-                    "| sender done, receiver failed | sender failed, receiver done | give up: median / worst "
-                    "| faults with / against the data |\n",
-                    o.CapSeconds);
-        std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-    }
-    const int failed = counts[int(Outcome::Failed)] + counts[int(Outcome::Hung)];
-    const int different = counts[int(Outcome::Differs)] + counts[int(Outcome::Truncated)];
-    std::printf("| %s | %d | %d | %d | %d | %d | %d | %s | %s | %s | %d / %d |\n", Title(o.Which), o.Runs,
-                counts[int(Outcome::Identical)], different, counts[int(Outcome::Truncated)], failed,
-                counts[int(Outcome::Hung)],
-                o.Which == Pair::SimGet ? "-" : std::to_string(senderDoneReceiverFailed).c_str(),
-                o.Which == Pair::SimGet ? "-" : std::to_string(senderFailedReceiverDone).c_str(),
-                giveUp.empty() ? "-"
-                               : (QString::number(Median(giveUp), 'f', 1) + " / " +
-                                  QString::number(*std::max_element(giveUp.begin(), giveUp.end()), 'f', 1) + " s")
-                                     .toStdString()
-                                     .c_str(),
-                faultsOut, faultsBack);
+    if (o.Header) PrintHeader(o);
+    PrintRow(o, runs);
     return 0;
 }
