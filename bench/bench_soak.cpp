@@ -71,6 +71,7 @@ struct Run {
     int Size = 0;
     int Got = -1;              // bytes of the received file, -1: none
     Outcome Result = Outcome::Failed;
+    int ReceiverExit = -1;     // -1: killed
     int SenderExit = -1;       // -1: unknown (the simulator) or killed
     double EndSeconds = 0;     // until the measured end (ours; rx for the anchor) finished
     double OverSeconds = 0;    // until both ends had finished
@@ -140,18 +141,20 @@ int RxStatus(const QString& dir) {
     return std::atoi(text.c_str());
 }
 
-// Waits for a process until the deadline; false when it had to be killed.
-bool Finish(QProcess& p, double deadline) {
-    if (p.state() != QProcess::NotRunning) {
-        const int ms = std::max(0, int((deadline - bench::Now()) * 1000));
-        if (!p.waitForFinished(ms)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return false;
-        }
+// The sender may go on a while after the receiver has ended (lrzsz's sx waits for an
+// answer that no one will give): this long, then it is stopped, and the run is over.
+constexpr double LingerSeconds = 60;
+
+// One end of a run: when its process ended (seconds from the start), and whether it had to
+// be killed.
+struct End {
+    QProcess* Process = nullptr;
+    double Finished = -1;
+    bool Killed = false;
+    int Exit() const {
+        return Process && !Killed && Process->exitStatus() == QProcess::NormalExit ? Process->exitCode() : -1;
     }
-    return p.exitStatus() == QProcess::NormalExit;
-}
+};
 
 Run OneRun(const Options& o, int index, const QString& dir, const QProcessEnvironment& env) {
     std::mt19937_64 random(o.Seed + uint64_t(index));
@@ -209,37 +212,40 @@ Run OneRun(const Options& o, int index, const QString& dir, const QProcessEnviro
             std::fprintf(stderr, "bench_soak: cannot start %s\n", qPrintable(p->program()));
             std::exit(1);
         }
-    const double deadline = start + o.CapSeconds;
-    bool killed = !Finish(ours, deadline);
-    r.EndSeconds = bench::Now() - start;
-    if (o.Which != Pair::SimGet) killed = !Finish(peer, deadline) || killed;
-    r.OverSeconds = bench::Now() - start;
+    // Both ends run until they finish; the receiver until the cap, the sender until the cap
+    // or a while after the receiver.
+    End receiver{o.Which == Pair::XsendRx ? &peer : &ours}, sender{o.Which == Pair::SimGet ? nullptr
+                                                                    : o.Which == Pair::XsendRx ? &ours : &peer};
+    while (receiver.Finished < 0 || (sender.Process && sender.Finished < 0)) {
+        for (End* e : {&receiver, &sender}) {
+            if (!e->Process || e->Finished >= 0) continue;
+            if (e->Process->state() == QProcess::NotRunning || e->Process->waitForFinished(10)) {
+                e->Finished = bench::Now() - start;
+                continue;
+            }
+            double limit = o.CapSeconds;
+            if (e == &sender && receiver.Finished >= 0) limit = std::min(limit, receiver.Finished + LingerSeconds);
+            if (bench::Now() - start >= limit) {
+                e->Process->kill();
+                e->Process->waitForFinished(5000);
+                e->Killed = true;
+                e->Finished = bench::Now() - start;
+            }
+        }
+    }
+    r.EndSeconds = (receiver.Process == &ours ? receiver : sender).Finished;
+    r.OverSeconds = std::max(receiver.Finished, sender.Finished);
     r.FaultsOut = relay.Faults(dataFromA);
     r.FaultsBack = relay.Faults(!dataFromA);
     if (o.Which != Pair::SxRx) r.Message = LastLine(ours);
-
-    int receiverExit = -1;
-    switch (o.Which) {
-        case Pair::XsendRx:
-            r.SenderExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
-            receiverExit = RxStatus(dir);
-            break;
-        case Pair::SxXrecv:
-            r.SenderExit = peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
-            receiverExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
-            break;
-        case Pair::SxRx:
-            r.SenderExit = peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
-            receiverExit = RxStatus(dir);
-            break;
-        case Pair::SimGet:
-            receiverExit = ours.exitStatus() == QProcess::NormalExit ? ours.exitCode() : -1;
-            break;
-    }
+    r.SenderExit = sender.Exit();
+    // rx tells its status through a file; the others by their exit code.
+    const bool rx = o.Which == Pair::XsendRx || o.Which == Pair::SxRx;
+    r.ReceiverExit = receiver.Killed ? -1 : rx ? RxStatus(dir) : receiver.Exit();
     std::string got;
     if (ReadAll(dir + "/got.bin", got)) r.Got = int(got.size());
-    if (killed) r.Result = Outcome::Hung;
-    else if (receiverExit != 0) r.Result = Outcome::Failed;
+    if (receiver.Killed) r.Result = Outcome::Hung;
+    else if (r.ReceiverExit != 0) r.Result = Outcome::Failed;
     else if (r.Got < 0) r.Result = Outcome::Differs;
     else r.Result = Judge(sent, got, o.Which == Pair::SimGet);
     return r;
@@ -299,25 +305,27 @@ const char* Title(Pair p) {
 bool ParseRun(const QString& line, Run& r) {
     const QStringList f = line.split('\t');
     Outcome result;
-    if (f.size() < 9 || !ParseOutcome(f[3].toStdString(), result)) return false;
+    if (f.size() < 10 || !ParseOutcome(f[3].toStdString(), result)) return false;
     r.Size = f[1].toInt();
     r.Got = f[2].toInt();
     r.Result = result;
-    r.SenderExit = f[4].toInt();
-    r.EndSeconds = f[5].toDouble();
-    r.OverSeconds = f[6].toDouble();
-    r.FaultsOut = f[7].toInt();
-    r.FaultsBack = f[8].toInt();
-    r.Message = f.size() > 9 ? f[9].toStdString() : "";
+    r.ReceiverExit = f[4].toInt();
+    r.SenderExit = f[5].toInt();
+    r.EndSeconds = f[6].toDouble();
+    r.OverSeconds = f[7].toDouble();
+    r.FaultsOut = f[8].toInt();
+    r.FaultsBack = f[9].toInt();
+    r.Message = f.size() > 10 ? f[10].toStdString() : "";
     return true;
 }
 
 QString LogLine(int index, const Run& r) {
-    return QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\n")
+    return QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\n")
         .arg(index)
         .arg(r.Size)
         .arg(r.Got)
         .arg(OutcomeName(r.Result))
+        .arg(r.ReceiverExit)
         .arg(r.SenderExit)
         .arg(r.EndSeconds, 0, 'f', 2)
         .arg(r.OverSeconds, 0, 'f', 2)
@@ -396,7 +404,7 @@ int main(int argc, char** argv) {
         env.insert("XDG_CONFIG_HOME", work.path() + "/config");
         QFile log(o.Log);
         if (!o.Log.isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Text))
-            log.write("run\tsize\tgot\tresult\tsender_exit\tend_s\tover_s\tfaults_out\tfaults_back\tmessage\n");
+            log.write("run\tsize\tgot\tresult\treceiver_exit\tsender_exit\tend_s\tover_s\tfaults_out\tfaults_back\tmessage\n");
         for (int k = o.First; k < o.First + o.Runs; ++k) {
             runs.push_back(OneRun(o, k, work.path() + "/run", env));
             if (log.isOpen()) {
