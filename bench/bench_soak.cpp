@@ -54,7 +54,8 @@ struct Options {
     std::vector<QString> Logs;
 };
 
-enum class Outcome { Identical, Differs, Truncated, Failed, Hung };
+// Padded: the original and the last block's padding where the size was known (not used).
+enum class Outcome { Identical, Differs, Truncated, Failed, Hung, Padded };
 
 const char* OutcomeName(Outcome o) {
     switch (o) {
@@ -63,6 +64,7 @@ const char* OutcomeName(Outcome o) {
         case Outcome::Truncated: return "truncated";
         case Outcome::Failed: return "failed";
         case Outcome::Hung: return "hung";
+        case Outcome::Padded: return "padded";
     }
     return "?";
 }
@@ -102,7 +104,8 @@ bool ReadAll(const QString& path, std::string& data) {
 // Judges a file the receiving end called complete. Without the size, the receiver keeps the
 // last block whole: the original followed by 0x1A up to the block's end is the original.
 bool ParseOutcome(const std::string& name, Outcome& o) {
-    for (Outcome k : {Outcome::Identical, Outcome::Differs, Outcome::Truncated, Outcome::Failed, Outcome::Hung})
+    for (Outcome k : {Outcome::Identical, Outcome::Differs, Outcome::Truncated, Outcome::Failed, Outcome::Hung,
+                       Outcome::Padded})
         if (name == OutcomeName(k)) {
             o = k;
             return true;
@@ -113,9 +116,10 @@ bool ParseOutcome(const std::string& name, Outcome& o) {
 Outcome Judge(const std::string& sent, const std::string& got, bool sizeKnown) {
     if (got == sent) return Outcome::Identical;
     if (got.size() < sent.size()) return sent.compare(0, got.size(), got) == 0 ? Outcome::Truncated : Outcome::Differs;
-    if (sizeKnown || got.compare(0, sent.size(), sent) != 0) return Outcome::Differs;
+    if (got.compare(0, sent.size(), sent) != 0) return Outcome::Differs;
     const bool padding = std::all_of(got.begin() + long(sent.size()), got.end(), [](char c) { return c == '\x1A'; });
-    return padding && got.size() % 128 == 0 && got.size() - sent.size() < 128 ? Outcome::Identical : Outcome::Differs;
+    if (!padding || got.size() % 128 != 0 || got.size() - sent.size() >= 128) return Outcome::Differs;
+    return sizeKnown ? Outcome::Padded : Outcome::Identical;
 }
 
 std::string LastLine(QProcess& p) {
@@ -335,7 +339,7 @@ QString LogLine(int index, const Run& r) {
 }
 
 void PrintHeader(const Options& o) {
-    std::printf("| pair | runs | identical | different | of them truncated | failed | of them hung (cap %d s) "
+    std::printf("| pair | runs | identical | different | of them truncated / padded | failed | of them hung (cap %d s) "
                 "| sender done, receiver failed | sender failed, receiver done | give up: median / worst "
                 "| faults with / against the data |\n",
                 o.CapSeconds);
@@ -344,7 +348,7 @@ void PrintHeader(const Options& o) {
 
 // One row of the table: how the runs ended.
 void PrintRow(const Options& o, const std::vector<Run>& runs) {
-    int counts[5] = {};
+    int counts[6] = {};
     int senderDoneReceiverFailed = 0, senderFailedReceiverDone = 0, faultsOut = 0, faultsBack = 0;
     std::vector<double> giveUp;
     for (const Run& r : runs) {
@@ -363,9 +367,11 @@ void PrintRow(const Options& o, const std::vector<Run>& runs) {
         times = (QString::number(Median(giveUp), 'f', 1) + " / " +
                  QString::number(*std::max_element(giveUp.begin(), giveUp.end()), 'f', 1) + " s")
                     .toStdString();
-    std::printf("| %s | %zu | %d | %d | %d | %d | %d | %s | %s | %s | %d / %d |\n", Title(o.Which), runs.size(),
-                counts[int(Outcome::Identical)], counts[int(Outcome::Differs)] + counts[int(Outcome::Truncated)],
-                counts[int(Outcome::Truncated)], counts[int(Outcome::Failed)] + counts[int(Outcome::Hung)],
+    std::printf("| %s | %zu | %d | %d | %d / %d | %d | %d | %s | %s | %s | %d / %d |\n", Title(o.Which), runs.size(),
+                counts[int(Outcome::Identical)],
+                counts[int(Outcome::Differs)] + counts[int(Outcome::Truncated)] + counts[int(Outcome::Padded)],
+                counts[int(Outcome::Truncated)], counts[int(Outcome::Padded)],
+                counts[int(Outcome::Failed)] + counts[int(Outcome::Hung)],
                 counts[int(Outcome::Hung)], count(senderDoneReceiverFailed).c_str(),
                 count(senderFailedReceiverDone).c_str(), times.c_str(), faultsOut, faultsBack);
 }

@@ -4,7 +4,8 @@
 # Usage: bench/soak.sh [RUNS [RATE [SEED]]]   (defaults 200, 2000, 1)
 #   BUILD: the build folder (default build); LOGS: where each pairing's run log goes
 #   (default a new temporary folder); CAP: seconds before a run is killed (default 240);
-#   SHARDS: processes a pairing's runs are split between (default 1; the runs are the same).
+#   SHARDS: processes a pairing's runs are split between (default 1; the runs are the same);
+#   PAIRS: the pairings to run (default all four: xsend-rx sx-xrecv sx-rx sim-get).
 set -eu
 runs=${1:-200}
 rate=${2:-2000}
@@ -22,7 +23,7 @@ for tool in sx rx socat; do
     command -v "$tool" >/dev/null || { echo "soak: $tool is not installed" >&2; exit 2; }
 done
 
-pairs="xsend-rx sx-xrecv sx-rx sim-get"
+pairs=${PAIRS:-xsend-rx sx-xrecv sx-rx sim-get}
 pids=""
 for pair in $pairs; do
     shard=0
