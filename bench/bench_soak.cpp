@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,7 +178,8 @@ Run OneRun(const Options& o, int index, const QString& dir, const QProcessEnviro
         sim->SetDisk((dir + "/disk").toStdString());
         sim->Start();
     }
-    // End A is the sender's side; for the simulator, end B is the simulator's pty.
+    // End A: the sending program, or our tool for get; end B: the receiving program, or the
+    // simulator's pty.
     FaultRelay relay(o.Baud, o.Rate, o.Seed + uint64_t(index), sim ? sim->DevicePath() : "");
     if (!relay.Ok()) {
         r.Message = "no relay";
