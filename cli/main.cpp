@@ -358,10 +358,11 @@ int main(int argc, char** argv) {
         if (target.NoReply) exitCode = ExitNoReply;
     } else if (command == "get") {
         const std::string hostPath = second.empty() ? "./" + text : second;
-        // The size the target lists lets the copy lose the last block's padding.
+        // The size the target lists ("5,000": with separators) lets the copy lose the last
+        // block's padding.
         int64_t size = -1;
         for (const TargetFileRow& row : target.ListTargetDir())
-            if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = StrToIntZero(row.RawSize);
+            if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = DigitsToInt(row.RawSize);
         const bool ok = target.UploadFile(text, hostPath, size);
         if (!ok && target.TargetKind == tkKorvexia)
             std::fprintf(stderr, "Unable to transfer %s to host.\n", text.c_str());

@@ -147,7 +147,7 @@ TEST_F(CliTest, FilesOnTheTarget) {
     {
         QFile f(disk.path() + "/AUTOEXEC.BAT");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(412, 'a'));
+        f.write(QByteArray(1412, 'a'));  // listed as "1,412"
         QDir(disk.path()).mkdir("LOGS");
     }
     const QStringList on{"--port", QString::fromStdString(files.DevicePath()), "--baud", "115200"};
@@ -160,7 +160,7 @@ TEST_F(CliTest, FilesOnTheTarget) {
     const QString local = work.path() + "/autoexec.bat";
     r = Cli(on + QStringList{"get", "AUTOEXEC.BAT", local});
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(QFileInfo(local).size(), 412);  // the listed size: the block padding is cut
+    EXPECT_EQ(QFileInfo(local).size(), 1412);  // the listed size: the block padding is cut
 
     r = Cli(on + QStringList{"put", local, "COPY.BAT"});
     EXPECT_EQ(r.Exit, 0) << r.Err;
