@@ -36,7 +36,7 @@ TEST(WorkbenchCommandLine, OpensATerminalOnEachNamedConnectionSideBySide) {
     s.WithProgramKinds();
     Settings()->WriteString("Connections", "Sim robot", ConnectionTo(robot));
     Settings()->WriteString("Connections", "Sim prealigner", ConnectionTo(prealigner));
-    ConnectionList()->RefreshConnections();
+    for (int i = 0; i < 2; ++i) ConnectionList()->RefreshConnections();  // one new name a call
     s.Main.resize(1000, 700);
     s.Main.show();
 
