@@ -92,9 +92,10 @@ int CheckDataFiles(std::FILE* out) {
                      found ? file.canonicalFilePath().toLocal8Bit().constData() : "missing");
         ok = ok && found;
     }
+    // The theme folder: .../hicolor of .../hicolor/16x16/apps/NAME.png
     const QStringList icons = ApplicationIconFiles();
-    std::fprintf(out, "icon: %s\n",
-                 icons.isEmpty() ? "missing" : QFileInfo(icons.front()).absolutePath().section('/', 0, -3).toLocal8Bit().constData());
+    const QString iconTheme = icons.isEmpty() ? "missing" : QFileInfo(icons.front()).absolutePath().section('/', 0, -3);
+    std::fprintf(out, "icon: %s\n", iconTheme.toLocal8Bit().constData());
     ok = ok && !icons.isEmpty();
     InitShellResources();
     const QImage logo(":/logo.jpg");
