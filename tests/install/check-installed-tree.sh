@@ -16,10 +16,10 @@ tree=$stage/usr
 
 expected=(
     bin/orbiqa bin/orbiqa-cli bin/orbiqa-sim
-    share/orbiqa/RobotRef.ini share/orbiqa/PrealRef.ini share/orbiqa/examples/pick-and-place.seq
+    share/orbiqa/RobotRef.ini share/orbiqa/PrealRef.ini share/orbiqa/examples/pick-and-place.seq share/doc/orbiqa/copyright
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
-    share/man/man1/orbiqa.1 share/man/man1/orbiqa-cli.1 share/man/man1/orbiqa-sim.1
+    share/man/man1/orbiqa.1.gz share/man/man1/orbiqa-cli.1.gz share/man/man1/orbiqa-sim.1.gz
 )
 for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
 for f in "${expected[@]}"; do [ -s "$tree/$f" ] || fail "$f is not installed"; done
@@ -33,7 +33,7 @@ for program in orbiqa orbiqa-cli orbiqa-sim; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/bin/$program" --version 2>&1) ||
         fail "$program --version: $out"
     [[ $out =~ ^$program\ \(Tarvex\ Orbiqa\)\ Version\ [0-9.]+$ ]] || fail "$program --version says: $out"
-    grep -qF -- '\-\-version' "$tree/share/man/man1/$program.1" || fail "the man page of $program lacks its options"
+    zgrep -qF -- '\-\-version' "$tree/share/man/man1/$program.1.gz" || fail "the man page of $program lacks its options"
 done
 
 # The installed workbench reads the reference files of the installed tree, not the build's.
