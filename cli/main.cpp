@@ -36,7 +36,7 @@ using namespace orbiqa::cli;
 namespace {
 
 const char* const Help =
-    "usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] COMMAND ...\n"
+    "Usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] COMMAND ...\n"
     "\n"
     "  PORT is a device path or COMn (mapped through [Ports] of the settings store);\n"
     "  NAME is a configured connection; RATE defaults to 9600 (or the connection's own).\n"

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Builds the project, starts four simulated controllers (a FRAMEWORK robot, a KORVEXIA
-# prealigner, a controller at its command line, whose disk the file manager shows, and a
-# KORVEXIA robot for the monitoring and motion tools) registered as COM ports with connections of their own, and opens the workbench
-# on them. Without a display it shows a conversation with the command-line tool instead.
+# Builds what the demo runs (the workbench, the simulator and the command-line tool), starts
+# four simulated controllers (a FRAMEWORK robot, a KORVEXIA prealigner, a controller at its
+# command line, whose disk the file manager shows, and a KORVEXIA robot for the monitoring and
+# motion tools) registered as COM ports with connections of their own, and opens the workbench
+# with a terminal on the robot and one on the prealigner, side by side. Without a display it
+# shows a conversation with the command-line tool instead.
 # The user's other connections are left alone; the simulators' entries go when they stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target orbiqa orbiqa-sim orbiqa-cli -j"$(nproc)"
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+runtime=""
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+}
 trap cleanup EXIT
 
 start_sim() {  # personality COMn connection-name
@@ -41,4 +50,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     done
     exit 0
 fi
-build/orbiqa
+# The toolkit wants a runtime folder of the user's own (not there under su or sudo) ...
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ] ||
+    [ "$(stat -c %a "$XDG_RUNTIME_DIR")" != 700 ]; then
+    runtime=$(mktemp -d)  # mode 0700
+    export XDG_RUNTIME_DIR=$runtime
+fi
+# ... and on a Wayland desktop without Qt's Wayland plugin it goes through X11 without a word.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] &&
+    ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland*" >/dev/null; then
+    export QT_QPA_PLATFORM=xcb
+fi
+build/orbiqa --open-terminal "Sim FRAMEWORK robot" --open-terminal "Sim KORVEXIA prealigner" --tile

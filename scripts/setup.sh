@@ -10,6 +10,7 @@ packages=(
     libsimpleini-dev
     socat lrzsz
     fonts-dejavu-core fontconfig
+    qt6-svg-dev help2man desktop-file-utils appstream file
 )
 
 missing=()

@@ -14,6 +14,7 @@
 
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
+#include "base/ProgramInfo.h"
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 
@@ -45,7 +46,7 @@ void WriteSampleDisk(const std::string& folder) {
 
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "usage: orbiqa-sim [options]\n"
+                 "Usage: orbiqa-sim [options]\n"
                  "  --personality NAME     which controller to be (default korvexia; see --list)\n"
                  "  --list                 list the personalities and exit\n"
                  "  --echo on|off          echo command lines (default: the personality's)\n"
@@ -63,7 +64,8 @@ void Usage(FILE* to) {
                  "                         (both are removed again on exit)\n"
                  "  --link PATH            also make PATH a symbolic link to the device\n"
                  "  --disk FOLDER          the controller's disk (default: a temporary folder\n"
-                 "                         with a few sample files, removed on exit)\n");
+                 "                         with a few sample files, removed on exit)\n"
+                 "  --version              print the program's version\n");
 }
 
 bool NeedValue(int i, int argc, const char* option) {
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             Usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            const VersionInfo info = ReadVersionInfo();
+            std::printf("orbiqa-sim (%s) %s\n", info.ProductName.c_str(), info.Version.c_str());
             return 0;
         } else if (a == "--list") {
             for (const Personality& p : Personalities())

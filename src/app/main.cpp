@@ -1,6 +1,7 @@
 // The workbench: the main window and everything that opens in it.
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -10,8 +11,10 @@
 #include <cstdio>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
+#include "connections/SettingsStore.h"
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
@@ -31,9 +34,34 @@ bool AnotherInstanceRunning() {
     return true;
 }
 
+// The application icon from the desktop's icon theme, or from the files of the program's own.
+QIcon ApplicationIcon() {
+    QIcon icon = QIcon::fromTheme(DesktopId);
+    if (icon.isNull())
+        for (const QString& file : ApplicationIconFiles()) icon.addFile(file);
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const WorkbenchOptions options = ParseWorkbenchOptions(argc, argv);
+    if (!options.Error.empty()) {
+        std::fprintf(stderr, "orbiqa: %s (see --help)\n", options.Error.c_str());
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(WorkbenchHelp, stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::printf("%s\n", WorkbenchVersionLine().c_str());
+        return 0;
+    }
+    if (options.CheckData) {
+        QCoreApplication core(argc, argv);
+        return CheckDataFiles(stdout);
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,
@@ -44,6 +72,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex Orbiqa");
     QApplication::setApplicationDisplayName("Tarvex Orbiqa");
+    QApplication::setDesktopFileName(DesktopId);
+    QApplication::setWindowIcon(ApplicationIcon());
     QtPrompts prompts;
     IPrompts* const consolePrompts = SetPrompts(&prompts);
     if (AnotherInstanceRunning())
@@ -57,6 +87,7 @@ int main(int argc, char** argv) {
         TProgForm progress(&main);
         IProgress* const noProgress = SetProgress(&progress);
         main.FormShow();
+        OpenRequestedWindows(main, options);
         code = app.exec();
         SetProgress(noProgress);
     }

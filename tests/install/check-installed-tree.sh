@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the built tree into a staging folder and checks what a user gets: every file in its
+# place, each program answering --version without a display, the installed workbench finding
+# its data files there, and a desktop entry and metadata that validate.
+# usage: check-installed-tree.sh BUILD-FOLDER
+set -euo pipefail
+build=$1
+id=com.tarvex.Orbiqa
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$stage/usr" >/dev/null
+tree=$stage/usr
+
+expected=(
+    bin/orbiqa bin/orbiqa-cli bin/orbiqa-sim
+    share/orbiqa/RobotRef.ini share/orbiqa/PrealRef.ini share/orbiqa/examples/pick-and-place.seq share/doc/orbiqa/copyright
+    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$id.svg"
+    share/man/man1/orbiqa.1.gz share/man/man1/orbiqa-cli.1.gz share/man/man1/orbiqa-sim.1.gz
+)
+for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
+for f in "${expected[@]}"; do [ -s "$tree/$f" ] || fail "$f is not installed"; done
+for size in 16 256; do
+    file "$tree/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
+        fail "the ${size}x$size icon is not a $size-pixel PNG"
+done
+
+# Without a display, as on a server or in a terminal session.
+for program in orbiqa orbiqa-cli orbiqa-sim; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/bin/$program" --version 2>&1) ||
+        fail "$program --version: $out"
+    [[ $out =~ ^$program\ \(Tarvex\ Orbiqa\)\ Version\ [0-9.]+$ ]] || fail "$program --version says: $out"
+    zgrep -qF -- '\-\-version' "$tree/share/man/man1/$program.1.gz" || fail "the man page of $program lacks its options"
+done
+
+# The installed workbench reads the reference files of the installed tree, not the build's.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/bin/orbiqa" --check-data 2>&1) ||
+    fail "orbiqa --check-data: $out"
+for f in RobotRef.ini PrealRef.ini; do
+    grep -qx "$f: $(realpath "$tree/share/orbiqa/$f")" <<<"$out" || fail "the workbench does not find $f: $out"
+done
+grep -qx "logo: built in" <<<"$out" || fail "the workbench cannot show its logo: $out"
+
+desktop-file-validate "$tree/share/applications/$id.desktop" || fail "the desktop entry does not validate"
+appstreamcli validate --no-net --explain "$tree/share/metainfo/$id.metainfo.xml" >/dev/null ||
+    fail "the metadata does not validate: $(appstreamcli validate --no-net "$tree/share/metainfo/$id.metainfo.xml")"
+grep -qx "Icon=$id" "$tree/share/applications/$id.desktop" || fail "the desktop entry names another icon"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$tree/share/metainfo/$id.metainfo.xml" ||
+    fail "the metadata launches another desktop entry"
+
+[ "$failures" -eq 0 ] && echo "The installed tree is complete and works."
+exit $(( failures > 0 ))
