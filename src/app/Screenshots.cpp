@@ -1,7 +1,10 @@
-// orbiqa-screenshots FOLDER: pictures of the main window and its dialogs for the README,
-// made offscreen against simulated controllers in a private settings store.
+// orbiqa-screenshots FOLDER: pictures of the main window, each of its windows and its dialogs
+// for the README and the user manual, made offscreen against simulated controllers in a
+// private settings store.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -22,7 +25,10 @@
 #include "connections/ui/TPreferencesDlg.h"
 #include "connections/ui/TRS232SettingsDlg.h"
 #include "link/TConnection.h"
+#include "errors/ui/TErrorBrowse.h"
+#include "files/ui/TFilesWindow.h"
 #include "shell/TAboutBox.h"
+#include "shell/TCommandsForm.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
 #include "shell/TMDITextEdit.h"
@@ -32,6 +38,7 @@
 #include "tools/ui/TControlForm.h"
 #include "tools/ui/TDiagnostic.h"
 #include "tools/ui/TSequencer.h"
+#include "tools/ui/TfrmStatus.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -46,6 +53,18 @@ bool Save(QWidget& w, const QString& folder, const char* name) {
     const bool ok = w.grab().save(QDir(folder).filePath(name));
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", name);
     return ok;
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(data);
+}
+
+// Types a command into a terminal and waits for its answer.
+void Type(TTerminal* terminal, const char* command) {
+    QTest::keyClicks(terminal->redTermWin, command);
+    QTest::keyClick(terminal->redTermWin, Qt::Key_Return);
+    for (int i = 0; i < 50 && terminal->Busy(); ++i) QTest::qWait(10);
 }
 
 }  // namespace
@@ -71,6 +90,24 @@ int main(int argc, char** argv) {
     Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
     Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
+    // A controller at its command line with a small disk, for the file manager, and a host
+    // folder of a technician's files.
+    const QString disk = home.path() + "/disk", host = home.path() + "/backups";
+    QDir().mkpath(disk + "/LOGS");
+    QDir().mkpath(host);
+    WriteFile(disk + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH A:\\;A:\\BIN\r\nQRX.EXE\r\n");
+    WriteFile(disk + "/CONFIG.SYS", "FILES=20\r\nBUFFERS=10\r\n");
+    WriteFile(disk + "/STATIONS.INI", "[General]\r\nStations=0\r\n");
+    WriteFile(disk + "/PROGRAM.TXT", QByteArray(72000, 'x'));
+    WriteFile(host + "/robot-line2.ini", "[General]\r\nStations=0\r\n");
+    WriteFile(host + "/cycle.seq", ".Abs T=12000\r\n.Go\r\n");
+    QFile::copy(QString(ORBIQA_SOURCE_DIR) + "/data/examples/pick-and-place.seq", host + "/pick-and-place.seq");
+    sim::ControllerSim qrx("qrx");
+    qrx.SetDisk(disk.toStdString());
+    qrx.Start();
+    Settings()->WriteString("Connections", "Controller QRX", "RS-232," + qrx.DevicePath() + ",115200,8,,");
+    Settings()->WriteString("Preferences", "WorkDirectory", host.toStdString());
+
     bool ok = true;
     {
         Application workbench;
@@ -80,11 +117,7 @@ int main(int argc, char** argv) {
         main.show();
         auto* terminal = static_cast<TTerminal*>(main.NewChild(ktTerminal));
         terminal->Frame()->setGeometry(10, 10, 520, 330);
-        for (const char* command : {".ver", ".pos", "STA"}) {
-            QTest::keyClicks(terminal->redTermWin, command);
-            QTest::keyClick(terminal->redTermWin, Qt::Key_Return);
-            for (int i = 0; i < 50 && terminal->Busy(); ++i) QTest::qWait(10);
-        }
+        for (const char* command : {".ver", ".pos", "STA"}) Type(terminal, command);
         QTest::qWait(100);
         auto* editor = static_cast<TMDITextEdit*>(main.NewChild(ktTextEditor));
         editor->RichEdit1->setPlainText("; pick and place sequence\nMOVE A 1\nPICK A 1\nMOVE B 3\nPLACE B 3\n");
@@ -120,12 +153,67 @@ int main(int argc, char** argv) {
         sequencer->btStopClick();
         ok &= Save(*sequencer->Frame(), folder, "sequencer.png");
         sequencer->Frame()->close();
+
+        // The terminal, the status panel and the editor on their own.
+        auto* console = static_cast<TTerminal*>(main.NewChild(ktTerminal));
+        console->Frame()->resize(560, 380);
+        for (const char* command : {".ver", ".pos", ".in", "STA_"}) Type(console, command);
+        QTest::qWait(100);  // the pane paints its output with its next frame
+        ok &= Save(*console->Frame(), folder, "terminal.png");
+        console->Frame()->close();
+        auto* status = static_cast<TfrmStatus*>(main.NewChild(ktStatus));
+        status->UpdateStatus();
+        QTest::qWait(200);
+        ok &= Save(*status->Frame(), folder, "status.png");
+        status->Frame()->close();
+        auto* text = static_cast<TMDITextEdit*>(main.NewChild(ktTextEditor));
+        QFile example(QString(ORBIQA_SOURCE_DIR) + "/data/examples/pick-and-place.seq");
+        example.open(QIODevice::ReadOnly);
+        text->RichEdit1->setPlainText(QString::fromLatin1(example.readAll()));
+        text->FileName = "pick-and-place.seq";
+        text->Untitled = false;
+        text->Modified = false;
+        text->SetCaption();
+        text->Frame()->resize(600, 380);
+        ok &= Save(*text->Frame(), folder, "editor.png");
+        text->Frame()->close();
+
+        // The file manager on the controller's disk, and its error log in the error browser.
+        Preferences::SetDefaultConnection(*Settings(), "Controller QRX");
+        auto* files = static_cast<TFilesWindow*>(main.NewChild(ktFileManager));
+        files->Frame()->resize(820, 420);
+        QTest::qWait(300);
+        // The host folder as a technician's own would show.
+        files->cbHConnection->setItemText(files->cbHConnection->currentIndex(), "/home/tech/backups/");
+        ok &= Save(*files->Frame(), folder, "file-manager.png");
+        files->Frame()->close();
+        auto* browser = static_cast<TErrorBrowse*>(main.NewChild(ktErrorBrowser));
+        QFile log(disk + "/ERROR.LOG");
+        log.open(QIODevice::ReadOnly);
+        browser->LoadString(log.readAll().toStdString(), "Target: ERROR.LOG");
+        browser->Frame()->resize(760, 520);
+        browser->btnFirstClick();
+        ok &= Save(*browser->Frame(), folder, "error-browser.png");
+        browser->Frame()->close();
         Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
+        // The robot's commands quick reference.
+        if (TCommandsForm* reference = main.OpenQuickRef(0)) {
+            reference->cbCommand->setCurrentIndex(reference->cbCommand->findText(".pos"));
+            ok &= Save(*reference, folder, "quick-reference.png");
+            reference->close();
+        } else {
+            ok = false;
+        }
+
+        // The work directory as a technician's own would show.
+        Settings()->WriteString("Preferences", "WorkDirectory", "/home/tech/");
         TPreferencesDlg preferences(&main);
         ok &= Save(preferences, folder, "preferences.png");
         preferences.Pages->setCurrentIndex(1);
         ok &= Save(preferences, folder, "preferences-connection.png");
+        preferences.Pages->setCurrentIndex(2);
+        ok &= Save(preferences, folder, "preferences-sequencer.png");
         preferences.hide();
 
         TRS232SettingsDlg settings("RS-232", &main);
