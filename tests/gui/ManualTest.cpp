@@ -30,14 +30,14 @@ struct ManualShell : TestShell {
         Main.activateWindow();
         ShownInFrame = QTest::qWaitForWindowActive(&Main);
     }
-    // Presses F1 on the focused widget of the main window; empty when nothing was asked.
-    QString PressF1() {
+    // Presses F1 on the focused widget of the main window: the file asked for, empty for none.
+    std::string PressF1() {
         Asked.clear();
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &Main;
         QTest::keyClick(focus, Qt::Key_F1);
-        return Asked.isEmpty() ? QString() : Asked.back().toLocalFile();
+        return Asked.isEmpty() ? std::string() : Asked.back().toLocalFile().toStdString();
     }
-    QString PageInBuild(const QString& page) const { return QString(ORBIQA_MANUAL_DIR) + "/" + page; }
+    static std::string PageInBuild(const char* page) { return std::string(ORBIQA_MANUAL_DIR) + "/" + page; }
 
     bool ShownInFrame = false;
     QList<QUrl> Asked;
@@ -55,7 +55,7 @@ TEST(Manual, ContentsAndF1AskTheBrowserForPagesTheBuildMade) {
     ASSERT_TRUE(s.ShownInFrame);
     s.Main.Action("HelpContents1")->trigger();
     ASSERT_EQ(s.Asked.size(), 1);
-    EXPECT_EQ(s.Asked[0], QUrl::fromLocalFile(s.PageInBuild("index.html")));
+    EXPECT_EQ(s.Asked[0].toString().toStdString(), "file://" + s.PageInBuild("index.html"));
     EXPECT_TRUE(QFileInfo(s.Asked[0].toLocalFile()).isFile());
 
     // Without a window F1 tells about the main window; with one, about that window.
@@ -64,9 +64,9 @@ TEST(Manual, ContentsAndF1AskTheBrowserForPagesTheBuildMade) {
     ASSERT_NE(stations, nullptr);
     s.Main.Mdi()->setActiveSubWindow(stations->Frame());
     stations->setFocus();
-    const QString page = s.PressF1();
+    const std::string page = s.PressF1();
     EXPECT_EQ(page, s.PageInBuild("stations.html"));
-    EXPECT_TRUE(QFileInfo(page).isFile());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(page)).isFile());
     EXPECT_EQ(s.Main.Action("HelpWindow1")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
@@ -76,7 +76,7 @@ TEST(Manual, EveryKindOfWindowHasItsOwnPage) {
     std::set<QString> pages;
     for (const int kind : kinds) {
         const QString page = ManualPageOf(kind);
-        EXPECT_NE(page, ManualContentsPage) << kind;
+        EXPECT_NE(page.toStdString(), ManualContentsPage.toStdString()) << kind;
         EXPECT_TRUE(QFileInfo(QString(ORBIQA_MANUAL_DIR) + "/" + page).isFile()) << page.toStdString();
         pages.insert(page);
     }
@@ -88,7 +88,7 @@ TEST(Manual, AMissingManualOrBrowserIsSaid) {
     {
         const ScopedOverride<QString> nowhere(ManualFolderOverride, QString());
         // The test program lies beside no manual.
-        EXPECT_EQ(ManualFolder(), QString());
+        EXPECT_EQ(ManualFolder().toStdString(), "");
         EXPECT_FALSE(ShowManualPage(ManualContentsPage));
         EXPECT_NE(s.Prompts.Messages.back().find("The user manual is not installed"), std::string::npos);
     }
