@@ -3,6 +3,7 @@
 // private settings store.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -13,6 +14,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -60,6 +64,34 @@ void WriteFile(const QString& path, const QByteArray& data) {
     if (file.open(QIODevice::WriteOnly)) file.write(data);
 }
 
+// A file's or folder's modification time, set to one fixed moment.
+void SetModified(const QString& path) {
+    const timespec when{QDateTime(QDate(2026, 3, 2), QTime(9, 14)).toSecsSinceEpoch(), 0};
+    const timespec times[2] = {when, when};
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// A controller's error log of three motion errors.
+const QByteArray ErrorLog =
+    "Error: EC=-91 EA=0 RC=00000000 EL=12 at 2026-03-02 08:51:07\r\n"
+    "STA(axis): T=00000202 R=00000400 Z=00000400\r\n"
+    "HWS(devic): T=00010419 R=00010408 Z=00010408 628:00480000/01\r\n"
+    "POS(units): T=1000 R=3500 Z=6000\r\n"
+    "ERR(enc.c): T=-412 R=2 Z=2\r\n"
+    "ENC(enc.c): T=1412 R=3498 Z=5998\r\n"
+    "Error: EC=-13 EA=2 RC=00001000 EL=48 at 2026-03-02 08:57:40\r\n"
+    "STA(axis): T=00000400 R=00000400 Z=00000202\r\n"
+    "HWS(devic): T=00010408 R=00010408 Z=00010419 628:00480000/01\r\n"
+    "POS(units): T=1000 R=3500 Z=6000\r\n"
+    "ERR(enc.c): T=2 R=2 Z=-412\r\n"
+    "ENC(enc.c): T=998 R=3498 Z=6412\r\n"
+    "Error: EC=-1 EA=1 RC=00000007 EL=120 at 2026-03-02 09:02:13\r\n"
+    "STA(axis): T=00000400 R=00000202 Z=00000400\r\n"
+    "HWS(devic): T=00010408 R=00010419 Z=00010408 628:00480000/01\r\n"
+    "POS(units): T=1000 R=3500 Z=6000\r\n"
+    "ERR(enc.c): T=2 R=-412 Z=2\r\n"
+    "ENC(enc.c): T=998 R=3912 Z=5998\r\n";
+
 // Types a command into a terminal and waits for its answer.
 void Type(TTerminal* terminal, const char* command) {
     QTest::keyClicks(terminal->redTermWin, command);
@@ -99,9 +131,15 @@ int main(int argc, char** argv) {
     WriteFile(disk + "/CONFIG.SYS", "FILES=20\r\nBUFFERS=10\r\n");
     WriteFile(disk + "/STATIONS.INI", "[General]\r\nStations=0\r\n");
     WriteFile(disk + "/PROGRAM.TXT", QByteArray(72000, 'x'));
-    WriteFile(host + "/robot-line2.ini", "[General]\r\nStations=0\r\n");
+    WriteFile(disk + "/ERROR.LOG", ErrorLog);
+    WriteFile(host + "/line2-stations.ini", "[General]\r\nStations=0\r\n");
     WriteFile(host + "/cycle.seq", ".Abs T=12000\r\n.Go\r\n");
     QFile::copy(QString(ORBIQA_SOURCE_DIR) + "/data/examples/pick-and-place.seq", host + "/pick-and-place.seq");
+    // The same dates in every picture, whenever it is made.
+    for (const QString& folder : {disk, host}) {
+        SetModified(folder + "/LOGS");
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) SetModified(folder + "/" + name);
+    }
     sim::ControllerSim qrx("qrx");
     qrx.SetDisk(disk.toStdString());
     qrx.Start();
@@ -188,9 +226,7 @@ int main(int argc, char** argv) {
         ok &= Save(*files->Frame(), folder, "file-manager.png");
         files->Frame()->close();
         auto* browser = static_cast<TErrorBrowse*>(main.NewChild(ktErrorBrowser));
-        QFile log(disk + "/ERROR.LOG");
-        log.open(QIODevice::ReadOnly);
-        browser->LoadString(log.readAll().toStdString(), "Target: ERROR.LOG");
+        browser->LoadString(ErrorLog.toStdString(), "Target: ERROR.LOG");
         browser->Frame()->resize(760, 520);
         browser->btnFirstClick();
         ok &= Save(*browser->Frame(), folder, "error-browser.png");
