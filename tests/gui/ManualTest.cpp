@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "base/ScopedOverride.h"
 #include "shell/Manual.h"
 #include "shell/TMDIChild.h"
+#include "shell/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -68,6 +70,13 @@ TEST(Manual, ContentsAndF1AskTheBrowserForPagesTheBuildMade) {
     EXPECT_EQ(page, s.PageInBuild("stations.html"));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(page)).isFile());
     EXPECT_EQ(s.Main.Action("HelpWindow1")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // The terminal's pane, which keeps most keys for the target, leaves F1 to the manual.
+    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));
+    ASSERT_NE(terminal, nullptr);
+    s.Main.Mdi()->setActiveSubWindow(terminal->Frame());
+    terminal->redTermWin->setFocus();
+    EXPECT_EQ(s.PressF1(), s.PageInBuild("terminal.html"));
 }
 
 TEST(Manual, EveryKindOfWindowHasItsOwnPage) {
