@@ -37,6 +37,7 @@
 #include "shell/TCommandsForm.h"
 #include "shell/TFindDialog.h"
 #include "shell/TMDIChild.h"
+#include "shell/Manual.h"
 #include "shell/ToolIcons.h"
 #include "shell/WindowRegistry.h"
 
@@ -203,6 +204,11 @@ void TMainForm::BuildActions() {
     on(MakeAction("Refresh1", "&Refresh", "", QKeySequence("F5")), &TMainForm::Refresh1Click);
     on(MakeAction("Commands1", "&Robot QuickRef"), [this] { OpenQuickRef(0); });
     on(MakeAction("Prealigner1", "&Preal QuickRef"), [this] { OpenQuickRef(1); });
+    // The user manual: its contents, and with F1 the page of the active window.
+    on(MakeAction("HelpContents1", "&Contents", "Contents|Opens the user manual"), [] { ShowManualPage(ManualContentsPage); });
+    on(MakeAction("HelpWindow1", "&Help on This Window", "Help|Opens the user manual at the active window",
+                  QKeySequence(Qt::Key_F1)),
+       [this] { ShowManualPage(ManualPageOf(ActiveChild() ? ActiveChild()->KindTag() : 0)); });
     on(MakeAction("HelpAbout1", "&About...", "About|Displays program information, version number, and copyright"), [this] {
         TAboutBox about(this);
         about.exec();
@@ -294,6 +300,9 @@ void TMainForm::BuildMenus() {
     }
     QMenu* help = bar->addMenu("&Help");
     help->menuAction()->setProperty("helpContext", 701);
+    help->addAction(Action("HelpContents1"));
+    help->addAction(Action("HelpWindow1"));
+    help->addSeparator();
     help->addAction(Action("Commands1"));
     help->addAction(Action("Prealigner1"));
     help->addAction(Action("HelpAbout1"));
