@@ -360,9 +360,12 @@ int main(int argc, char** argv) {
         const std::string hostPath = second.empty() ? "./" + text : second;
         // The size the target lists ("5,000": with separators) lets the copy lose the last
         // block's padding.
+        // A listing that a noisy line spoiled may lack the file: it is asked for again before
+        // the copy goes ahead without the size.
         int64_t size = -1;
-        for (const TargetFileRow& row : target.ListTargetDir())
-            if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = DigitsToInt(row.RawSize);
+        for (int listing = 0; listing < 3 && size < 0 && !target.NoReply; ++listing)
+            for (const TargetFileRow& row : target.ListTargetDir())
+                if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = DigitsToInt(row.RawSize);
         const bool ok = target.UploadFile(text, hostPath, size);
         if (!ok && target.TargetKind == tkKorvexia)
             std::fprintf(stderr, "Unable to transfer %s to host.\n", text.c_str());
