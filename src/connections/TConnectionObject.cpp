@@ -223,8 +223,7 @@ ConnectReport TConnectionObject::Connect(bool report) {
         r.Opened = true;
         if (TargetKind != tkKorvexia) Identify();
         // A target silent to identification's first CR is pinged with the short allowance.
-        const bool pinged = self && Ping(LastIdentifySilent ? QuietAllowance : 500);
-        answered = pinged || TargetKind != tkNone;
+        if (self) answered = Ping(LastIdentifySilent ? QuietAllowance : 500) || TargetKind != tkNone;
     }
     Progress().HideConnecting();
     if (!self) return r;

@@ -57,7 +57,10 @@ void TProgForm::ShowConnecting(const std::string& text, std::function<void()> ca
     setWindowTitle("Connecting");
     ProgressBar->setRange(0, 0);  // busy: nobody knows how long the target takes
     for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar, Label1, bCancel}) w->show();
-    Label1->setText(QString::fromStdString(text));
+    // A long device name (a by-id path) is shortened in the middle; the tip keeps it whole.
+    const QString whole = QString::fromStdString(text);
+    Label1->setText(Label1->fontMetrics().elidedText(whole, Qt::ElideMiddle, width() - 20));
+    Label1->setToolTip(whole);
     Label2->clear();
     Label3->clear();
     lblBatch->clear();
@@ -68,6 +71,7 @@ void TProgForm::ShowConnecting(const std::string& text, std::function<void()> ca
 void TProgForm::HideConnecting() {
     ConnectingShow.stop();
     ConnectCancel = nullptr;
+    Label1->setToolTip(QString());
     hide();
     setWindowModality(Qt::NonModal);
     ProgressBar->setRange(0, 100);
