@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/TransferStatus.h"
@@ -26,6 +27,14 @@ public:
         (void)number;
         (void)count;
     }
+    // A connection opens and its target is identified: text says where ("Connecting to COM1
+    // (/dev/ttyS0)..."). The display offers Cancel, which calls cancel; events run until
+    // HideConnecting.
+    virtual void ShowConnecting(const std::string& text, std::function<void()> cancel) {
+        (void)text;
+        (void)cancel;
+    }
+    virtual void HideConnecting() {}
 };
 
 // Shows nothing and never declines.

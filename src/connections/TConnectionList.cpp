@@ -117,10 +117,9 @@ void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const 
     if (use) use->DetachTerminal(window);
     use.Reset();  // closes it when this was its last user, even to bind it again (reconnect)
     use = ConnectionUse(list.Object(index));
-    if (use) {
-        use->Open();
-        use->Ping();
-    }
+    // Open, identify and ping, with the connecting display and its Cancel; a failure says
+    // what was tried.
+    if (use) use->Connect();
 }
 
 }  // namespace orbiqa

@@ -57,7 +57,8 @@ void FreeConnectionList();
 
 // Moves a window's hold to the connection of list entry index ("[none]" holds none): the
 // previous connection stops streaming to window and closes when window was its last user;
-// the new one is opened, which identifies the target, and pinged.
+// the new one is opened, which identifies the target, and pinged (TConnectionObject::Connect:
+// the connecting display shows meanwhile, and a failure is told).
 void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const QObject* window);
 
 }  // namespace orbiqa

@@ -9,6 +9,7 @@
 #include "connections/ConnectionSpec.h"
 #include "connections/PreferenceFlags.h"
 #include "connections/Preferences.h"
+#include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "base/TextUtils.h"
@@ -37,7 +38,10 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
     PollTimer.start();
 }
 
-TConnectionObject::~TConnectionObject() { Close(); }
+TConnectionObject::~TConnectionObject() {
+    Connecting = false;
+    Close();
+}
 
 bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
 
@@ -55,7 +59,8 @@ void TConnectionObject::SetBusy(bool busy) {
 
 void TConnectionObject::ApplyPrompts() {
     if (GlobalFlags().CheckPrompts) {
-        Link->DetectPrompts(1000, false);
+        if (Connecting) ConnectSent.insert(ConnectSent.end(), {"CR", "CR", "aaaaa", "aaaaa"});
+        Link->DetectPrompts(1000, Connecting);
     } else {
         Link->Prompt = "\r\n>";
         Link->ErrorPrompt = "\r\n?";
@@ -69,13 +74,23 @@ TConnection* TConnectionObject::Open() {
 }
 
 TConnection* TConnectionObject::OpenLink() {
+    std::string why;
+    TConnection* link = OpenLinkQuietly(why);
+    if (!link && !why.empty()) Prompts().Message(MsgKind::Error, why);
+    return link;
+}
+
+TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
+    why.clear();
+    LastOpenError.clear();
     // A link whose device went away is replaced by a fresh one (the adapter may be back).
     if (Link && !Link->IsOpen()) Link.reset();
     if (!Link) {
         const ConnectionSpec spec = ConnectionSpec::Parse(ConnectionString);
         if (spec.IsSerial()) {
             // The probe for prompts comes after the open, from here, not from the link itself.
-            auto link = std::make_unique<TRS232Connection>(LinkOptions{ResolvePortDevice, false});
+            auto link = std::make_unique<TRS232Connection>(
+                LinkOptions{PortResolver ? PortResolver : std::function<std::string(int)>(ResolvePortDevice), false});
             bool ok = false;
             std::string conversionError;
             try {
@@ -86,15 +101,18 @@ TConnection* TConnectionObject::OpenLink() {
             if (ok) {
                 Link = std::move(link);
             } else if (!conversionError.empty()) {
-                Prompts().Message(MsgKind::Error, conversionError);
+                why = conversionError;
+                LastOpenError = conversionError;
             } else {
                 // Which port, and which device of this computer it is, so the technician
                 // can tell a missing adapter from one in use.
                 std::string where = spec.Port;
                 if (!link->DevicePath.empty() && link->DevicePath != spec.Port) where += " = " + link->DevicePath;
-                Prompts().Message(MsgKind::Error, "Port does not exist, or already in use. (" + where + ")");
+                why = "Port does not exist, or already in use. (" + where + ")";
+                LastOpenError = link->LastError;
             }
         }
+        if (!Link && !spec.IsSerial()) LastOpenError = "A connection of type " + spec.Type + " cannot be opened.";
         if (!Link) return nullptr;
         SetKind(tkNone);  // a new link knows nothing of the target yet
         Link->OnDeviceLost = [this](const std::string& why) {
@@ -126,6 +144,13 @@ void TConnectionObject::WatchForDeviceReturn() {
 }
 
 void TConnectionObject::Close() {
+    if (Connecting) {
+        // A wait of the connecting code still reads from the link: the port closes now, which
+        // ends that wait, and the link goes when connecting ends.
+        ConnectCancelled = true;
+        if (Link) Link->Close();
+        return;
+    }
     PollTimer.stop();
     TerminalForm = nullptr;
     LostDevice.clear();
@@ -133,11 +158,93 @@ void TConnectionObject::Close() {
     Link.reset();
 }
 
-bool TConnectionObject::Ping() {
+bool TConnectionObject::Ping(int charCount) {
     if (!Link) return false;
     Release();
     NoReply = false;
-    return !Execute("\r", 500).PromptSeen.empty();
+    return !Execute("\r", charCount).PromptSeen.empty();
+}
+
+std::string ConnectReport::Where() const {
+    if (Device.empty() || Device == Port) return Port;
+    return Port + " (" + Device + ")";
+}
+
+std::string ConnectReport::FailureText() const {
+    if (Cancelled) return "Connecting to " + Where() + " was cancelled; the port is closed.";
+    std::string sent;
+    for (const std::string& s : Sent) sent += (sent.empty() ? "" : ", ") + s;
+    if (!Opened) return OpenFailure;
+    if (Answered) return {};
+    return "Nothing answered on " + Where() + " at " + Rate + " bit/s.\r\nSent: " + (sent.empty() ? "nothing" : sent) +
+           "; no reply came.\r\nCheck that the controller is on, the cable, the port and the line rate.";
+}
+
+std::string TConnectionObject::KindName(int kind) {
+    switch (kind) {
+        case tkLegacyPql: return "Legacy PQL";
+        case tkKorvexia: return "KORVEXIA";
+        case tkCommandLine: return "Command-line QRX";
+        case tkFramework: return "FRAMEWORK";
+        default: return "Unknown";
+    }
+}
+
+ConnectReport TConnectionObject::DescribeTarget() const {
+    ConnectReport r;
+    const ConnectionSpec spec = ConnectionSpec::Parse(ConnectionString);
+    r.Port = spec.Port;
+    r.Rate = spec.Rate;
+    int n = 0;
+    if (spec.Port.rfind("COM", 0) == 0 && TryStrToInt(spec.Port.substr(3), n))
+        r.Device = PortResolver ? PortResolver(n) : ResolvePortDevice(n);
+    else r.Device = spec.Port;
+    return r;
+}
+
+ConnectReport TConnectionObject::Connect(bool report) {
+    ConnectReport r = DescribeTarget();
+    if (Connecting) return r;  // already under way (asked again from an event meanwhile)
+    QPointer<TConnectionObject> self(this);
+    Connecting = true;
+    ConnectCancelled = false;
+    ConnectSent.clear();
+    const bool pollWas = PollEnabled;
+    PollEnabled = false;  // the poll must not take the replies of identification
+    Progress().ShowConnecting(r.ConnectingText(), [self] {
+        if (!self) return;
+        // Closing the port ends the wait under way at once; what follows finds no link.
+        self->ConnectCancelled = true;
+        if (self->Link) self->Link->Close();
+    });
+    std::string why;
+    bool answered = false;
+    if (OpenLinkQuietly(why)) {
+        r.Opened = true;
+        if (TargetKind != tkKorvexia) Identify();
+        // A target silent to identification's first CR is pinged with the short allowance.
+        if (self) answered = Ping(LastIdentifySilent ? QuietAllowance : 500) || TargetKind != tkNone;
+    }
+    Progress().HideConnecting();
+    if (!self) return r;
+    Connecting = false;
+    PollEnabled = pollWas;
+    r.Sent = ConnectSent;
+    r.Cancelled = ConnectCancelled;
+    r.Answered = answered && !r.Cancelled;
+    r.OpenError = LastOpenError;
+    if (!r.Opened) {
+        // The message of the open, and the system's reason when it adds something.
+        r.OpenFailure = why.empty() ? LastOpenError : why;
+        if (!why.empty() && !LastOpenError.empty() && LastOpenError != why) r.OpenFailure += "\r\n" + LastOpenError;
+    }
+    if (r.Cancelled) {
+        Close();
+        NoReply = true;
+    }
+    const std::string failure = r.FailureText();
+    if (report && !failure.empty()) Prompts().Message(r.Cancelled ? MsgKind::Information : MsgKind::Error, failure);
+    return r;
 }
 
 void TConnectionObject::SetKind(uint8_t kind) {
@@ -150,13 +257,18 @@ int TConnectionObject::Identify() {
     SetKind(tkNone);
     FirmwareVariant = RobotType = 0;
     TargetDescription.clear();
+    FirmwareVersion.clear();
     OnTrack = HasPrealignerAxis = HasElevator = false;
     if (!Link) return tkNone;
 
     NoReply = false;
-    Execute("\r", 0);
-    const std::string b = Execute("\r", 0).Body;
-    std::string v = Execute(".ver\r", 0).Body;
+    // A target that gives nothing back to the first CR in the whole allowance is not there,
+    // or not at this rate: the questions after it wait a shorter time. A target that answers
+    // gets every question with the full allowance, as always.
+    LastIdentifySilent = Execute("\r", 0).PromptSeen.empty();
+    const int allowance = LastIdentifySilent ? QuietAllowance : 0;
+    const std::string b = Execute("\r", allowance).Body;
+    std::string v = Execute(".ver\r", allowance).Body;
     NoReply = false;
     if (UpperCase(v).rfind(".VER", 0) == 0) Link->EchoOn = true;
 
@@ -208,6 +320,7 @@ int TConnectionObject::Identify() {
         version.erase(0, version.find_first_not_of(' '));
         if (version.find_first_not_of(' ') == std::string::npos) version.clear();
     }
+    FirmwareVersion = version;
     BuildDescription(version);
 
     if (Settings() && Preferences::Load(*Settings()).SyncDateToTarget) {
@@ -257,6 +370,9 @@ void TConnectionObject::AnalyseAxes() {
 // --- Commands -------------------------------------------------------------------------
 
 bool TConnectionObject::Acquire() {
+    // While connecting, events run inside the connection's own waits: a command from one of
+    // them would wait for a lock that is given back only after it returns.
+    if (Connecting && Busy) return false;
     const int start = ElapsedMs(0);
     QPointer<TConnectionObject> self(this);
     while (Busy) {
@@ -279,9 +395,11 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     Lock lock(*this);
     if (!lock || !Link) return result;
     if (charCount <= 0) charCount = 1000;
+    if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
-    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, false)
-                                       : Link->ReadReply(charCount, false);
+    // Connecting lets events run, so that its window can be seen and cancelled.
+    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, Connecting)
+                                       : Link->ReadReply(charCount, Connecting);
     if (reply.empty()) {
         if (!expected && command != ".\r") NoReply = true;
     } else {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,27 @@ enum : uint8_t {
     tkKorvexia = 3,
     tkCommandLine = 4,
     tkFramework = 5,
+};
+
+// What connecting (open, identification, ping) tried and what came of it: for the window's
+// messages and the connection dialog's test.
+struct ConnectReport {
+    std::string Port;    // the port of the connection string ("COM1" or a device path)
+    std::string Device;  // the device of this machine it stands for
+    std::string Rate;    // in bit/s, as the connection string gives it
+    bool Opened = false;
+    std::string OpenError;    // why the port did not open (missing, in use, not a serial device, ...)
+    std::string OpenFailure;  // the message of a failed open
+    bool Cancelled = false;
+    bool Answered = false;          // the target replied to anything
+    std::vector<std::string> Sent;  // what went to the target, readable ("CR", ".ver")
+
+    // "COM1 (/dev/ttyS0)", or the device alone when the port is a path.
+    std::string Where() const;
+    // "Connecting to COM1 (/dev/ttyS0)..."
+    std::string ConnectingText() const { return "Connecting to " + Where() + "..."; }
+    // What was tried and why it failed; empty after a success.
+    std::string FailureText() const;
 };
 
 // Body and prompt of one exchange. PromptSeen is the link's Prompt after an accepted reply,
@@ -58,6 +80,7 @@ public:
     bool HasPrealignerAxis = false;
     bool HasElevator = false;
     std::string TargetDescription;
+    std::string FirmwareVersion;  // the version identification read ("unknown" when unreadable); empty when none
     std::vector<std::string> AxisNames;
     uint8_t InfoMode = 0;
     int InfoNumber = -1;
@@ -76,7 +99,25 @@ public:
     void Close();
     bool IsOpen() const;
     int Identify();
-    bool Ping();
+    // A bare CR; true when a prompt came back within a reply of charCount characters' time.
+    bool Ping(int charCount = 500);
+    // Opens (or reuses) the link, identifies the target and pings it, as a window's binding
+    // does, while the progress display shows "Connecting to ..." with Cancel (events run
+    // meanwhile). Cancel closes the link at once. With report, a failure or a cancel is told
+    // through the prompts, saying what was tried; the report says it in any case.
+    ConnectReport Connect(bool report = true);
+    // The name of a TargetKind ("KORVEXIA", "FRAMEWORK", ...).
+    static std::string KindName(int kind);
+    // The port, device and rate of ConnectionString, nothing tried yet.
+    ConnectReport DescribeTarget() const;
+    // Replies waited for after a target said nothing to the first CR of identification: the
+    // time of this many characters instead of the full allowance.
+    static constexpr int QuietAllowance = 200;
+    // The device of COMn; the settings store's "Ports" mapping unless replaced (the connection
+    // dialog's test tries the device entered before it is saved).
+    std::function<std::string(int)> PortResolver;
+    // The last identification got no reply to its first CR.
+    bool LastIdentifySilent = false;
 
     ExecReply Execute(const std::string& command, int charCount);
     ExecReply ExecuteUntil(const std::string& command, const std::string& expected, int charCount);
@@ -188,6 +229,14 @@ signals:
 private:
     void SetBusy(bool busy);
     void WatchForDeviceReturn();
+    // The link opened with its prompts; nullptr with why set to the message when it cannot be.
+    TConnection* OpenLinkQuietly(std::string& why);
+    std::string LastOpenError;  // the link's reason of the last failed open
+    // While Connect runs: waits let events run, what is sent is noted, and a command that
+    // finds the lock taken (from an event meanwhile) gets no reply instead of waiting.
+    bool Connecting = false;
+    bool ConnectCancelled = false;
+    std::vector<std::string> ConnectSent;
     bool Busy = false;
     int UserCount = 0;
     QPointer<QObject> TerminalForm;

@@ -38,6 +38,43 @@ TProgForm::TProgForm(QWidget* parent) : QDialog(parent) {
     connect(bCancel, &QPushButton::clicked, this, &TProgForm::bCancelClick);
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &TProgForm::Timer1Timer);
+    ConnectingShow.setSingleShot(true);
+    ConnectingShow.setInterval(ConnectingDelayMs);
+    connect(&ConnectingShow, &QTimer::timeout, this, [this] {
+        if (!ConnectCancel) return;
+        // Nothing else takes input meanwhile: a second binding or a closed window would pull
+        // the connection from under its identification.
+        setWindowModality(Qt::ApplicationModal);
+        show();
+        raise();
+    });
+}
+
+void TProgForm::ShowConnecting(const std::string& text, std::function<void()> cancel) {
+    ConnectCancel = std::move(cancel);
+    Timer1.stop();
+    Status = nullptr;
+    setWindowTitle("Connecting");
+    ProgressBar->setRange(0, 0);  // busy: nobody knows how long the target takes
+    for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar, Label1, bCancel}) w->show();
+    // A long device name (a by-id path) is shortened in the middle; the tip keeps it whole.
+    const QString whole = QString::fromStdString(text);
+    Label1->setText(Label1->fontMetrics().elidedText(whole, Qt::ElideMiddle, width() - 20));
+    Label1->setToolTip(whole);
+    Label2->clear();
+    Label3->clear();
+    lblBatch->clear();
+    bCancel->setEnabled(true);
+    ConnectingShow.start();
+}
+
+void TProgForm::HideConnecting() {
+    ConnectingShow.stop();
+    ConnectCancel = nullptr;
+    Label1->setToolTip(QString());
+    hide();
+    setWindowModality(Qt::NonModal);
+    ProgressBar->setRange(0, 100);
 }
 
 QString TProgForm::FitTitle(const QString& title, const QFontMetrics& metrics, int width) {
@@ -96,6 +133,13 @@ void TProgForm::HideProgress() {
 }
 
 void TProgForm::bCancelClick() {
+    if (ConnectCancel) {
+        // Stopping a connection attempt loses nothing: no question.
+        Label2->setText("Cancelling...");
+        bCancel->setEnabled(false);
+        ConnectCancel();
+        return;
+    }
     if (Status) Status->RequestCancel();
     if (Prompts().Ask(MsgKind::Warning, "Cancel current operation. Are you sure?", {Answer::Yes, Answer::No}) != Answer::Yes)
         Declined = true;

@@ -22,6 +22,12 @@ public:
     void HideProgress() override;
     bool CancelDeclined() const override { return Declined; }
     void ShowBatchPosition(int number, int count) override;
+    // "Connecting to ..." with a busy bar and Cancel, in front of every window; it appears
+    // only when connecting takes longer than ConnectingDelayMs, so a quick one does not flash.
+    void ShowConnecting(const std::string& text, std::function<void()> cancel) override;
+    void HideConnecting() override;
+    static constexpr int ConnectingDelayMs = 250;
+    bool IsConnecting() const { return bool(ConnectCancel); }
 
     // Shortens a title with "..." after "[" and three characters until it fits the width.
     static QString FitTitle(const QString& title, const QFontMetrics& metrics, int width);
@@ -44,6 +50,8 @@ protected:
 
 private:
     ITransferStatus* Status = nullptr;  // the running transfer, between ShowProgress and HideProgress
+    std::function<void()> ConnectCancel;  // while connecting: stops it
+    QTimer ConnectingShow;
 };
 
 }  // namespace orbiqa

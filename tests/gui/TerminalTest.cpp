@@ -254,7 +254,8 @@ TEST(Terminal, AFailedOpenLeavesNothingBehind) {
     TTerminal* t = s.Open();
     t->SelectConnectionByName("gone");
     ASSERT_FALSE(s.Prompts.Messages.empty());
-    EXPECT_EQ(s.Prompts.Messages.back(), "Port does not exist, or already in use. (/dev/orbiqa-missing)");
+    EXPECT_EQ(s.Prompts.Messages.back(),
+              "Port does not exist, or already in use. (/dev/orbiqa-missing)\r\n/dev/orbiqa-missing: No such file or directory");
     // The box, the caption and the commands all follow "[none]".
     EXPECT_EQ(t->cbConnections->currentText(), "[none]");
     EXPECT_EQ(t->Connection(), nullptr);

@@ -144,7 +144,9 @@ TEST(ConnectionList, LastWindowToLeaveClosesTheConnection) {
     EXPECT_EQ(first.get(), object);
     EXPECT_FALSE(object->IsOpen());
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use. (" + sim.DevicePath() + ")");
+    // The system's reason tells a busy port from a missing one.
+    EXPECT_EQ(prompts.Messages[0], "Port does not exist, or already in use. (" + sim.DevicePath() + ")\r\n" +
+                                       sim.DevicePath() + " is already in use");
 }
 
 TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {

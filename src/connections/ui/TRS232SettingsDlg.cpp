@@ -16,7 +16,9 @@
 #include "connections/ConnectionSpec.h"
 #include "connections/Preferences.h"
 #include "connections/Prompts.h"
+#include "connections/SerialDevices.h"
 #include "connections/SettingsStore.h"
+#include "connections/TConnectionObject.h"
 #include "base/TextUtils.h"
 
 namespace orbiqa {
@@ -28,6 +30,18 @@ namespace {
 void Select(QComboBox* box, const std::string& value) {
     const int index = box->findText(QString::fromStdString(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0) box->setCurrentIndex(index);
+}
+
+// A device entry of the port list: its label shown, its path kept as the item's data.
+void SelectDevicePort(QComboBox* box, const std::string& path) {
+    const QString p = QString::fromStdString(path);
+    int index = box->findData(p);
+    if (index < 0) {
+        // A device that is not here now (an adapter unplugged) stays the record's choice.
+        box->addItem(p, p);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
 }
 
 // The lowest COM port that no configured connection names.
@@ -139,15 +153,52 @@ TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* paren
     form->addRow("Device", cbDevice);
     form->addRow("", lblDevice);
     Body->addLayout(form);
-    for (const std::string& device : SerialDevicesPresent()) cbDevice->addItem(QString::fromStdString(device));
+    auto* testRow = new QHBoxLayout;
+    btTest = new QPushButton("Test");
+    btTest->setToolTip("Open the port with these settings and ask the controller who it is; nothing is saved");
+    lblTest = new QLabel;
+    lblTest->setObjectName("lblTest");
+    lblTest->setWordWrap(true);
+    lblTest->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    testRow->addWidget(btTest, 0, Qt::AlignTop);
+    testRow->addWidget(lblTest, 1);
+    Body->addLayout(testRow);
+    ListDevices("/dev");
     connect(cbPort, &QComboBox::currentIndexChanged, this, [this] { ShowDevice(); });
     connect(OKBtn, &QPushButton::clicked, this, &TRS232SettingsDlg::OKBtnClick);
     connect(btDelete, &QPushButton::clicked, this, &TRS232SettingsDlg::btDeleteClick);
+    connect(btTest, &QPushButton::clicked, this, &TRS232SettingsDlg::btTestClick);
     ShowDevice();
+}
+
+void TRS232SettingsDlg::ListDevices(const std::string& devRoot) {
+    const std::string port = PortValue();
+    const bool hadPort = cbPort->currentIndex() >= 0;
+    while (cbPort->count() > ComPorts) cbPort->removeItem(cbPort->count() - 1);
+    const std::string mapped = cbDevice->currentText().toStdString();
+    cbDevice->clear();
+    for (const SerialDevice& d : ScanSerialDevices(devRoot)) {
+        cbPort->addItem(QString::fromStdString(d.Label()), QString::fromStdString(d.Path()));
+        cbDevice->addItem(QString::fromStdString(d.Path()));
+    }
+    cbDevice->setCurrentText(QString::fromStdString(mapped));
+    if (hadPort && port.rfind("/", 0) == 0) SelectDevicePort(cbPort, port);
+}
+
+std::string TRS232SettingsDlg::PortValue() const {
+    const QVariant path = cbPort->currentData();
+    return path.isValid() ? path.toString().toStdString() : cbPort->currentText().toStdString();
 }
 
 void TRS232SettingsDlg::ShowDevice() {
     const int n = cbPort->currentIndex() + 1;
+    // A device entry is its own device: there is no COM port to map.
+    const bool comPort = n > 0 && n <= ComPorts;
+    cbDevice->setEnabled(comPort);
+    if (n > ComPorts) {
+        lblDevice->setText(QString("The connection uses %1 itself").arg(QString::fromStdString(PortValue())));
+        return;
+    }
     if (n <= 0 || !Settings()) {
         lblDevice->setText("");
         return;
@@ -165,13 +216,17 @@ void TRS232SettingsDlg::SetData(const std::string& data) {
     QComboBox* boxes[] = {cbPort, cbBaud, cbDataBits, cbParity, cbStopBits};
     for (size_t i = 0; i < 5; ++i) {
         boxes[i]->setCurrentIndex(-1);  // what the record does not name stays unselected
-        if (i + 1 < f.size()) Select(boxes[i], f[i + 1]);
+        if (i + 1 >= f.size()) continue;
+        if (i == 0 && f[1].rfind("/", 0) == 0) SelectDevicePort(cbPort, f[1]);
+        else Select(boxes[i], f[i + 1]);
     }
     ShowDevice();
 }
 
-std::string TRS232SettingsDlg::BuildResult() {
-    return eName->text().toStdString() + "|" + TypeName + "," + cbPort->currentText().toStdString() + "," +
+std::string TRS232SettingsDlg::BuildResult() { return eName->text().toStdString() + "|" + ConnectionValue(); }
+
+std::string TRS232SettingsDlg::ConnectionValue() const {
+    return TypeName + "," + PortValue() + "," +
            cbBaud->currentText().toStdString() + "," + cbDataBits->currentText().toStdString() + "," +
            cbParity->currentText().toStdString() + "," + cbStopBits->currentText().toStdString();
 }
@@ -192,7 +247,7 @@ void TRS232SettingsDlg::OKBtnClick() {
     // Map the COM port to the device chosen here, when one is.
     const int n = cbPort->currentIndex() + 1;
     const std::string device = cbDevice->currentText().trimmed().toStdString();
-    if (n > 0 && !device.empty() && Settings() && device != Settings()->PortDevice(n)) Settings()->RegisterPort(n, device);
+    if (n > 0 && n <= ComPorts && !device.empty() && Settings() && device != Settings()->PortDevice(n)) Settings()->RegisterPort(n, device);
 }
 
 void TRS232SettingsDlg::btDeleteClick() {
@@ -204,13 +259,43 @@ void TRS232SettingsDlg::btDeleteClick() {
     done(ResultDelete);
 }
 
-std::vector<std::string> SerialDevicesPresent() {
+void TRS232SettingsDlg::btTestClick() {
+    if (cbPort->currentIndex() < 0 || cbBaud->currentIndex() < 0) {
+        lblTest->setText("Choose the COM port and the baud rate to test.");
+        return;
+    }
+    // The settings as they stand here: a COM port stands for the device entered for it.
+    const std::string device = cbDevice->currentText().trimmed().toStdString();
+    const int n = cbPort->currentIndex() + 1;
+    TConnectionObject probe("");
+    if (n <= ComPorts && !device.empty()) probe.PortResolver = [device](int) { return device; };
+    probe.ConnectionString = ConnectionValue();
+    const ConnectReport target = probe.DescribeTarget();
+    const std::string where = target.Where() + " at " + target.Rate + " bit/s";
+    btTest->setEnabled(false);
+    lblTest->setText(QString::fromStdString("Testing " + where + "..."));
+    ConnectReport r;
+    {
+        WaitScope wait;
+        r = probe.Connect(false);
+        probe.Close();
+    }
+    btTest->setEnabled(true);
+    std::string text;
+    if (r.Answered) {
+        text = "Answered on " + where + ".\nKind: " + TConnectionObject::KindName(probe.TargetKind) +
+               "\nVersion: " + (probe.FirmwareVersion.empty() ? "none given" : probe.FirmwareVersion) +
+               "\nDescription: " + probe.TargetDescription;
+    } else {
+        text = r.FailureText();
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    }
+    lblTest->setText(QString::fromStdString(text));
+}
+
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
     std::vector<std::string> devices;
-    for (const char* pattern : {"ttyUSB*", "ttyACM*"})
-        for (const QString& name : QDir("/dev").entryList({pattern}, QDir::System | QDir::Files, QDir::Name))
-            devices.push_back("/dev/" + name.toStdString());
-    for (const QString& name : QDir("/dev/serial/by-id").entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        devices.push_back("/dev/serial/by-id/" + name.toStdString());
+    for (const SerialDevice& d : ScanSerialDevices(devRoot)) devices.push_back(d.Path());
     return devices;
 }
 

@@ -50,14 +50,27 @@ public:
     // The name's checks, and a port and a rate chosen.
     bool Validate() override;
     std::string BuildResult() override;
+    // The connection string of the settings as they stand.
+    std::string ConnectionValue() const;
     void OKBtnClick();
     void btDeleteClick();
+    // Opens the port with the settings as they stand in the dialog (nothing is saved),
+    // identifies the target and shows in lblTest what answered, or why nothing did.
+    void btTestClick();
+    // The port chosen: "COMn", or the device path of a device entry.
+    std::string PortValue() const;
+    // Fills cbPort and cbDevice from a scan of devRoot (normally "/dev"); the COM ports come
+    // first and stay as they are.
+    void ListDevices(const std::string& devRoot);
 
     std::string TypeName;
     QComboBox *cbPort, *cbBaud, *cbDataBits, *cbParity, *cbStopBits;
     // Beyond the record: which device the chosen COMn maps to, and the devices present.
     QComboBox* cbDevice;
     QLabel* lblDevice;
+    QPushButton* btTest;
+    QLabel* lblTest;  // what the last test found
+    static constexpr int ComPorts = 20;
 
 private:
     void ShowDevice();
@@ -68,8 +81,9 @@ private:
 // Edit/Delete menu). renameHint is the main window's.
 bool RunConnectionDialog(const std::string& name, bool isNew, std::string& renameHint, QWidget* parent);
 
-// Serial devices present on this machine, for mapping a COMn.
-std::vector<std::string> SerialDevicesPresent();
+// Serial devices present on this machine, for mapping a COMn: by-id paths where the device
+// has one, else the device.
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot = "/dev");
 
 // How the flow shows the dialog; tests replace it to fill and press buttons.
 extern int (*ShowSettingsDialog)(TBaseSettingsDlg& dialog);
