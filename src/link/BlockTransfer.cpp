@@ -130,12 +130,11 @@ int TConnection::QuietUs() const {
     return std::max(QuietFloorUs, int(QuietChars * MsPerChar * 1000.0));
 }
 
-std::string TConnection::BytesWithinQuiet() {
+int TConnection::ByteWithinQuiet() {
     SleepUs(QuietUs());
-    return ReadString(false);
+    const std::string c = ReadString(true);
+    return c.empty() ? -1 : uint8_t(c[0]);
 }
-
-bool TConnection::LineStaysQuiet() { return BytesWithinQuiet().empty(); }
 
 void TConnection::DropStaleInput() {
     for (int i = 0; i < DiscardLimit / 64; ++i) {
@@ -172,6 +171,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     std::this_thread::sleep_for(std::chrono::milliseconds(SettleTicks * 10));
     DiscardInput(BlockTimeout);
     Purge();
+    Unread.clear();
     BlockCount = 0;
 
     // The blocks go to a temporary file beside the destination, which replaces it only when
@@ -215,7 +215,11 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
                 SendCan(10);
                 return -7;
             }
-            const bool whole = b >= 0 && LineStaysQuiet();
+            // A block followed at once by another block or by the end is whole too: a sender
+            // that took a stale answer for ours went on without waiting.
+            const int next = b >= 0 ? ByteWithinQuiet() : -1;
+            const bool whole = b >= 0 && (next == -1 || next == SOH || next == EOT);
+            if (whole && next >= 0) Unread.assign(1, char(next));
             if (!whole) {
                 DiscardInput(CharTimeout);
                 TransferMessage = b < 0 ? "Sender timeout, block " + std::to_string(b)
@@ -243,7 +247,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
             }
         } else if (r == EOT) {
             // The end, believed only when it stands alone.
-            if (LineStaysQuiet()) {
+            if (ByteWithinQuiet() < 0) {
                 WriteString(Byte(ACK));
                 if (expectedSize >= 0 && int64_t(BlockCount) * BlockSize < expectedSize) {
                     TransferMessage = "Received " + std::to_string(int64_t(BlockCount) * BlockSize) + " of " +
@@ -260,8 +264,8 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
             DiscardInput(CharTimeout);
         } else if (r == CAN) {
             // The sender giving up: a CAN alone, or followed by more.
-            const std::string after = BytesWithinQuiet();
-            if (after.empty() || uint8_t(after[0]) == CAN) {
+            const int after = ByteWithinQuiet();
+            if (after < 0 || after == CAN) {
                 TransferMessage = "Synchro invalid.";
                 return -6;
             }
@@ -375,6 +379,7 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
 
 int TConnection::FinishTransfer(int code) {
     TransferActive = false;
+    Unread.clear();
     // Whatever the protocol made of it, a transfer the device left is ended by that.
     if (code != 0 && DeviceLost) {
         code = TransferDeviceLost;

@@ -107,6 +107,11 @@ std::string TConnection::ReadReplyUntil(const std::string& expected, int charCou
 }
 
 int TConnection::ReadChar(int timeoutMs) {
+    if (!Unread.empty()) {
+        const int c = uint8_t(Unread[0]);
+        Unread.erase(0, 1);
+        return c;
+    }
     const int start = ElapsedMs(0);
     int result = -1;
     for (;;) {
@@ -127,7 +132,9 @@ int TConnection::ReadChar(int timeoutMs) {
 int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
     if (timeoutMs <= 0) timeoutMs = ReplyTimeout;
     const int start = ElapsedMs(0);
-    int collected = 0;
+    int collected = std::min(count, int(Unread.size()));
+    std::copy(Unread.begin(), Unread.begin() + collected, buffer);
+    Unread.erase(0, size_t(collected));
     uint8_t scratch[256];
     for (int elapsed = 0; collected < count && elapsed < timeoutMs; elapsed = ElapsedMs(start)) {
         const int n = ReadBuffer(scratch, std::min(count - collected, 256));

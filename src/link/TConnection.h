@@ -119,10 +119,8 @@ private:
     void DiscardInput(int timeoutMs);
     // A few character times: how long the line must say nothing to count as quiet.
     int QuietUs() const;
-    // Waits QuietUs and reads what arrived meanwhile.
-    std::string BytesWithinQuiet();
-    // Waits QuietUs; false (and what came is consumed) when a byte arrived meanwhile.
-    bool LineStaysQuiet();
+    // Waits QuietUs and reads the first byte that arrived meanwhile; -1 when none did.
+    int ByteWithinQuiet();
     // Drops what arrived, until the line has been quiet for QuietUs.
     void DropStaleInput();
     // The first byte after our answer (skipping its echo); a NAK after each long silence;
@@ -131,6 +129,8 @@ private:
     std::string CollectReply(const std::string* expected, int charCount, bool pumpMessages,
                              bool& complete);
     std::string Probe(const std::string& text, int silenceMs, bool pumpMessages);
+    // Bytes a transfer read ahead and put back: ReadChar and ReadBlock take them first.
+    std::string Unread;
 };
 
 }  // namespace orbiqa
