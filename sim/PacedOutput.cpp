@@ -59,6 +59,7 @@ int64_t PacedOutput::FlushDue(int64_t now) {
             if (NextByteUs > now) return NextByteUs - now;
             n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
         }
+        if (CutAt >= 0) n = std::min(n, size_t(std::max<int64_t>(CutAt - Written, 0)));
         std::string piece = front.Bytes.substr(0, n);
         ScrambleIfRatesDiffer(piece);
         const ssize_t w = Pty.Write(piece.data(), n);
@@ -73,6 +74,13 @@ int64_t PacedOutput::FlushDue(int64_t now) {
         NextByteUs += int64_t(double(w) * perByteUs);
         front.Bytes.erase(0, size_t(w));
         if (front.Bytes.empty()) Queue.pop_front();
+        if (CutAt >= 0 && Written >= CutAt) {
+            // The adapter is pulled out here: the rest of the answer never arrives.
+            CutAt = -1;
+            Pty.Close();
+            Queue.clear();
+            return -1;
+        }
     }
     return -1;
 }

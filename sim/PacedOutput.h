@@ -48,6 +48,10 @@ public:
     // Writes everything queued, at the line's pace; releases the lock while it waits.
     void Drain(std::unique_lock<std::mutex>& lock);
 
+    // Closes the pty, as an unplugged adapter, once this many more bytes have gone into it
+    // (negative: never); what is still queued then is lost. With the caller's lock held.
+    void CutAfter(int64_t bytes) { CutAt = bytes < 0 ? -1 : Written + bytes; }
+
     // Monotonic time (microseconds) at which the last queued byte went into the pty.
     int64_t LastOutputUs() const { return LastOutput; }
     // Bytes that went into the pty so far.
@@ -67,6 +71,7 @@ private:
     int64_t NextByteUs = 0;
     std::atomic<int64_t> LastOutput{0};
     std::atomic<int64_t> Written{0};
+    int64_t CutAt = -1;  // the count of bytes written at which the pty closes; -1 never
 };
 
 }  // namespace orbiqa::sim

@@ -39,7 +39,8 @@ bool PtyEndpoint::Open(std::string* error) {
     cfmakeraw(&tio);
     tcsetattr(HeldSlave, TCSANOW, &tio);
     fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
-    WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The wake-up event outlives a closed device, so a device opened anew keeps it.
+    if (WakeFd < 0) WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (WakeFd < 0) return fail("eventfd");
     return true;
 }

@@ -18,7 +18,8 @@ public:
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-    // Opens the pseudo-terminal (raw) and the wake-up event; false (with the reason) on failure.
+    // Opens the pseudo-terminal (raw) and, the first time, the wake-up event; false (with the
+    // reason) on failure. After Close it opens a new pseudo-terminal, whose path may differ.
     bool Open(std::string* error);
     // Closes the pseudo-terminal, as an unplugged adapter would; the wake-up event stays.
     void Close();
