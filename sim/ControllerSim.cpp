@@ -118,6 +118,7 @@ void ControllerSim::ReopenDevice() {
 void ControllerSim::CloseDevice() {
     Pty.Close();
     Output.Clear();
+    Output.ForgetCut();
 }
 
 void ControllerSim::SetLineRate(int baud) {
@@ -256,6 +257,7 @@ std::string ControllerSim::HandleInput(const char* raw, size_t n) {
 void ControllerSim::HandleLine(const std::string& line) {
     const int count = ++CommandCount;
     if (DisconnectAfter > 0 && count >= DisconnectAfter) {
+        DisconnectAfter = 0;  // pulled out once: a device plugged in again stays
         DisconnectRequested = true;
         return;
     }

@@ -42,6 +42,17 @@ void PacedOutput::MakeAllDue() {
 }
 
 int64_t PacedOutput::FlushDue(int64_t now) {
+    if (CloseAtUs > 0) {
+        // A pty throws away what the host has not read when it closes; a line has delivered
+        // it. The host gets a moment to take the bytes before the cut (they reach its queue a
+        // moment after the write), two seconds at most.
+        const bool taken = now - LastOutput > CutGraceUs && Pty.Unread() == 0;
+        if (Pty.IsOpen() && !taken && now < CloseAtUs) return 1000;
+        CloseAtUs = 0;
+        Pty.Close();
+        Queue.clear();
+        return -1;
+    }
     while (!Queue.empty() && Pty.IsOpen()) {
         Pending& front = Queue.front();
         if (front.DueUs > now) return front.DueUs - now;
@@ -77,16 +88,16 @@ int64_t PacedOutput::FlushDue(int64_t now) {
         if (CutAt >= 0 && Written >= CutAt) {
             // The adapter is pulled out here: the rest of the answer never arrives.
             CutAt = -1;
-            Pty.Close();
             Queue.clear();
-            return -1;
+            CloseAtUs = now + 2000000;
+            return FlushDue(now);
         }
     }
     return -1;
 }
 
 void PacedOutput::Drain(std::unique_lock<std::mutex>& lock) {
-    while (!Queue.empty() && Pty.IsOpen()) {
+    while ((!Queue.empty() || CloseAtUs > 0) && Pty.IsOpen()) {
         const int64_t wait = FlushDue(NowUs());
         if (wait < 0) break;
         lock.unlock();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -79,6 +80,12 @@ ssize_t PtyEndpoint::Read(char* buffer, size_t size, int64_t timeoutUs) {
 
 ssize_t PtyEndpoint::Write(const char* data, size_t n) {
     return write(Master, data, n);
+}
+
+int PtyEndpoint::Unread() const {
+    // The held end is the same terminal as the host's: its input queue is the host's.
+    int n = 0;
+    return HeldSlave >= 0 && ioctl(HeldSlave, FIONREAD, &n) == 0 ? n : 0;
 }
 
 bool PtyEndpoint::HostRateDiffers(int baud) const {

@@ -35,6 +35,8 @@ public:
     ssize_t Read(char* buffer, size_t size, int64_t timeoutUs);
     // Writes what the pseudo-terminal takes now, as write(2) does.
     ssize_t Write(const char* data, size_t n);
+    // Bytes written to the host that it has not read yet.
+    int Unread() const;
     // Whether the host has set its side to a rate other than baud (never for a baud of 0).
     bool HostRateDiffers(int baud) const;
 
