@@ -80,7 +80,13 @@ struct Operation {
     std::function<void(Bench&)> Run;
 };
 
-std::string Pattern20k() { return Pattern(20000); }
+// A transfer's end says the device is gone: in the result's words or by the device's name.
+::testing::AssertionResult SaysTheDeviceWent(const Bench& b) {
+    const std::string said = b.Said();
+    if (said.find("device disconnected") != std::string::npos || said.find(b.Device) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shown: " << said;
+}
 
 const Operation Operations[] = {
     {"Command", "korvexia",
@@ -106,24 +112,22 @@ const Operation Operations[] = {
          ASSERT_TRUE(b.Open());
          b.Sim.SetDisconnectAfterBytes(1500);  // half-way through the listing
          const auto rows = b.Object.ListTargetDir();
-         EXPECT_TRUE(rows.empty()) << rows.size() << " rows of a cut listing";  // a cut listing is not shown as the folder
+         EXPECT_TRUE(rows.empty()) << rows.size() << " rows of a cut listing shown as the folder";
          EXPECT_NE(b.Said().find(b.Device), std::string::npos) << b.Said();
      }},
     {"TransferToHost", "qrx",
      [](Bench& b) {
-         ASSERT_TRUE(WriteAll(b.OnDisk("BIG.BIN"), Pattern20k()));
+         ASSERT_TRUE(WriteAll(b.OnDisk("BIG.BIN"), Pattern(20000)));
          ASSERT_TRUE(b.Open());
          sim::TransferFaults faults;
          faults.DisconnectAtBlock = 20;
          b.Sim.SetTransferFaults(faults);
          EXPECT_FALSE(b.Object.UploadFile("BIG.BIN", b.HostPath("big.bin"), 20000));
-         const std::string said = b.Said();
-         EXPECT_TRUE(said.find("device disconnected") != std::string::npos || said.find(b.Device) != std::string::npos)
-             << said;
+         EXPECT_TRUE(SaysTheDeviceWent(b));
      }},
     {"TransferToTarget", "qrx",
      [](Bench& b) {
-         ASSERT_TRUE(WriteAll(b.OnHost("big.bin"), Pattern20k()));
+         ASSERT_TRUE(WriteAll(b.OnHost("big.bin"), Pattern(20000)));
          ASSERT_TRUE(b.Open());
          sim::TransferFaults faults;
          faults.DisconnectAtBlock = 20;
@@ -133,9 +137,7 @@ const Operation Operations[] = {
          EXPECT_FALSE(QFile::exists(b.OnDisk("BIG.BIN")));
          EXPECT_FALSE(QFile::exists(b.OnDisk("TEMP.TMP")));
          QFile::remove(b.OnHost("big.bin"));  // the source: no partial file of the transfer
-         const std::string said = b.Said();
-         EXPECT_TRUE(said.find("device disconnected") != std::string::npos || said.find(b.Device) != std::string::npos)
-             << said;
+         EXPECT_TRUE(SaysTheDeviceWent(b));
      }},
     {"Identification", "korvexia",
      [](Bench& b) {
