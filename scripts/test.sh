@@ -40,7 +40,7 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
     as_user() { runuser -u nobody -- env HOME="$plain/tmp" TMPDIR="$plain/tmp" QT_QPA_PLATFORM=offscreen "$@"; }
     run_whole "station files as an ordinary user" as_user "$plain/unit_tests" --gtest_filter='StationFile.*'
     run_whole "ports as an ordinary user" as_user "$plain/integration_tests" \
-        --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*:StationExchange.*:Sequence.*'
+        --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*:StationExchange.*:Sequence.*:*/Unplug.*'
     run_whole "windows as an ordinary user" as_user "$plain/gui_tests" \
         --gtest_filter='Shell.*:Terminal.*:TextEditor.*:ErrorBrowser.*:Stations*:FilesWindow.*:Diagnostics.*:StatusPanel.*:ControlPanel.*:ToolsWindows.*:Sequencer.*:Connecting.*:ConnectionDialogs.*'
 fi

@@ -1,7 +1,11 @@
 #include "ControllerSim.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace orbiqa::sim {
 
@@ -44,11 +48,77 @@ void ControllerSim::Stop() {
     std::lock_guard<std::mutex> lock(Mutex);
     CloseDevice();
     Pty.CloseWakeUp();
+    if (!LinkPath.empty()) unlink(LinkPath.c_str());
+    LinkPath.clear();
+    ReconnectRequested = false;
+    Reconnected.notify_all();
+}
+
+std::string ControllerSim::DevicePath() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Pty.Path();
+}
+
+bool ControllerSim::DeviceOpen() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Pty.IsOpen();
+}
+
+bool ControllerSim::PointLink(std::string* error) {
+    if (LinkPath.empty()) return true;
+    // A new link beside the old one, renamed over it: the path never goes missing half-way.
+    const std::string fresh = LinkPath + ".new";
+    unlink(fresh.c_str());
+    if (symlink(Pty.Path().c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), LinkPath.c_str()) != 0) {
+        if (error) *error = LinkPath + ": " + std::strerror(errno);
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ControllerSim::SetLinkPath(const std::string& path, std::string* error) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (!LinkPath.empty() && LinkPath != path) unlink(LinkPath.c_str());
+    LinkPath = path;
+    return PointLink(error);
+}
+
+void ControllerSim::SetDisconnectAfterBytes(int64_t bytes) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Output.CutAfter(bytes);
+}
+
+bool ControllerSim::Reconnect(std::string* error) {
+    std::unique_lock<std::mutex> lock(Mutex);
+    if (!Running) {
+        if (error) *error = "the simulator is not running";
+        return false;
+    }
+    ReconnectRequested = true;
+    Pty.Wake();
+    Reconnected.wait(lock, [this] { return !ReconnectRequested; });
+    if (error) *error = ReconnectError;
+    return ReconnectOk;
+}
+
+void ControllerSim::ReopenDevice() {
+    ReconnectRequested = false;
+    ReconnectError.clear();
+    ReconnectOk = Pty.IsOpen() || (Pty.Open(&ReconnectError) && PointLink(&ReconnectError));
+    if (ReconnectOk) {
+        // A new line: nothing of what the old one carried is left over.
+        Output.Clear();
+        LineBuffer.clear();
+        PendingTransfer = {};
+    }
+    Reconnected.notify_all();
 }
 
 void ControllerSim::CloseDevice() {
     Pty.Close();
     Output.Clear();
+    Output.ForgetCut();
 }
 
 void ControllerSim::SetLineRate(int baud) {
@@ -187,6 +257,7 @@ std::string ControllerSim::HandleInput(const char* raw, size_t n) {
 void ControllerSim::HandleLine(const std::string& line) {
     const int count = ++CommandCount;
     if (DisconnectAfter > 0 && count >= DisconnectAfter) {
+        DisconnectAfter = 0;  // pulled out once: a device plugged in again stays
         DisconnectRequested = true;
         return;
     }
@@ -236,6 +307,7 @@ void ControllerSim::Run() {
                 CloseDevice();
                 DisconnectRequested = false;
             }
+            if (ReconnectRequested) ReopenDevice();
             waitUs = Output.FlushDue(NowUs());
         }
         // Only this thread opens or closes the device while it runs.

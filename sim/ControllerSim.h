@@ -30,8 +30,12 @@ public:
     // Opens the pseudo-terminal and starts answering; false (with the reason) on failure.
     bool Start(std::string* error = nullptr);
     void Stop();
-    // The device the host opens, such as /dev/pts/7.
-    std::string DevicePath() const { return Pty.Path(); }
+    // The device the host opens, such as /dev/pts/7; a device opened again by Reconnect may
+    // have another path (the link path of SetLinkPath stays).
+    std::string DevicePath() const;
+    // Makes path a symbolic link to the device, kept pointing at it when Reconnect opens a new
+    // one (as a udev name of an adapter stays when it is plugged in again); removed by Stop.
+    bool SetLinkPath(const std::string& path, std::string* error = nullptr);
 
     // --- Behaviour ---------------------------------------------------------------------
     // The controller's line rate: output is paced at it (ten bits a byte), and while the
@@ -51,6 +55,9 @@ public:
     void SetGarbage(double probability);
     // Closes the pseudo-terminal after this many command lines (0 = never).
     void SetDisconnectAfter(int commands);
+    // Closes the pseudo-terminal once this many more bytes have gone to the host (negative:
+    // never): in the middle of an answer, a listing or streamed output.
+    void SetDisconnectAfterBytes(int64_t bytes);
 
     // Answers the exact command line with this text (prompt included) from now on.
     void SetAnswer(const std::string& line, const std::string& answer);
@@ -65,6 +72,12 @@ public:
     void Send(const std::string& bytes, int afterMs = 0);
     // Closes the pseudo-terminal now, as an unplugged adapter would.
     void Disconnect();
+    // Plugs the adapter in again after a disconnect: a new pseudo-terminal (the link of
+    // SetLinkPath follows it), the controller as it was, nothing of the old line left. Returns
+    // when the device is there; true at once when it was never closed.
+    bool Reconnect(std::string* error = nullptr);
+    // Whether the device is open (not disconnected).
+    bool DeviceOpen() const;
     // Restarts the controller (see Firmware::Restart): output still queued is dropped, motion
     // stops, the info mode is Text again, and for quietMs every line is lost unanswered. The
     // command "SIM_RESTART [ms]" does the same from the host's side.
@@ -98,6 +111,9 @@ private:
     void HandleLine(const std::string& line);
     void KeepReceived(const char* data, size_t n);
     void CloseDevice();
+    // Opens the device again and points the link at it; with the lock held, on the thread.
+    void ReopenDevice();
+    bool PointLink(std::string* error);
 
     Firmware Model;
     std::thread Thread;
@@ -114,6 +130,11 @@ private:
     double GarbageRate = 0;
     int DisconnectAfter = 0;
     bool DisconnectRequested = false;
+    bool ReconnectRequested = false;
+    bool ReconnectOk = false;
+    std::string ReconnectError;
+    std::condition_variable Reconnected;
+    std::string LinkPath;
     std::atomic<int> CommandCount{0};
     Firmware::TransferRequest PendingTransfer;
     std::mt19937 Random{12345};  // one sequence for garbage, line noise and transfer faults

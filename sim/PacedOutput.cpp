@@ -42,6 +42,17 @@ void PacedOutput::MakeAllDue() {
 }
 
 int64_t PacedOutput::FlushDue(int64_t now) {
+    if (CloseAtUs > 0) {
+        // A pty throws away what the host has not read when it closes; a line has delivered
+        // it. The host gets a moment to take the bytes before the cut (they reach its queue a
+        // moment after the write), two seconds at most.
+        const bool taken = now - LastOutput > CutGraceUs && Pty.Unread() == 0;
+        if (Pty.IsOpen() && !taken && now < CloseAtUs) return 1000;
+        CloseAtUs = 0;
+        Pty.Close();
+        Queue.clear();
+        return -1;
+    }
     while (!Queue.empty() && Pty.IsOpen()) {
         Pending& front = Queue.front();
         if (front.DueUs > now) return front.DueUs - now;
@@ -59,6 +70,7 @@ int64_t PacedOutput::FlushDue(int64_t now) {
             if (NextByteUs > now) return NextByteUs - now;
             n = std::min(n, size_t((now - NextByteUs) / perByteUs) + 1);
         }
+        if (CutAt >= 0) n = std::min(n, size_t(std::max<int64_t>(CutAt - Written, 0)));
         std::string piece = front.Bytes.substr(0, n);
         ScrambleIfRatesDiffer(piece);
         const ssize_t w = Pty.Write(piece.data(), n);
@@ -73,12 +85,19 @@ int64_t PacedOutput::FlushDue(int64_t now) {
         NextByteUs += int64_t(double(w) * perByteUs);
         front.Bytes.erase(0, size_t(w));
         if (front.Bytes.empty()) Queue.pop_front();
+        if (CutAt >= 0 && Written >= CutAt) {
+            // The adapter is pulled out here: the rest of the answer never arrives.
+            CutAt = -1;
+            Queue.clear();
+            CloseAtUs = now + 2000000;
+            return FlushDue(now);
+        }
     }
     return -1;
 }
 
 void PacedOutput::Drain(std::unique_lock<std::mutex>& lock) {
-    while (!Queue.empty() && Pty.IsOpen()) {
+    while ((!Queue.empty() || CloseAtUs > 0) && Pty.IsOpen()) {
         const int64_t wait = FlushDue(NowUs());
         if (wait < 0) break;
         lock.unlock();

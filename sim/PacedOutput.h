@@ -48,6 +48,16 @@ public:
     // Writes everything queued, at the line's pace; releases the lock while it waits.
     void Drain(std::unique_lock<std::mutex>& lock);
 
+    // Closes the pty, as an unplugged adapter, once this many more bytes have gone into it
+    // (negative: never) and the host has read them; what is still queued then is lost. With
+    // the caller's lock held.
+    void CutAfter(int64_t bytes) { CutAt = bytes < 0 ? -1 : Written + bytes; }
+    // No cut pending any more (the pty was closed another way).
+    void ForgetCut() {
+        CutAt = -1;
+        CloseAtUs = 0;
+    }
+
     // Monotonic time (microseconds) at which the last queued byte went into the pty.
     int64_t LastOutputUs() const { return LastOutput; }
     // Bytes that went into the pty so far.
@@ -67,6 +77,9 @@ private:
     int64_t NextByteUs = 0;
     std::atomic<int64_t> LastOutput{0};
     std::atomic<int64_t> Written{0};
+    int64_t CutAt = -1;  // the count of bytes written at which the pty closes; -1 never
+    int64_t CloseAtUs = 0;  // the cut is reached: the pty closes once the host has read, or then
+    static constexpr int64_t CutGraceUs = 50000;
 };
 
 }  // namespace orbiqa::sim

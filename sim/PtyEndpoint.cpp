@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,7 +40,8 @@ bool PtyEndpoint::Open(std::string* error) {
     cfmakeraw(&tio);
     tcsetattr(HeldSlave, TCSANOW, &tio);
     fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
-    WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The wake-up event outlives a closed device, so a device opened anew keeps it.
+    if (WakeFd < 0) WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (WakeFd < 0) return fail("eventfd");
     return true;
 }
@@ -78,6 +80,12 @@ ssize_t PtyEndpoint::Read(char* buffer, size_t size, int64_t timeoutUs) {
 
 ssize_t PtyEndpoint::Write(const char* data, size_t n) {
     return write(Master, data, n);
+}
+
+int PtyEndpoint::Unread() const {
+    // The held end is the same terminal as the host's: its input queue is the host's.
+    int n = 0;
+    return HeldSlave >= 0 && ioctl(HeldSlave, FIONREAD, &n) == 0 ? n : 0;
 }
 
 bool PtyEndpoint::HostRateDiffers(int baud) const {

@@ -18,7 +18,8 @@ public:
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-    // Opens the pseudo-terminal (raw) and the wake-up event; false (with the reason) on failure.
+    // Opens the pseudo-terminal (raw) and, the first time, the wake-up event; false (with the
+    // reason) on failure. After Close it opens a new pseudo-terminal, whose path may differ.
     bool Open(std::string* error);
     // Closes the pseudo-terminal, as an unplugged adapter would; the wake-up event stays.
     void Close();
@@ -34,6 +35,8 @@ public:
     ssize_t Read(char* buffer, size_t size, int64_t timeoutUs);
     // Writes what the pseudo-terminal takes now, as write(2) does.
     ssize_t Write(const char* data, size_t n);
+    // Bytes written to the host that it has not read yet.
+    int Unread() const;
     // Whether the host has set its side to a rate other than baud (never for a baud of 0).
     bool HostRateDiffers(int baud) const;
 

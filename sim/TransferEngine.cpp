@@ -33,6 +33,12 @@ void TransferEngine::FlushAllNow() {
     Output.Drain(lock);
 }
 
+void TransferEngine::DropLine() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Output.Clear();
+    Pty.Close();
+}
+
 int TransferEngine::ReadByte(int timeoutMs) {
     const int64_t deadline = PacedOutput::NowUs() + int64_t(timeoutMs) * 1000;
     while (Backlog.empty()) {
@@ -185,6 +191,10 @@ void TransferEngine::SendFileToHost(const std::string& name) {
             WriteNow(std::string(3, char(CAN)));
             return;
         }
+        if (index == f.DisconnectAtBlock) {
+            DropLine();
+            return;
+        }
         if (!sendUntilAcked(index, index)) return;
         if (index == f.RepeatBlock && !sendUntilAcked(index, index)) return;
     }
@@ -253,6 +263,10 @@ void TransferEngine::ReceiveFileFromHost(const std::string& name) {
         }
         if (received == f.CancelAtBlock) {
             WriteNow(std::string(3, char(CAN)));
+            return;
+        }
+        if (received == f.DisconnectAtBlock) {
+            DropLine();
             return;
         }
         if (number == (expected & 0xFF)) {

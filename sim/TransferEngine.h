@@ -29,6 +29,8 @@ struct TransferFaults {
     int RepeatBlock = 0;            // sending: this block goes out twice
     bool EotFirst = false;          // sending: the first NAK is answered with EOT
     bool EchoNak = false;           // sending: every NAK received is echoed
+    int DisconnectAtBlock = 0;      // the line drops (an unplugged adapter) instead of this block
+                                    // (sending) or its ACK (receiving)
     int Transfers = -1;             // how many of the next transfers have these faults (-1: all)
 };
 
@@ -56,6 +58,8 @@ private:
     void WriteNow(std::string bytes);
     void WriteBlock(int number, const std::string& data, bool corrupt);
     void FlushAllNow();
+    // Closes the device as an unplugged adapter, what is queued for the host unsent.
+    void DropLine();
     void SendFileToHost(const std::string& name);
     void ReceiveFileFromHost(const std::string& name);
 

@@ -59,6 +59,9 @@ void Usage(FILE* to) {
                  "  --chunks N [--chunk-gap MS]  send each answer in N pieces\n"
                  "  --garbage P            replace answer bytes by random ones with probability P\n"
                  "  --disconnect-after N   close the device on the N-th command line\n"
+                 "  --disconnect-after-bytes N  close the device after N bytes of output\n"
+                 "  --back-after MS        a closed device comes back MS later (a new device\n"
+                 "                         path, printed; --link and --register follow it)\n"
                  "  --register COMn        map COMn to the device in the settings store\n"
                  "  --connection NAME      with --register: also configure a connection NAME on COMn\n"
                  "                         (both are removed again on exit)\n"
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
     Personality who;
     FindPersonality("korvexia", who);
     int board = 628;
-    int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0;
+    int echo = -1, baud = 0, delay = 0, chunks = 1, gap = 0, disconnectAfter = 0, disconnectBytes = -1, backAfter = -1;
     bool silent = false, track = false, elevator = false, prealAxis = false;
     double garbage = 0;
     std::string promptName, registerPort, linkPath, disk, connectionName;
@@ -156,6 +159,10 @@ int main(int argc, char** argv) {
             garbage = std::atof(value().c_str());
         } else if (a == "--disconnect-after") {
             disconnectAfter = number();
+        } else if (a == "--disconnect-after-bytes") {
+            disconnectBytes = number();
+        } else if (a == "--back-after") {
+            backAfter = number();
         } else if (a == "--register") {
             registerPort = value();
             int n = 0;
@@ -199,17 +206,15 @@ int main(int argc, char** argv) {
     sim.SetChunks(chunks, gap);
     sim.SetGarbage(garbage);
     sim.SetDisconnectAfter(disconnectAfter);
+    sim.SetDisconnectAfterBytes(disconnectBytes);
     std::string error;
     if (!sim.Start(&error)) {
         std::fprintf(stderr, "orbiqa-sim: %s\n", error.c_str());
         return 1;
     }
-    const std::string device = sim.DevicePath();
-    if (!linkPath.empty()) {
-        unlink(linkPath.c_str());
-        if (symlink(device.c_str(), linkPath.c_str()) != 0)
-            std::fprintf(stderr, "orbiqa-sim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
-    }
+    std::string device = sim.DevicePath();
+    if (!linkPath.empty() && !sim.SetLinkPath(linkPath, &error))
+        std::fprintf(stderr, "orbiqa-sim: cannot link %s\n", error.c_str());
     if (!connectionName.empty() && registerPort.empty()) {
         std::fprintf(stderr, "orbiqa-sim: --connection needs --register COMn\n");
         return 2;
@@ -227,7 +232,27 @@ int main(int argc, char** argv) {
     std::printf("%s\n", device.c_str());
     std::fflush(stdout);
 
-    while (!g_stop) poll(nullptr, 0, 200);  // a signal ends the wait at once, a missed one within 0.2 s
+    int closedFor = 0;
+    while (!g_stop) {
+        poll(nullptr, 0, 200);  // a signal ends the wait at once, a missed one within 0.2 s
+        if (backAfter < 0 || sim.DeviceOpen()) continue;
+        closedFor += 200;
+        if (closedFor < backAfter) continue;
+        closedFor = 0;
+        if (!sim.Reconnect(&error)) {
+            std::fprintf(stderr, "orbiqa-sim: the device cannot come back: %s\n", error.c_str());
+            continue;
+        }
+        const std::string before = device;
+        device = sim.DevicePath();
+        if (!registerPort.empty() && Settings()) {
+            Settings()->Reload();
+            if (Settings()->ReadString("Ports", registerPort, "") == before)
+                Settings()->RegisterPort(std::atoi(registerPort.c_str() + 3), device);
+        }
+        std::printf("%s\n", device.c_str());
+        std::fflush(stdout);
+    }
 
     sim.Stop();
     if (!registerPort.empty() && Settings()) {

@@ -70,7 +70,8 @@ void TConnectionObject::ApplyPrompts() {
 TConnection* TConnectionObject::Open() {
     if (!OpenLink()) return nullptr;
     if (TargetKind != tkKorvexia) Identify();
-    return Link.get();
+    // A device that went away while it was being identified leaves nothing to work with.
+    return IsOpen() ? Link.get() : nullptr;
 }
 
 TConnection* TConnectionObject::OpenLink() {
@@ -118,7 +119,19 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
         Link->OnDeviceLost = [this](const std::string& why) {
             LostDevice = Link ? Link->DeviceName() : std::string();
             // Told from the event loop: the loss is found deep inside a read.
-            QMetaObject::invokeMethod(this, [this, why] { emit deviceLost(why); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, why] {
+                    if (!TerminalIdle) {
+                        // A terminal command waiting for its prompt gets none: it ends now,
+                        // not at the terminal's time-out.
+                        TerminalIdle = true;
+                        NoReply = true;
+                        SetBusy(false);
+                    }
+                    emit deviceLost(why);
+                },
+                Qt::QueuedConnection);
             WatchForDeviceReturn();
         };
         LostDevice.clear();
@@ -128,7 +141,7 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
         // Learned again for a target that was not identified (it may have been silent).
         ApplyPrompts();
     }
-    return Link.get();
+    return IsOpen() ? Link.get() : nullptr;
 }
 
 void TConnectionObject::WatchForDeviceReturn() {

@@ -61,7 +61,13 @@ std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
         Delay(20);
         Link->ReadReply(100, false);
     }
-    return ParseTargetListing(ExecuteUntil("dir\r", " bytes free", 3000).Body);
+    const std::string listing = ExecuteUntil("dir\r", " bytes free", 3000).Body;
+    if (!IsOpen()) {
+        // Cut off by a device that went away: part of a folder is not shown as the folder.
+        if (Link) Prompts().Message(MsgKind::Error, Link->LastError);
+        return {};
+    }
+    return ParseTargetListing(listing);
 }
 
 bool TConnectionObject::AcceptTargetName(const std::string& name) {
@@ -77,7 +83,7 @@ void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bo
         success = true;
     } else if (Link && Link->CancelRequested) {
         abort = true;
-    } else if (code == TConnection::TransferDeviceLost) {
+    } else if (code == TConnection::TransferDeviceLost || (Link && Link->DeviceLost)) {
         // Nothing is there to try again with.
         abort = true;
         Prompts().Message(MsgKind::Error, FormatText("Error transferring file %s: device disconnected.\r\n%s", targetName,

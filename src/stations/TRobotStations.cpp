@@ -242,7 +242,8 @@ int TRobotStations::ReadAllStations(bool lazy) {
     }
     InFullRead = false;
     c.RestoreInfoMode();
-    return result;
+    // A table cut off by a device that went away has no current station to show.
+    return Bound() ? result : -1;
 }
 
 void TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
@@ -304,7 +305,9 @@ void TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
     X.WriteStationValue(s, 37, r.ScanZHigh);
     X.WriteStationValue(s, 38, r.ScanSpeed);
     X.StationAction("", 32);
-    r.Changed = false;
+    // Written only when the robot was there to the end: an edit cut off by a device that went
+    // away stays to be saved again.
+    if (Bound()) r.Changed = false;
     Show(1, "");
     Show(2, "");
     PumpMessages();

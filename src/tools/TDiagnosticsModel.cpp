@@ -54,6 +54,12 @@ void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<
     const std::string reply = c.Execute(commands[kind], 1000).Body;
     const std::string errors = kind == AxesKind ? c.Execute(".err\r", 1000).Body : std::string();
     if (kind == AxesKind) AxesRead.clear();
+    if (!c.IsOpen()) {
+        // The device went away: the rows keep what they showed, and the polling ends.
+        Stopped = true;
+        return;
+    }
+    if (reply.empty()) return;  // no reading this time: nothing to change
     if (reply.find('?') != std::string::npos) {
         Stopped = true;
         return;
@@ -93,6 +99,11 @@ void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<
 }
 
 bool TDiagnosticsModel::Tick(TConnectionObject& c, int page) {
+    if (!c.IsOpen()) {
+        // A device that went away is not learnt anew: the rows keep what they showed.
+        Stopped = true;
+        return false;
+    }
     c.NoReply = false;
     const ExecReply ping = c.Execute("\r", 300);
     if (!c.Link || ping.PromptSeen != c.Link->Prompt) {

@@ -188,7 +188,7 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
                 moving = (bits & 0x100) != 0;
                 break;
             }
-            if (!moving || expired() || IsStopped) return;
+            if (!moving || expired() || IsStopped || !c.IsOpen()) return;
             Sleep(period);
         }
     }
@@ -198,7 +198,7 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
         lastReply = reply.Body;
         const std::string word =
             GetField(BlankCrLfEq(reply.Body), " ", reply.Body.find('=') != std::string::npos ? 2 : 1);
-        if (word == statusValue) return;
+        if (word == statusValue || !c.IsOpen()) return;  // met, or no device left to ask
         if (expired()) {
             TimedOut = true;
             Stop();
@@ -256,6 +256,11 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
         if (View) {
             View->Reply(shown, own.PromptSeen, line.OwnReply);
             View->Log("S:\"" + line.Send + "\", R:\"" + shown + "\"");
+        }
+        if (!c->IsOpen()) {
+            // The device went away: the run ends, and why is shown where the replies are.
+            Stop();
+            if (View && c->Link) View->Reply(c->Link->LastError, "", false);
         }
     }
     if (++NextLine >= int(Lines.size())) {
