@@ -20,8 +20,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,21 +57,23 @@ public:
     int Columns;
 };
 
-// Draws the marked lines in the warning colour. It changes how lines look, never the text:
-// what is copied, logged and typed stays as it was.
-class RejectedReplyMarks : public QSyntaxHighlighter {
-public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
-
-protected:
-    void highlightBlock(const QString& text) override {
-        const auto* mark = static_cast<const WarningMark*>(currentBlockUserData());
-        if (!mark) return;
-        QTextCharFormat warning;
-        warning.setForeground(TTerminal::WarningColour());
-        setFormat(0, mark->Columns < 0 ? int(text.size()) : std::min(mark->Columns, int(text.size())), warning);
+// Draws a line in the warning colour as far as its mark says, or plain. The colour is a
+// format of the line's layout, not of its text: what is copied, logged and typed stays as it
+// was, and the pane pays nothing for it while output streams in.
+void PaintMark(QTextDocument* doc, const QTextBlock& block, bool on) {
+    const auto* mark = static_cast<const WarningMark*>(block.userData());
+    QList<QTextLayout::FormatRange> ranges;
+    if (on && mark) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = mark->Columns < 0 ? block.length() - 1 : std::min(mark->Columns, block.length() - 1);
+        range.format.setForeground(TTerminal::WarningColour());
+        ranges.append(range);
     }
-};
+    if (block.layout()->formats().isEmpty() && ranges.isEmpty()) return;
+    block.layout()->setFormats(ranges);
+    doc->markContentsDirty(block.position(), block.length());
+}
 
 // What the progress window sees of a file being sent: the bytes of the lines sent so far,
 // which line is on its way, and a request to stop.
@@ -150,7 +152,6 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     redTermWin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->installEventFilter(this);
-    ErrorMarks = new RejectedReplyMarks(static_cast<QObject*>(this));
 
     actClear = new QAction("C&lear Window", this);
     actClear->setShortcut(QKeySequence("Ctrl+L"));  // shown in the menu; the pane takes the key itself
@@ -204,7 +205,6 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
 
 TTerminal::~TTerminal() {
     if (Logging) StopLog();
-    ErrorMarks->setDocument(nullptr);
 }
 
 void TTerminal::SelectAll() { redTermWin->selectAll(); }
@@ -394,10 +394,10 @@ void TTerminal::MarkRejectedReply(const std::string& errorPrompt) {
     const int lineEnds = int(PaneText(errorPrompt).count('\n'));
     QTextBlock block = redTermWin->document()->lastBlock();
     block.setUserData(new WarningMark(block.length() - 1));
-    ErrorMarks->rehighlightBlock(block);
+    PaintMark(redTermWin->document(), block, MarkErrors);
     for (int i = 0; i < lineEnds && (block = block.previous()).isValid(); ++i) {
         block.setUserData(new WarningMark(-1));
-        ErrorMarks->rehighlightBlock(block);
+        PaintMark(redTermWin->document(), block, MarkErrors);
     }
 }
 
@@ -518,7 +518,8 @@ void TTerminal::SetMarkErrors(bool on) {
     const QSignalBlocker quiet(actMarkErrors);
     actMarkErrors->setChecked(on);
     // Marks are kept either way; switching on draws the ones already there.
-    ErrorMarks->setDocument(on ? redTermWin->document() : nullptr);
+    for (QTextBlock b = redTermWin->document()->firstBlock(); b.isValid(); b = b.next())
+        if (b.userData()) PaintMark(redTermWin->document(), b, on);
     RememberOption("MarkErrors", on);
 }
 

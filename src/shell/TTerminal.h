@@ -15,7 +15,6 @@
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
-class QSyntaxHighlighter;
 
 namespace orbiqa {
 
@@ -129,7 +128,6 @@ private:
     bool CancelSend = false;
     bool RememberOptions = false;  // the options' changes are stored once the window is built
     void RememberOption(const char* key, bool on);
-    QSyntaxHighlighter* ErrorMarks;
     void WriteLog(const QByteArray& bytes, bool reportErrors);
     QFile Log;
     bool RepaintPending = false;
