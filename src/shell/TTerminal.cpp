@@ -368,7 +368,10 @@ void TTerminal::AppendToPane(const std::string& text, bool received) {
             if (Recent.size() > 256) Recent.erase(0, Recent.size() - 256);
             const std::string error = Connection() ? Connection()->ErrorPrompt() : std::string();
             ReplyRejected = EndsWithPrompt(error);
-            if (!Busy()) ReplyComplete = true;
+            // A prompt split between two pieces escapes the poll, which then waits for its
+            // time-out; the reply is whole all the same.
+            if (!Busy() || ReplyRejected || EndsWithPrompt(Connection() ? Connection()->Prompt() : std::string()))
+                ReplyComplete = true;
             if (ReplyRejected && !HexView) MarkRejectedReply(error);
         }
         UpdateCaretPosition();
