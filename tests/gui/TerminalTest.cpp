@@ -448,26 +448,45 @@ TEST(Terminal, HexViewAndTimeStampsInThePane) {
 }
 
 TEST(Terminal, RejectedCommandsAreMarkedInTheWarningColour) {
-    TerminalShell s;
-    s.Sim.SetAnswer("BOGUS", "\r\nBOGUS: no such command\r\n?");
-    TTerminal* t = s.Open();
-    EXPECT_TRUE(t->actMarkErrors->isChecked());
-    s.Type(t, ".ver");
-    s.Type(t, "BOGUS");
-    EXPECT_TRUE(t->ReplyRejected);
-    QTest::keyClicks(t->redTermWin, "ab");  // typed after the "?": not marked
-    EXPECT_TRUE(t->redTermWin->toPlainText().endsWith("BOGUS: no such command\n?ab"));  // the text as it came
-    const QColor warning = TTerminal::WarningColour();
-    using Ranges = std::vector<std::tuple<int, int, QColor>>;
-    const QTextBlock reason = BlockWith(t->redTermWin, "BOGUS: no such command");
-    ASSERT_TRUE(reason.isValid());
-    EXPECT_EQ(LineFormats(reason), (Ranges{{0, 22, warning}}));
-    EXPECT_EQ(LineFormats(t->redTermWin->document()->lastBlock()), (Ranges{{0, 1, warning}}));
-    EXPECT_TRUE(LineFormats(BlockWith(t->redTermWin, "KORVEXIA QRX Robot Controller")).empty());
+    struct Case {
+        const char* Personality;
+        const char* Command;
+        QString Reason;
+        int Chunks;  // pieces each answer comes in: the error prompt may be split
+    };
+    const Case cases[] = {
+        {"korvexia", "BOGUS", "BOGUS: no such command", 1},
+        {"korvexia", "BOGUS", "BOGUS: no such command", 7},
+        {"framework-legacy", "VER_", "ERROR 4: unknown command", 1},  // an echoing controller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Personality) + " in " + std::to_string(c.Chunks));
+        TerminalShell s(c.Personality);
+        s.Sim.SetAnswer("BOGUS", "\r\nBOGUS: no such command\r\n?");
+        s.Sim.SetChunks(c.Chunks, 15);
+        TTerminal* t = s.Open();
+        EXPECT_TRUE(t->actMarkErrors->isChecked());
+        s.Type(t, ".ver");
+        const QString accepted = t->redTermWin->document()->lastBlock().previous().text();
+        s.Type(t, c.Command);
+        EXPECT_TRUE(t->ReplyRejected);
+        QTest::keyClicks(t->redTermWin, "ab");  // typed after the "?": not marked
+        EXPECT_TRUE(t->redTermWin->toPlainText().endsWith(c.Reason + "\n?ab"))  // the text as it came
+            << t->redTermWin->toPlainText().toStdString();
+        const QColor warning = TTerminal::WarningColour();
+        using Ranges = std::vector<std::tuple<int, int, QColor>>;
+        const QTextBlock reason = BlockWith(t->redTermWin, c.Reason);
+        ASSERT_TRUE(reason.isValid());
+        EXPECT_EQ(LineFormats(reason), (Ranges{{0, int(c.Reason.size()), warning}}));
+        EXPECT_EQ(LineFormats(t->redTermWin->document()->lastBlock()), (Ranges{{0, 1, warning}}));
+        EXPECT_TRUE(LineFormats(BlockWith(t->redTermWin, accepted)).empty()) << accepted.toStdString();
 
-    t->actMarkErrors->trigger();  // off: every line plain
-    EXPECT_TRUE(LineFormats(reason).empty());
-    EXPECT_TRUE(LineFormats(t->redTermWin->document()->lastBlock()).empty());
+        t->actMarkErrors->trigger();  // off: every line plain
+        EXPECT_TRUE(LineFormats(reason).empty());
+        EXPECT_TRUE(LineFormats(t->redTermWin->document()->lastBlock()).empty());
+        t->actMarkErrors->trigger();  // and on again
+        EXPECT_EQ(LineFormats(reason), (Ranges{{0, int(c.Reason.size()), warning}}));
+    }
 }
 
 TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
