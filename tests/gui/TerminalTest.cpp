@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -23,6 +25,7 @@
 #include "connections/Progress.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
+#include "shell/TProgForm.h"
 #include "shell/TTerminal.h"
 
 using namespace orbiqa;
@@ -534,6 +537,41 @@ TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
         EXPECT_EQ(result, answer == Answer::No ? TTerminal::SendResult::Refused : TTerminal::SendResult::Done);
         EXPECT_EQ(s.Sim.Received(), answer == Answer::No ? ".ver\rBOGUS\r" : ".ver\rBOGUS\rSTA_\r");
     }
+}
+
+TEST(Terminal, SendFileStopsFromTheProgressWindow) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    s.Sim.SetChunks(3, 150);  // each line's answer outlasts a refresh of the progress window
+    const QString path = s.Docs.path() + "/commands.txt";
+    ASSERT_TRUE(WriteAll(path, ".ver\nVER_\nSTA_\n"));
+    TProgForm window;
+    struct Installed {
+        IProgress* Before;
+        ~Installed() { SetProgress(Before); }
+    } installed{SetProgress(&window)};
+    // Cancel is pressed while line 1 waits (and declined), then while line 2 waits.
+    s.Prompts.Script = {Answer::No, Answer::Yes};
+    std::vector<QString> pressedAt;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString line = window.Label3->text();
+        if (window.isVisible() && (line == "Line 1 of 3" || line == "Line 2 of 3") &&
+            (pressedAt.empty() || pressedAt.back() != line)) {
+            pressedAt.push_back(line);
+            QTest::mouseClick(window.bCancel, Qt::LeftButton);
+        }
+    });
+    watch.start(5);
+    s.Sim.ClearReceived();
+    const TTerminal::SendResult result = t->SendFileLines(path);
+    watch.stop();
+    EXPECT_EQ(result, TTerminal::SendResult::Cancelled);
+    EXPECT_EQ(pressedAt, (std::vector<QString>{"Line 1 of 3", "Line 2 of 3"}));
+    EXPECT_EQ(s.Sim.Received(), ".ver\rVER_\r");
+    EXPECT_EQ(s.Prompts.Questions.back(), "Cancel current operation. Are you sure?");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Sending [commands.txt]");
 }
 
 TEST(Terminal, SendFileSaysWhatWentWrong) {
