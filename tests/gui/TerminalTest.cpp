@@ -589,6 +589,7 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
         {"missing.txt", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/missing.txt: "},
         {"binary.bin", TTerminal::SendResult::Unreadable, "The file " + folder.toStdString() + "/binary.bin is not a text file"},
         {"empty.txt", TTerminal::SendResult::Done, "The file " + folder.toStdString() + "/empty.txt has no lines to send."},
+        {"", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/: "},  // a folder
     };
     s.Sim.ClearReceived();
     for (const Case& c : cases) {
