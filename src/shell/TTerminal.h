@@ -64,7 +64,9 @@ public:
     static QString HexRows(const std::string& bytes);
 
     // Chooses a text file and sends it a line at a time, each line once the one before has
-    // its prompt, with progress and Cancel. Empty lines are skipped.
+    // its prompt, with progress and Cancel. Empty lines are skipped. A line the target
+    // refuses asks whether to go on; Cancel, Ctrl+C and F9 stop before the next line; no
+    // reply or a lost connection stops with a message.
     void SendFile();
     enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected };
     SendResult SendFileLines(const QString& path);
