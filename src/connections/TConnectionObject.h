@@ -169,6 +169,10 @@ public:
     void TerminalSend(QObject* window, const std::string& text);
     // Collects the reply of the command the terminal just sent, instead of streaming it.
     std::string AwaitTerminalReply(int charCount);
+    // The prompts that end an accepted and a rejected reply on the open link; empty while
+    // closed.
+    std::string Prompt() const { return Link ? Link->Prompt : std::string(); }
+    std::string ErrorPrompt() const { return Link ? Link->ErrorPrompt : std::string(); }
     // The terminal that receives streamed output; nullptr for none.
     QObject* TerminalWindow() const { return TerminalForm; }
     // window no longer takes this connection's output.

@@ -40,6 +40,13 @@ public:
     virtual void SelectAll() = 0;
 };
 
+// Edit > Clear Window (Ctrl+L): empties the window's output pane.
+class ICanClear {
+public:
+    virtual ~ICanClear() = default;
+    virtual void ClearWindow() = 0;
+};
+
 // View > Refresh (F5), and the refresh after Close All.
 class ICanRefresh {
 public:

@@ -176,6 +176,9 @@ void TMainForm::BuildActions() {
     clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste")
         ->setIcon(LetterIcon("Pst", QColor(120, 120, 120)));
     on(MakeAction("EditSelectAll", "Select &All", "", QKeySequence("Ctrl+A")), &TMainForm::EditSelectAllExecute);
+    on(MakeAction("EditClear", "C&lear Window", "", QKeySequence("Ctrl+L")), [this] {
+        if (auto* window = Capability<ICanClear>(ActiveChild())) window->ClearWindow();
+    });
     on(MakeAction("Find1", "&Find", "", QKeySequence("Ctrl+F")), &TMainForm::Find1Click);
     on(MakeAction("FindDialog1Find", "Find &Next", "", QKeySequence("F3")), &TMainForm::FindNext);
 
@@ -251,7 +254,7 @@ void TMainForm::BuildMenus() {
     file->addAction(Action("FileExit1"));
 
     QMenu* edit = bar->addMenu("&Edit");
-    for (const char* name : {"EditCut1", "EditCopy1", "EditPaste1", "EditSelectAll", "Find1", "FindDialog1Find"})
+    for (const char* name : {"EditCut1", "EditCopy1", "EditPaste1", "EditSelectAll", "EditClear", "Find1", "FindDialog1Find"})
         edit->addAction(Action(name));
 
     QMenu* connection = bar->addMenu("&Connection");
@@ -517,6 +520,7 @@ void TMainForm::UpdateCommandStates() {
     Action("EditCopy1")->setEnabled(hasSelection);
     Action("EditPaste1")->setEnabled(!ownsKeys && editable && clipboardText);
     Action("EditSelectAll")->setEnabled(Capability<ICanSelectAll>(active));
+    Action("EditClear")->setEnabled(Capability<ICanClear>(active));
     const bool bound = active && active->Connection();
     for (const char* name : {"actStopAll", "actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
     // Only a KORVEXIA controller has servo commands: for other targets the buttons say so

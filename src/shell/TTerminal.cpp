@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -19,10 +21,12 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "connections/Preferences.h"
+#include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
@@ -42,7 +46,86 @@ QString DateTimeText() {
     return locale.toString(now.date(), QLocale::ShortFormat) + ", " + locale.toString(now.time(), QLocale::LongFormat);
 }
 
+// Where the pane's options are remembered for the next terminal.
+constexpr const char* OptionsSection = "Terminal";
+
+// Marks a line of the pane that belongs to a rejected reply: the first Columns characters
+// (the whole line when -1) are drawn in the warning colour.
+class WarningMark : public QTextBlockUserData {
+public:
+    explicit WarningMark(int columns) : Columns(columns) {}
+    int Columns;
+};
+
+// Draws a line in the warning colour as far as its mark says, or plain. The colour is a
+// format of the line's layout, not of its text: what is copied, logged and typed stays as it
+// was, and the pane pays nothing for it while output streams in.
+void PaintMark(QTextDocument* doc, const QTextBlock& block, bool on) {
+    const auto* mark = static_cast<const WarningMark*>(block.userData());
+    QList<QTextLayout::FormatRange> ranges;
+    if (on && mark) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = mark->Columns < 0 ? block.length() - 1 : std::min(mark->Columns, block.length() - 1);
+        range.format.setForeground(TTerminal::WarningColour());
+        ranges.append(range);
+    }
+    if (block.layout()->formats().isEmpty() && ranges.isEmpty()) return;
+    block.layout()->setFormats(ranges);
+    doc->markContentsDirty(block.position(), block.length());
+}
+
+// What the progress window sees of a file being sent: the bytes of the lines sent so far,
+// which line is on its way, and a request to stop.
+class SendFileStatus : public ITransferStatus {
+public:
+    explicit SendFileStatus(bool& cancel) : Cancel(cancel) {}
+    int64_t TransferredBytes() const override { return Sent; }
+    std::string TransferStatusText() const override {
+        return "Line " + std::to_string(Line) + " of " + std::to_string(Lines);
+    }
+    void RequestCancel() override { Cancel = true; }
+    int64_t Sent = 0;
+    int Line = 0;
+    int Lines = 0;
+
+private:
+    bool& Cancel;
+};
+
+QString PaneText(const std::string& text) {
+    // Line ends as the target sends them (CR LF, or a lone CR) start new lines.
+    QString shown = Latin1(text);
+    shown.replace("\r\n", "\n");
+    shown.replace('\r', '\n');
+    return shown;
+}
+
 }  // namespace
+
+QString (*TTerminal::AskSendFile)(QWidget*) = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, "Send file", QString(), "Text files (*.txt);;All files (*)");
+};
+
+QColor TTerminal::WarningColour() { return QColor(0xB0, 0x3A, 0x00); }  // dark orange, readable on white
+
+QString TTerminal::HexRows(const std::string& bytes) {
+    QString rows;
+    QString hex, text;
+    auto endRow = [&] {
+        rows += hex.leftJustified(16 * 3 + 1) + text + '\n';
+        hex.clear();
+        text.clear();
+    };
+    for (const char ch : bytes) {
+        const auto b = uint8_t(ch);
+        hex += QString::asprintf("%02X ", b);
+        text += b >= 0x20 && b < 0x7F ? QChar(b) : QChar('.');
+        if (b == '\n' || text.size() == 16) endRow();
+    }
+    if (!text.isEmpty()) endRow();
+    return rows;
+}
 
 TTerminal::LogChoice (*TTerminal::AskLogFile)(QWidget*) = [](QWidget* parent) {
     QFileDialog dialog(parent, "Log file", QString(), "Log files (*.log);;All files (*)");
@@ -69,15 +152,48 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     redTermWin->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redTermWin->installEventFilter(this);
+
+    actClear = new QAction("C&lear Window", this);
+    actClear->setShortcut(QKeySequence("Ctrl+L"));  // shown in the menu; the pane takes the key itself
+    actClear->setShortcutContext(Qt::WidgetShortcut);
+    connect(actClear, &QAction::triggered, this, &TTerminal::ClearPane);
+    auto option = [this](const QString& caption, void (TTerminal::*set)(bool)) {
+        QAction* a = new QAction(caption, this);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, set);
+        return a;
+    };
+    actTimeStamps = option("&Time Stamps", &TTerminal::SetPaneTimeStamps);
+    actHexView = option("&Hexadecimal View", &TTerminal::SetHexView);
+    actMarkErrors = option("Colour &Rejected Replies", &TTerminal::SetMarkErrors);
+    actSendFile = new QAction("Send file...", this);
+    connect(actSendFile, &QAction::triggered, this, &TTerminal::SendFile);
+    if (SettingsStore* store = Settings()) {
+        SetPaneTimeStamps(store->ReadInteger(OptionsSection, "TimeStamps", 0) != 0);
+        SetHexView(store->ReadInteger(OptionsSection, "HexView", 0) != 0);
+        SetMarkErrors(store->ReadInteger(OptionsSection, "MarkErrors", 1) != 0);
+    } else {
+        SetMarkErrors(true);
+    }
+    RememberOptions = true;
+
     // The pane's output can be copied, never changed: its menu is Copy, Select All and
-    // Paste (into the command being typed).
+    // Paste (into the command being typed), Clear, the pane's options and Send File.
     redTermWin->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(redTermWin, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         menu.addAction("&Copy", redTermWin, &QPlainTextEdit::copy)->setEnabled(redTermWin->textCursor().hasSelection());
         menu.addAction("Select &All", this, &TTerminal::SelectAll);
         menu.addAction("&Paste", this, [this] { PasteCommands(QApplication::clipboard()->text()); })
-            ->setEnabled(!QApplication::clipboard()->text().isEmpty() && !Busy());
+            ->setEnabled(!QApplication::clipboard()->text().isEmpty() && !Busy() && !SendingFile);
+        menu.addAction(actClear);
+        menu.addSeparator();
+        menu.addAction(actTimeStamps);
+        menu.addAction(actHexView);
+        menu.addAction(actMarkErrors);
+        menu.addSeparator();
+        actSendFile->setEnabled(Connection() && Connection()->IsOpen() && !Busy() && !SendingFile);
+        menu.addAction(actSendFile);
         menu.exec(redTermWin->mapToGlobal(at));
     });
     Label1->installEventFilter(this);
@@ -158,6 +274,22 @@ void TTerminal::SetLastLine(const QString& text) {
     redTermWin->moveCursor(QTextCursor::End);
 }
 
+void TTerminal::ShowCommand() {
+    const QTextBlock last = redTermWin->document()->lastBlock();
+    QTextCursor c(last);
+    c.setPosition(last.position() + std::min(InputColumn, last.length() - 1));
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.insertText(edtSavedCmd->text());
+    PlaceCaret();
+}
+
+void TTerminal::PlaceCaret() {
+    const QTextBlock last = redTermWin->document()->lastBlock();
+    QTextCursor c(last);
+    c.setPosition(last.position() + std::clamp(InputColumn + CommandCaret, 0, last.length() - 1));
+    redTermWin->setTextCursor(c);
+}
+
 void TTerminal::UpdateCaretPosition() {
     PumpMessages();
     const QTextCursor c = redTermWin->textCursor();
@@ -171,7 +303,9 @@ void TTerminal::WriteLog(const QByteArray& bytes, bool reportErrors) {
     if (!ok && reportErrors) Prompts().Message(MsgKind::Error, "Cannot write the log file " + LogFileName.toStdString());
 }
 
-void TTerminal::AppendOutput(const std::string& text) {
+void TTerminal::AppendOutput(const std::string& text) { AppendToPane(text, true); }
+
+void TTerminal::AppendToPane(const std::string& text, bool received) {
     // A stream of pieces is drawn at most every 40 ms, not once per piece: the pane takes
     // its text at once but paints it with the next frame.
     if (!RepaintPending) {
@@ -190,10 +324,26 @@ void TTerminal::AppendOutput(const std::string& text) {
             c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 201);
             c.removeSelectedText();
         }
-        // Line ends as the target sends them (CR LF, or a lone CR) start new lines.
-        QString shown = Latin1(text);
-        shown.replace("\r\n", "\n");
-        shown.replace('\r', '\n');
+        bool atLineStart = doc->lastBlock().length() <= 1;
+        QString shown;
+        if (received && HexView) {
+            // Rows of their own, below whatever the last line holds.
+            shown = HexRows(text);
+            if (!shown.isEmpty() && !atLineStart) shown.prepend('\n');
+        } else {
+            shown = PaneText(text);
+        }
+        if (PaneTimeStamps && received) {
+            // Each line of output starts with the time it began to arrive, as in the log.
+            const QString stamp = QTime::currentTime().toString("hh:mm:ss.zzz ");
+            QString stamped;
+            for (const QChar ch : std::as_const(shown)) {
+                if (atLineStart && ch != '\n') stamped += stamp, atLineStart = false;
+                stamped += ch;
+                if (ch == '\n') atLineStart = true;
+            }
+            shown = stamped;
+        }
         QTextCursor end(doc);
         end.movePosition(QTextCursor::End);
         end.insertText(shown);
@@ -211,14 +361,46 @@ void TTerminal::AppendOutput(const std::string& text) {
         } else {
             WriteLog(QByteArray(text.data(), qsizetype(text.size())), false);
         }
+        if (received && !text.empty()) {
+            // The poll has already judged the piece: when the connection is idle now, its
+            // prompt (or error prompt) came.
+            Recent += text;
+            if (Recent.size() > 256) Recent.erase(0, Recent.size() - 256);
+            const std::string error = Connection() ? Connection()->ErrorPrompt() : std::string();
+            ReplyRejected = EndsWithPrompt(error);
+            // A prompt split between two pieces escapes the poll, which then waits for its
+            // time-out; the reply is whole all the same.
+            if (!Busy() || ReplyRejected || EndsWithPrompt(Connection() ? Connection()->Prompt() : std::string()))
+                ReplyComplete = true;
+            if (ReplyRejected && !HexView) MarkRejectedReply(error);
+        }
         UpdateCaretPosition();
         InputColumn = CaretColumn;
+        CommandCaret = int(edtSavedCmd->text().size());
         if (redTermWin->textCursor().hasSelection()) {
             QTextCursor plain = redTermWin->textCursor();
             plain.clearSelection();
             redTermWin->setTextCursor(plain);
         }
     } catch (...) {
+    }
+}
+
+bool TTerminal::EndsWithPrompt(const std::string& prompt) const {
+    return !prompt.empty() && Recent.size() >= prompt.size() &&
+           Recent.compare(Recent.size() - prompt.size(), prompt.size(), prompt) == 0;
+}
+
+void TTerminal::MarkRejectedReply(const std::string& errorPrompt) {
+    // The error prompt's own line up to its end (not what is typed after it later), and the
+    // lines it ends: the target's reason for refusing the command.
+    const int lineEnds = int(PaneText(errorPrompt).count('\n'));
+    QTextBlock block = redTermWin->document()->lastBlock();
+    block.setUserData(new WarningMark(block.length() - 1));
+    PaintMark(redTermWin->document(), block, MarkErrors);
+    for (int i = 0; i < lineEnds && (block = block.previous()).isValid(); ++i) {
+        block.setUserData(new WarningMark(-1));
+        PaintMark(redTermWin->document(), block, MarkErrors);
     }
 }
 
@@ -235,9 +417,16 @@ void TTerminal::SendCommand(const std::string& text) {
         History.append(command);
     }
     HistoryIndex = int(History.size());  // past the newest: the command line is new
+    Transmit(text);
+}
+
+void TTerminal::Transmit(const std::string& text) {
     TConnectionObject* c = Connection();
     if (!c) return;
     if (Workbench()) Workbench()->QuietStatusTimer(2);
+    ReplyRejected = false;
+    ReplyComplete = false;
+    Recent.clear();
     c->TerminalSend(this, text + "\r");
     QTextCursor end(redTermWin->document());
     end.movePosition(QTextCursor::End);
@@ -252,14 +441,15 @@ void TTerminal::PasteCommands(const QString& text) {
     QPointer<TTerminal> self(this);
     const QStringList pieces = text.split(QRegularExpression("\r\n|\r|\n"));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        while (self && Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        while (self && (Busy() || SendingFile)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         if (!self) return;
         const QString command = edtSavedCmd->text() + pieces[i];
-        SetLastLine(LastLine().left(InputColumn) + command);
-        if (i + 1 == pieces.size()) {
-            edtSavedCmd->setText(command);
-        } else {
+        edtSavedCmd->setText(command);
+        CommandCaret = int(command.size());
+        ShowCommand();
+        if (i + 1 < pieces.size()) {
             edtSavedCmd->clear();
+            CommandCaret = 0;
             SendCommand(command.toLatin1().toStdString());
         }
     }
@@ -305,12 +495,154 @@ void TTerminal::StopLog() {
     Logging = false;
 }
 
+void TTerminal::ClearPane() {
+    // The last line stays: the prompt and the command being typed go on where they were.
+    redTermWin->document()->setPlainText(LastLine());
+    PlaceCaret();
+    UpdateCaretPosition();
+}
+
+void TTerminal::SetPaneTimeStamps(bool on) {
+    PaneTimeStamps = on;
+    const QSignalBlocker quiet(actTimeStamps);
+    actTimeStamps->setChecked(on);
+    RememberOption("TimeStamps", on);
+}
+
+void TTerminal::SetHexView(bool on) {
+    HexView = on;
+    const QSignalBlocker quiet(actHexView);
+    actHexView->setChecked(on);
+    RememberOption("HexView", on);
+}
+
+void TTerminal::SetMarkErrors(bool on) {
+    MarkErrors = on;
+    const QSignalBlocker quiet(actMarkErrors);
+    actMarkErrors->setChecked(on);
+    // Marks are kept either way; switching on draws the ones already there.
+    for (QTextBlock b = redTermWin->document()->firstBlock(); b.isValid(); b = b.next())
+        if (b.userData()) PaintMark(redTermWin->document(), b, on);
+    RememberOption("MarkErrors", on);
+}
+
+void TTerminal::RememberOption(const char* key, bool on) {
+    if (SettingsStore* store = Settings(); store && RememberOptions) store->WriteInteger(OptionsSection, key, on ? 1 : 0);
+}
+
+void TTerminal::SendFile() {
+    if (SendingFile) return;
+    if (!Connection() || !Connection()->IsOpen()) {
+        Prompts().Message(MsgKind::Error, "The terminal is not connected to a target.");
+        return;
+    }
+    const QString path = AskSendFile(this);
+    if (!path.isEmpty()) SendFileLines(path);
+}
+
+TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
+    const std::string where = QDir::toNativeSeparators(path).toStdString();
+    if (!Connection() || !Connection()->IsOpen()) {
+        Prompts().Message(MsgKind::Error, "The terminal is not connected to a target.");
+        return SendResult::NotConnected;
+    }
+    QFile file(path);
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        Prompts().Message(MsgKind::Error, "Cannot read the file " + where + ": " + file.errorString().toStdString());
+        return SendResult::Unreadable;
+    }
+    if (content.contains('\0')) {
+        Prompts().Message(MsgKind::Error, "The file " + where + " is not a text file: nothing was sent.");
+        return SendResult::Unreadable;
+    }
+    std::vector<std::string> lines;
+    int64_t total = 0;
+    for (const QByteArray& line : content.replace("\r\n", "\n").replace('\r', '\n').split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        lines.push_back(line.toStdString());
+        total += line.size() + 1;
+    }
+    if (lines.empty()) {
+        Prompts().Message(MsgKind::Information, "The file " + where + " has no lines to send.");
+        return SendResult::Done;
+    }
+
+    QPointer<TTerminal> self(this);
+    SendingFile = true;
+    CancelSend = false;
+    SendFileStatus status(CancelSend);
+    status.Line = 1;
+    status.Lines = int(lines.size());
+    const std::string title = "Sending [" + QFileInfo(path).fileName().toStdString() + "]";
+    IProgress& progress = Progress();
+    progress.ShowProgress(status, total, title, 0);
+    // However it ends (the window may even be closed meanwhile), the progress goes away.
+    struct Finish {
+        IProgress& Shown;
+        QPointer<TTerminal> Window;
+        ~Finish() {
+            Shown.HideProgress();
+            if (Window) Window->SendingFile = false;
+        }
+    } finish{progress, self};
+    auto connected = [this] { return Connection() && Connection()->IsOpen(); };
+    // Waits until the command on its way has its prompt (or its time-out); false when the
+    // window went away meanwhile.
+    auto waitForPrompt = [&] {
+        while (self && Busy() && connected()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return bool(self);
+    };
+    auto lost = [&](size_t line) {
+        Prompts().Message(MsgKind::Error, "The connection to the target was lost: sending " + where + " stopped at line " +
+                                              std::to_string(line + 1) + " of " + std::to_string(lines.size()) + ".");
+        return SendResult::Lost;
+    };
+    if (!waitForPrompt()) return SendResult::Cancelled;  // a command typed before
+    for (size_t i = 0; i < lines.size(); ++i) {
+        status.Line = int(i + 1);
+        QCoreApplication::processEvents();  // Cancel may be pressed between two lines
+        if (!self) return SendResult::Cancelled;
+        if (CancelSend) {
+            if (!progress.CancelDeclined()) return SendResult::Cancelled;
+            CancelSend = false;
+            progress.ShowProgress(status, total, title, 0);  // a fresh Cancel asks again
+        }
+        if (!connected()) return lost(i);
+        // The line shows as if typed, and goes out as a command (not kept in the history).
+        const std::string& line = lines[i];
+        edtSavedCmd->setText(Latin1(line));
+        CommandCaret = int(edtSavedCmd->text().size());
+        ShowCommand();
+        edtSavedCmd->clear();
+        CommandCaret = 0;
+        Transmit(line);
+        if (!waitForPrompt()) return SendResult::Cancelled;
+        status.Sent += int64_t(line.size()) + 1;
+        if (!connected()) return lost(i);
+        if (!ReplyComplete) {
+            Prompts().Message(MsgKind::Error, "No reply to line " + std::to_string(i + 1) + " of " +
+                                                  std::to_string(lines.size()) + " (" + line + "): sending " + where +
+                                                  " stopped.");
+            return SendResult::NoReply;
+        }
+        if (ReplyRejected && i + 1 < lines.size() &&
+            Prompts().Ask(MsgKind::Warning,
+                          "The target refused line " + std::to_string(i + 1) + " of " + std::to_string(lines.size()) +
+                              " (" + line + "). Go on with the next line?",
+                          {Answer::Yes, Answer::No}) != Answer::Yes)
+            return SendResult::Refused;
+    }
+    return SendResult::Done;
+}
+
 void TTerminal::DeviceLost(const std::string& why) {
-    AppendOutput("\r\n*** " + why + ". Waiting for it to come back. ***\r\n");
+    AppendToPane("\r\n*** " + why + ". Waiting for it to come back. ***\r\n", false);
 }
 
 void TTerminal::DeviceBack(const std::string& device) {
-    AppendOutput("*** " + device + " is back: press F5 to reconnect. ***\r\n");
+    AppendToPane("*** " + device + " is back: press F5 to reconnect. ***\r\n", false);
 }
 
 void TTerminal::closeEvent(QCloseEvent* event) {
@@ -323,7 +655,10 @@ void TTerminal::WriteControl(QKeyEvent* key) {
     if (!(key->modifiers() & Qt::ControlModifier) || !c || !c->IsOpen()) return;
     // Control characters go out at once, even while a command waits for its prompt.
     switch (key->key()) {
-        case Qt::Key_C: c->SendNow("\x03"); break;
+        case Qt::Key_C:
+            c->SendNow("\x03");
+            CancelSend = CancelSend || SendingFile;  // and a file being sent stops
+            break;
         case Qt::Key_T: c->SendNow("\x14"); break;
         case Qt::Key_X: c->SendNow("\x18"); break;
         default: break;
@@ -332,38 +667,64 @@ void TTerminal::WriteControl(QKeyEvent* key) {
 
 bool TTerminal::KeyDown(QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers();
-    if (key->key() == Qt::Key_Insert && (mods & Qt::ControlModifier)) {
+    const int code = key->key();
+    if (code == Qt::Key_Insert && (mods & Qt::ControlModifier)) {
         redTermWin->copy();
         QTextCursor c = redTermWin->textCursor();
         c.clearSelection();
         redTermWin->setTextCursor(c);
         return true;
     }
-    if ((key->key() == Qt::Key_Insert && (mods & Qt::ShiftModifier)) || (key->key() == Qt::Key_V && (mods & Qt::ControlModifier))) {
+    if ((code == Qt::Key_Insert && (mods & Qt::ShiftModifier)) || (code == Qt::Key_V && (mods & Qt::ControlModifier))) {
         PasteCommands(QApplication::clipboard()->text());
         return true;
     }
-    if (key->key() != Qt::Key_Control) WriteControl(key);
-    if (Busy()) return true;
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        // As in a shell: Up goes to older commands and stops at the oldest, Down to newer
-        // ones and past the newest to an empty command line.
-        const int newest = int(History.size());
-        HistoryIndex = std::clamp(HistoryIndex + (key->key() == Qt::Key_Up ? -1 : 1), 0, newest);
-        const QString entry = HistoryIndex < newest ? History[HistoryIndex] : QString();
-        SetLastLine(LastLine().left(InputColumn) + entry);
-        edtSavedCmd->setText(entry);
+    if (code == Qt::Key_L && (mods & Qt::ControlModifier)) {
+        ClearPane();
         return true;
     }
-    return false;
+    if (code != Qt::Key_Control) WriteControl(key);
+    if (Busy() || SendingFile) return true;
+    QString typed = edtSavedCmd->text();
+    const int length = int(typed.size());
+    switch (code) {
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            // As in a shell: Up goes to older commands and stops at the oldest, Down to newer
+            // ones and past the newest to an empty command line.
+            const int newest = int(History.size());
+            HistoryIndex = std::clamp(HistoryIndex + (code == Qt::Key_Up ? -1 : 1), 0, newest);
+            const QString entry = HistoryIndex < newest ? History[HistoryIndex] : QString();
+            edtSavedCmd->setText(entry);
+            CommandCaret = int(entry.size());
+            ShowCommand();
+            return true;
+        }
+        // The caret moves within the command being typed, never into the output.
+        case Qt::Key_Left: CommandCaret = std::max(0, std::min(CommandCaret, length) - 1); break;
+        case Qt::Key_Right: CommandCaret = std::min(length, CommandCaret + 1); break;
+        case Qt::Key_Home: CommandCaret = 0; break;
+        case Qt::Key_End: CommandCaret = length; break;
+        case Qt::Key_Delete:
+            if (CommandCaret < length) {
+                typed.remove(CommandCaret, 1);
+                edtSavedCmd->setText(typed);
+                ShowCommand();
+            }
+            return true;
+        default: return false;
+    }
+    PlaceCaret();
+    return true;
 }
 
 bool TTerminal::KeyPress(QKeyEvent* key) {
-    if (Busy()) return true;
+    if (Busy() || SendingFile) return true;
     const int code = key->key();
     if (code == Qt::Key_Return || code == Qt::Key_Enter) {
         const std::string typed = edtSavedCmd->text().toLatin1().toStdString();
         edtSavedCmd->clear();
+        CommandCaret = 0;
         if (UpperCase(typed) == "EST T") {
             SendCommand("EST");
             TConnectionObject* c = Connection();
@@ -378,13 +739,15 @@ bool TTerminal::KeyPress(QKeyEvent* key) {
         return true;
     }
     if (code == Qt::Key_Backspace) {
-        // Backspace takes back a character of the command being typed, wherever the caret
-        // is; the target's output is never erased.
+        // Backspace takes back the character of the command being typed before its caret,
+        // wherever the pane's caret is; the target's output is never erased.
         QString typed = edtSavedCmd->text();
-        if (!typed.isEmpty()) {
-            typed.chop(1);
+        const int at = std::min(CommandCaret, int(typed.size()));
+        if (at > 0) {
+            typed.remove(at - 1, 1);
             edtSavedCmd->setText(typed);
-            SetLastLine(LastLine().left(InputColumn) + typed);
+            CommandCaret = at - 1;
+            ShowCommand();
         }
         return true;
     }
@@ -394,18 +757,23 @@ bool TTerminal::KeyPress(QKeyEvent* key) {
         const int at = typed.isEmpty() ? -1 : int(last.indexOf(typed));
         if (at >= 0) SetLastLine(last.remove(at, typed.size()));
         edtSavedCmd->clear();
+        CommandCaret = 0;
         return true;
     }
-    // Keys that would move the caret or delete do nothing in the pane.
-    static const int blocked[] = {Qt::Key_Left,     Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,   Qt::Key_Home,
-                                  Qt::Key_End,      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Delete, Qt::Key_Insert};
+    // Keys that would move the caret elsewhere or insert do nothing in the pane.
+    static const int blocked[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Insert};
     if (std::find(std::begin(blocked), std::end(blocked), code) != std::end(blocked)) return true;
     if (code >= Qt::Key_F1 && code <= Qt::Key_F35) return true;
     const QString text = key->text();
     if (!text.isEmpty() && text[0].unicode() >= 32 && !(key->modifiers() & Qt::ControlModifier)) {
-        redTermWin->moveCursor(QTextCursor::End);
-        edtSavedCmd->setText(edtSavedCmd->text() + text);
-        return false;  // the pane shows it
+        // Typed characters go in at the command's caret.
+        QString typed = edtSavedCmd->text();
+        const int at = std::min(CommandCaret, int(typed.size()));
+        typed.insert(at, text);
+        edtSavedCmd->setText(typed);
+        CommandCaret = at + int(text.size());
+        ShowCommand();
+        return true;
     }
     return code != Qt::Key_Tab;
 }
@@ -414,6 +782,7 @@ bool TTerminal::KeyUp(QKeyEvent* key) {
     if (key->isAutoRepeat()) return false;
     if (key->key() == Qt::Key_F9) {
         if (TConnectionList* list = ConnectionList()) list->StopAll();
+        CancelSend = CancelSend || SendingFile;  // a stopped robot gets no more lines of the file
     }
     WriteControl(key);
     if (Busy()) return true;
@@ -430,10 +799,12 @@ bool TTerminal::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::KeyRelease) return KeyUp(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::ShortcutOverride) {
-            // Ctrl+C and Ctrl+X belong to the pane, not to the main window's Copy and Cut.
+            // Ctrl+C and Ctrl+X belong to the pane, not to the main window's Copy and Cut;
+            // Ctrl+L clears it.
             auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_X ||
-                                                             key->key() == Qt::Key_V || key->key() == Qt::Key_T)) {
+            if ((key->modifiers() & Qt::ControlModifier) &&
+                (key->key() == Qt::Key_C || key->key() == Qt::Key_X || key->key() == Qt::Key_V || key->key() == Qt::Key_T ||
+                 key->key() == Qt::Key_L)) {
                 event->accept();
                 return true;
             }

@@ -1,7 +1,10 @@
 // The terminal: the technician's command line to one controller, with history, control
-// characters, a log file and the last-motion-error shortcut.
+// characters, a log file and the last-motion-error shortcut; a command line that can be
+// edited in place, a pane that can be cleared, show time stamps or bytes in hexadecimal and
+// mark rejected commands, and text files sent line by line.
 #pragma once
 
+#include <QColor>
 #include <QFile>
 #include <QTimer>
 #include <QStringList>
@@ -9,12 +12,14 @@
 #include "shell/Capabilities.h"
 #include "shell/TBaseConnectionForm.h"
 
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace orbiqa {
 
 class TTerminal : public TBaseConnectionForm,
+                  public ICanClear,
                   public ICanLog,
                   public ICanRefresh,
                   public ICanSelectAll,
@@ -42,11 +47,48 @@ public:
     bool Busy() const;
     QString LastLine() const;
 
+    // Empties the pane but for its last line (the prompt and what is being typed).
+    void ClearPane();
+    void ClearWindow() override { ClearPane(); }
+    // The pane's options; each is a check item of the pane's menu, and the last choice is
+    // what a new terminal starts with.
+    void SetPaneTimeStamps(bool on);
+    void SetHexView(bool on);
+    void SetMarkErrors(bool on);
+    bool PaneTimeStamps = false;  // each line of output starts with hh:mm:ss.zzz
+    bool HexView = false;         // output shown as rows of bytes in hexadecimal and as text
+    bool MarkErrors = true;       // a rejected reply and its error prompt in WarningColour
+    static QColor WarningColour();
+    // Rows of the hexadecimal view of bytes: up to 16 bytes a row, a row ends after a line
+    // feed; each row is the bytes in hexadecimal, then the printable ones as text.
+    static QString HexRows(const std::string& bytes);
+
+    // Chooses a text file and sends it a line at a time, each line once the one before has
+    // its prompt, with progress and Cancel. Empty lines are skipped. A line the target
+    // refuses asks whether to go on; Cancel, Ctrl+C and F9 stop before the next line; no
+    // reply or a lost connection stops with a message.
+    void SendFile();
+    enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected };
+    SendResult SendFileLines(const QString& path);
+    static QString (*AskSendFile)(QWidget* parent);  // tests replace it
+    bool SendingFile = false;
+    // Whether the last reply ended with the error prompt, and whether it ended with a prompt
+    // at all (false after a time-out).
+    bool ReplyRejected = false;
+    bool ReplyComplete = false;
+
+    QAction* actClear;
+    QAction* actTimeStamps;
+    QAction* actHexView;
+    QAction* actMarkErrors;
+    QAction* actSendFile;
+
     QLineEdit* edtSavedCmd;
     QPlainTextEdit* redTermWin;
     QStringList History;
     int HistoryIndex = 0;  // History.size() stands for a new command line
     int InputColumn = 0;
+    int CommandCaret = 0;  // the caret's place in the command being typed
     int CaretLine = 0;
     int CaretColumn = 0;
     bool Logging = false;
@@ -77,6 +119,17 @@ private:
     bool KeyUp(QKeyEvent* key);
     void WriteControl(QKeyEvent* key);
     void SetLastLine(const QString& text);
+    // Shows the command being typed after InputColumn and puts the caret at CommandCaret.
+    void ShowCommand();
+    void PlaceCaret();
+    void Transmit(const std::string& text);
+    void AppendToPane(const std::string& text, bool received);
+    void MarkRejectedReply(const std::string& errorPrompt);
+    bool EndsWithPrompt(const std::string& prompt) const;
+    std::string Recent;  // the last bytes received, to find a prompt split between pieces
+    bool CancelSend = false;
+    bool RememberOptions = false;  // the options' changes are stored once the window is built
+    void RememberOption(const char* key, bool on);
     void WriteLog(const QByteArray& bytes, bool reportErrors);
     QFile Log;
     bool RepaintPending = false;

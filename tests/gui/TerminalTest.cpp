@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -18,8 +22,10 @@
 #include "../support/ShellSupport.h"
 #include "base/ScopedOverride.h"
 #include "connections/TConnectionList.h"
+#include "connections/Progress.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
+#include "shell/TProgForm.h"
 #include "shell/TTerminal.h"
 
 using namespace orbiqa;
@@ -307,4 +313,299 @@ TEST(Terminal, TypedCommandsAloneAreEdited) {
     EXPECT_TRUE(s.Main.Action("EditSelectAll")->isEnabled());
     EXPECT_FALSE(s.Main.Action("EditCut1")->isEnabled());
     EXPECT_FALSE(s.Main.Action("EditPaste1")->isEnabled());
+}
+
+namespace {
+
+// Records what the progress display is shown while a file is sent, and presses Cancel when it
+// shows the line CancelAt.
+struct WatchingProgress : IProgress {
+    WatchingProgress() : Before(SetProgress(this)) {
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            if (!Status) return;
+            const std::string now = Status->TransferStatusText();
+            if (Seen.empty() || Seen.back() != now) Seen.push_back(now);
+            if (now == CancelAt) Status->RequestCancel();
+        });
+    }
+    ~WatchingProgress() override { SetProgress(Before); }
+    void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int) override {
+        Status = &status;
+        Total = total;
+        Title = title;
+        Poll.start(0);
+    }
+    void HideProgress() override {
+        Poll.stop();
+        Status = nullptr;
+        ++Hidden;
+    }
+    bool CancelDeclined() const override { return false; }
+
+    IProgress* Before;
+    ITransferStatus* Status = nullptr;
+    QTimer Poll;
+    std::vector<std::string> Seen;
+    std::string CancelAt, Title;
+    int64_t Total = 0;
+    int Hidden = 0;
+};
+
+// The formats the pane draws a line with: (start, length, colour) of each range.
+std::vector<std::tuple<int, int, QColor>> LineFormats(const QTextBlock& block) {
+    std::vector<std::tuple<int, int, QColor>> ranges;
+    if (!block.isValid()) return {{-1, -1, QColor()}};
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        ranges.emplace_back(r.start, r.length, r.format.foreground().color());
+    return ranges;
+}
+
+QTextBlock BlockWith(QPlainTextEdit* pane, const QString& text) {
+    for (QTextBlock b = pane->document()->firstBlock(); b.isValid(); b = b.next())
+        if (b.text() == text) return b;
+    return {};
+}
+
+}  // namespace
+
+TEST(Terminal, CaretKeysEditTheCommandAndCtrlLClears) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    s.Type(t, ".ver");
+    const QString prompt = t->LastLine();
+    ASSERT_TRUE(prompt.endsWith(">"));
+    auto keys = [t](std::initializer_list<Qt::Key> list) {
+        for (Qt::Key k : list) QTest::keyClick(t->redTermWin, k);
+    };
+    QTest::keyClicks(t->redTermWin, "VR_");
+    keys({Qt::Key_Left, Qt::Key_Left});
+    EXPECT_EQ(t->redTermWin->textCursor().positionInBlock(), prompt.size() + 1);  // after the V
+    QTest::keyClicks(t->redTermWin, "E");
+    keys({Qt::Key_Home, Qt::Key_Left, Qt::Key_Backspace});  // the caret stays out of the output
+    EXPECT_EQ(t->LastLine(), prompt + "VER_");
+    keys({Qt::Key_Delete});
+    QTest::keyClicks(t->redTermWin, "x");
+    keys({Qt::Key_End, Qt::Key_Right});
+    QTest::keyClicks(t->redTermWin, "yy");
+    keys({Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Delete, Qt::Key_Home, Qt::Key_Delete});
+    QTest::keyClicks(t->redTermWin, "V");
+    EXPECT_EQ(t->edtSavedCmd->text(), "VER_");
+    EXPECT_EQ(t->LastLine(), prompt + "VER_");
+    EXPECT_EQ(t->redTermWin->textCursor().positionInBlock(), prompt.size() + 1);
+    s.Sim.ClearReceived();
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);  // the whole line goes, wherever the caret is
+    EXPECT_TRUE(s.Sim.WaitReceived("VER_\r", 2000));
+    ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    EXPECT_EQ(s.Sim.Received(), "VER_\r");
+    keys({Qt::Key_Up, Qt::Key_Left, Qt::Key_Backspace});  // history still works, and is edited
+    EXPECT_EQ(t->edtSavedCmd->text(), "VE_");
+
+    // Ctrl+L leaves the last line: the prompt and the command being typed.
+    const QString last = t->LastLine();
+    ASSERT_GT(t->redTermWin->document()->blockCount(), 3);
+    QTest::keyClick(t->redTermWin, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(t->redTermWin->toPlainText(), last);
+    EXPECT_EQ(t->redTermWin->textCursor().positionInBlock(), last.size() - 1);
+    QTest::keyClicks(t->redTermWin, "R");
+    EXPECT_EQ(t->edtSavedCmd->text(), "VER_");
+    s.Type(t, "");
+    // The same from the main window's Edit menu.
+    s.Main.Mdi()->setActiveSubWindow(t->Frame());
+    s.Main.UpdateCommandStates();
+    ASSERT_TRUE(s.Main.Action("EditClear")->isEnabled());
+    s.Main.Action("EditClear")->trigger();
+    EXPECT_EQ(t->redTermWin->document()->blockCount(), 1);
+    EXPECT_EQ(t->LastLine(), prompt);
+}
+
+TEST(Terminal, HexViewAndTimeStampsInThePane) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    EXPECT_FALSE(t->actHexView->isChecked());
+    EXPECT_FALSE(t->actTimeStamps->isChecked());
+    EXPECT_EQ(TTerminal::HexRows(">\r\n\x01 OK"),
+              QString("3E 0D 0A").leftJustified(49) + ">..\n" + QString("01 20 4F 4B").leftJustified(49) + ". OK\n");
+    EXPECT_EQ(TTerminal::HexRows(std::string(17, 'a')).count('\n'), 2);  // 16 bytes a row
+
+    t->actHexView->trigger();
+    s.Sim.ClearReceived();
+    s.Type(t, ".ver");
+    EXPECT_EQ(s.Sim.Received(), ".ver\r");  // what is sent stays as it was
+    const QString pane = t->redTermWin->toPlainText();
+    EXPECT_TRUE(pane.contains("4B 4F 52 56 45 58 49 41")) << pane.toStdString();  // "KORVEXIA"
+    EXPECT_TRUE(t->LastLine().isEmpty());  // the next command is typed on a line of its own
+    const QTextBlock promptRow = t->redTermWin->document()->lastBlock().previous();
+    EXPECT_TRUE(promptRow.text().endsWith(">")) << promptRow.text().toStdString();
+    EXPECT_TRUE(promptRow.text().contains("3E ")) << promptRow.text().toStdString();
+
+    // Time stamps, on top of the text view; the choice is what the next terminal starts with.
+    t->actHexView->trigger();
+    t->actTimeStamps->trigger();
+    s.Type(t, ".ver");
+    const QRegularExpression stamped("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d KORVEXIA QRX Robot Controller$",
+                                     QRegularExpression::MultilineOption);
+    EXPECT_TRUE(stamped.match(t->redTermWin->toPlainText()).hasMatch()) << t->redTermWin->toPlainText().toStdString();
+    TTerminal* next = s.Open();
+    EXPECT_TRUE(next->PaneTimeStamps);
+    EXPECT_TRUE(next->actTimeStamps->isChecked());
+    EXPECT_FALSE(next->HexView);
+}
+
+TEST(Terminal, RejectedCommandsAreMarkedInTheWarningColour) {
+    struct Case {
+        const char* Personality;
+        const char* Command;
+        QString Reason;
+        int Chunks;  // pieces each answer comes in: the error prompt may be split
+    };
+    const Case cases[] = {
+        {"korvexia", "BOGUS", "BOGUS: no such command", 1},
+        {"korvexia", "BOGUS", "BOGUS: no such command", 7},
+        {"framework-legacy", "VER_", "ERROR 4: unknown command", 1},  // an echoing controller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Personality) + " in " + std::to_string(c.Chunks));
+        TerminalShell s(c.Personality);
+        s.Sim.SetAnswer("BOGUS", "\r\nBOGUS: no such command\r\n?");
+        s.Sim.SetChunks(c.Chunks, 15);
+        TTerminal* t = s.Open();
+        EXPECT_TRUE(t->actMarkErrors->isChecked());
+        s.Type(t, ".ver");
+        const QString accepted = t->redTermWin->document()->lastBlock().previous().text();
+        s.Type(t, c.Command);
+        EXPECT_TRUE(t->ReplyRejected);
+        QTest::keyClicks(t->redTermWin, "ab");  // typed after the "?": not marked
+        EXPECT_TRUE(t->redTermWin->toPlainText().endsWith(c.Reason + "\n?ab"))  // the text as it came
+            << t->redTermWin->toPlainText().toStdString();
+        const QColor warning = TTerminal::WarningColour();
+        using Ranges = std::vector<std::tuple<int, int, QColor>>;
+        const QTextBlock reason = BlockWith(t->redTermWin, c.Reason);
+        ASSERT_TRUE(reason.isValid());
+        EXPECT_EQ(LineFormats(reason), (Ranges{{0, int(c.Reason.size()), warning}}));
+        EXPECT_EQ(LineFormats(t->redTermWin->document()->lastBlock()), (Ranges{{0, 1, warning}}));
+        EXPECT_TRUE(LineFormats(BlockWith(t->redTermWin, accepted)).empty()) << accepted.toStdString();
+
+        t->actMarkErrors->trigger();  // off: every line plain
+        EXPECT_TRUE(LineFormats(reason).empty());
+        EXPECT_TRUE(LineFormats(t->redTermWin->document()->lastBlock()).empty());
+        t->actMarkErrors->trigger();  // and on again
+        EXPECT_EQ(LineFormats(reason), (Ranges{{0, int(c.Reason.size()), warning}}));
+    }
+}
+
+TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
+    TerminalShell s;
+    s.Sim.SetAnswer("BOGUS", "\r\n?");
+    s.Sim.SetReplyDelay(30);  // a sender that did not wait would have the next line out by then
+    TTerminal* t = s.Open();
+    const QString path = s.Docs.path() + "/commands.txt";
+    ASSERT_TRUE(WriteAll(path, ".ver\r\n\r\nVER_\n  \nSTA_\n"));
+    WatchingProgress progress;
+    s.Sim.ClearReceived();
+    static QString chosen;
+    chosen = path;
+    const ScopedOverride ask(TTerminal::AskSendFile, [](QWidget*) { return chosen; });
+    t->actSendFile->trigger();
+    EXPECT_EQ(s.Sim.Received(), ".ver\rVER_\rSTA_\r");
+    const QString pane = t->redTermWin->toPlainText();
+    // Each line follows the prompt that ended the reply before it.
+    const qsizetype version = pane.indexOf("KORVEXIA QRX Robot Controller\n>VER_\n");
+    EXPECT_GE(version, 0) << pane.toStdString();
+    EXPECT_GT(pane.indexOf(QRegularExpression("QRX-RBT[^\n]*\n>STA_\n")), version) << pane.toStdString();
+    EXPECT_EQ(progress.Title, "Sending [commands.txt]");
+    EXPECT_EQ(progress.Total, 5 + 5 + 5);
+    EXPECT_EQ(progress.Seen, (std::vector<std::string>{"Line 1 of 3", "Line 2 of 3", "Line 3 of 3"}));
+    EXPECT_EQ(progress.Hidden, 1);
+    EXPECT_FALSE(t->SendingFile);
+    EXPECT_EQ(t->History.size(), 0);  // the file's lines are not typed commands
+
+    // Cancel stops it before the next line.
+    s.Sim.ClearReceived();
+    progress.CancelAt = "Line 2 of 3";
+    EXPECT_EQ(t->SendFileLines(path), TTerminal::SendResult::Cancelled);
+    EXPECT_EQ(s.Sim.Received().rfind(".ver\r", 0), 0u);
+    EXPECT_EQ(s.Sim.Received().find("STA_"), std::string::npos);
+    EXPECT_EQ(progress.Hidden, 2);
+    progress.CancelAt.clear();
+
+    // A refused line asks whether to go on.
+    ASSERT_TRUE(WriteAll(path, ".ver\nBOGUS\nSTA_\n"));
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        s.Sim.ClearReceived();
+        s.Prompts.Script = {answer};
+        const TTerminal::SendResult result = t->SendFileLines(path);
+        EXPECT_EQ(s.Prompts.Questions.back(), "The target refused line 2 of 3 (BOGUS). Go on with the next line?");
+        EXPECT_EQ(result, answer == Answer::No ? TTerminal::SendResult::Refused : TTerminal::SendResult::Done);
+        EXPECT_EQ(s.Sim.Received(), answer == Answer::No ? ".ver\rBOGUS\r" : ".ver\rBOGUS\rSTA_\r");
+    }
+}
+
+TEST(Terminal, SendFileStopsFromTheProgressWindow) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    s.Sim.SetChunks(3, 150);  // each line's answer outlasts a refresh of the progress window
+    const QString path = s.Docs.path() + "/commands.txt";
+    ASSERT_TRUE(WriteAll(path, ".ver\nVER_\nSTA_\n"));
+    TProgForm window;
+    struct Installed {
+        IProgress* Before;
+        ~Installed() { SetProgress(Before); }
+    } installed{SetProgress(&window)};
+    // Cancel is pressed while line 1 waits (and declined), then while line 2 waits.
+    s.Prompts.Script = {Answer::No, Answer::Yes};
+    std::vector<QString> pressedAt;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString line = window.Label3->text();
+        if (window.isVisible() && (line == "Line 1 of 3" || line == "Line 2 of 3") &&
+            (pressedAt.empty() || pressedAt.back() != line)) {
+            pressedAt.push_back(line);
+            QTest::mouseClick(window.bCancel, Qt::LeftButton);
+        }
+    });
+    watch.start(5);
+    s.Sim.ClearReceived();
+    const TTerminal::SendResult result = t->SendFileLines(path);
+    watch.stop();
+    EXPECT_EQ(result, TTerminal::SendResult::Cancelled);
+    EXPECT_EQ(pressedAt, (std::vector<QString>{"Line 1 of 3", "Line 2 of 3"}));
+    EXPECT_EQ(s.Sim.Received(), ".ver\rVER_\r");
+    EXPECT_EQ(s.Prompts.Questions.back(), "Cancel current operation. Are you sure?");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Sending [commands.txt]");
+}
+
+TEST(Terminal, SendFileSaysWhatWentWrong) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    const QString folder = s.Docs.path();
+    ASSERT_TRUE(WriteAll(folder + "/binary.bin", std::string("VER_\0\x01", 6)));
+    ASSERT_TRUE(WriteAll(folder + "/empty.txt", "\r\n \n"));
+    struct Case {
+        QString File;
+        TTerminal::SendResult Result;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"missing.txt", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/missing.txt: "},
+        {"binary.bin", TTerminal::SendResult::Unreadable, "The file " + folder.toStdString() + "/binary.bin is not a text file"},
+        {"empty.txt", TTerminal::SendResult::Done, "The file " + folder.toStdString() + "/empty.txt has no lines to send."},
+        {"", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/: "},  // a folder
+    };
+    s.Sim.ClearReceived();
+    for (const Case& c : cases) {
+        EXPECT_EQ(t->SendFileLines(folder + "/" + c.File), c.Result) << c.Message;
+        ASSERT_FALSE(s.Prompts.Messages.empty());
+        EXPECT_EQ(s.Prompts.Messages.back().rfind(c.Message, 0), 0u) << s.Prompts.Messages.back();
+    }
+    EXPECT_EQ(s.Sim.Received(), "");
+
+    // The adapter pulled after the first line.
+    ASSERT_TRUE(WriteAll(folder + "/lines.txt", ".ver\nVER_\nSTA_\n"));
+    t->Connection()->TerminalTimeout = 10000;  // the loss, not a time-out, ends the wait
+    s.Sim.SetDisconnectAfter(s.Sim.Commands() + 1);
+    EXPECT_EQ(t->SendFileLines(folder + "/lines.txt"), TTerminal::SendResult::Lost);
+    EXPECT_NE(s.Prompts.Messages.back().find("The connection to the target was lost"), std::string::npos)
+        << s.Prompts.Messages.back();
+    EXPECT_FALSE(t->SendingFile);
 }
