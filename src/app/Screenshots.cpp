@@ -27,6 +27,7 @@
 #include "shell/TMainForm.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TProgForm.h"
+#include "shell/ToolIcons.h"
 #include "shell/TTerminal.h"
 #include "stations/ui/TfrmStations.h"
 #include "tools/ui/TControlForm.h"
@@ -53,6 +54,7 @@ bool Save(QWidget& w, const QString& folder, const char* name) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
     if (argc < 2) {
         std::fprintf(stderr, "usage: orbiqa-screenshots FOLDER\n");
         return 2;

@@ -15,6 +15,7 @@
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
+#include "shell/ToolIcons.h"
 
 using namespace orbiqa;
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex Orbiqa");
     QApplication::setApplicationDisplayName("Tarvex Orbiqa");
+    QApplication::setWindowIcon(ApplicationIcon());  // every window and dialog carries it
     QtPrompts prompts;
     IPrompts* const consolePrompts = SetPrompts(&prompts);
     if (AnotherInstanceRunning())

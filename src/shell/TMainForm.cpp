@@ -51,6 +51,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     SkipTicks = 0;
     RenameHint.clear();
     setWindowTitle("Tarvex Orbiqa");
+    setWindowIcon(ApplicationIcon());
     MdiArea = new QMdiArea(this);
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -108,7 +109,6 @@ QAction* TMainForm::Action(const QString& name) const {
 }
 
 void TMainForm::BuildActions() {
-    QStyle* st = style();
     auto on = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, fn); };
     on(MakeAction("FileNew1", "&New", "New|Create a new file", QKeySequence("Ctrl+N")), &TMainForm::FileNew);
     on(MakeAction("FileClose1", "&Close", "Close|Close current file"), [this] { MdiArea->closeActiveSubWindow(); });
@@ -168,12 +168,9 @@ void TMainForm::BuildActions() {
         });
         return a;
     };
-    clip("EditCut1", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", "cut")
-        ->setIcon(LetterIcon("Cut", QColor(120, 120, 120)));
-    clip("EditCopy1", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", "copy")
-        ->setIcon(LetterIcon("Cpy", QColor(120, 120, 120)));
-    clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste")
-        ->setIcon(LetterIcon("Pst", QColor(120, 120, 120)));
+    clip("EditCut1", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", "cut");
+    clip("EditCopy1", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", "copy");
+    clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste");
     on(MakeAction("EditSelectAll", "Select &All", "", QKeySequence("Ctrl+A")), &TMainForm::EditSelectAllExecute);
     on(MakeAction("Find1", "&Find", "", QKeySequence("Ctrl+F")), &TMainForm::Find1Click);
     on(MakeAction("FindDialog1Find", "Find &Next", "", QKeySequence("F3")), &TMainForm::FindNext);
@@ -208,22 +205,10 @@ void TMainForm::BuildActions() {
         about.exec();
     });
 
+    for (const auto& [name, action] : Actions)
+        if (const QIcon icon = ActionIcon(name); !icon.isNull()) action->setIcon(icon);
     Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
     Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
-    Action("actStopAll")->setIcon(LetterIcon("STOP", QColor(200, 30, 30)));
-    Action("actLastError")->setIcon(LetterIcon("EST", QColor(200, 120, 0)));
-    Action("Connect")->setIcon(LetterIcon(">_", QColor(30, 30, 30)));
-    Action("actFileManager")->setIcon(st->standardIcon(QStyle::SP_DirIcon));
-    Action("actPreferences")->setIcon(LetterIcon("Prf", QColor(90, 90, 160)));
-    Action("StationsClick")->setIcon(LetterIcon("Stn", QColor(40, 120, 160)));
-    Action("StatusClick")->setIcon(LetterIcon("Sta", QColor(40, 140, 100)));
-    Action("actDiagnostic")->setIcon(LetterIcon("I/O", QColor(100, 100, 40)));
-    Action("SequencerAction")->setIcon(LetterIcon("Seq", QColor(120, 60, 140)));
-    Action("ControlPanel")->setIcon(LetterIcon("Jog", QColor(60, 60, 60)));
-    Action("actDateTime")->setIcon(LetterIcon("Clk", QColor(60, 100, 180)));
-    Action("Cascade")->setIcon(LetterIcon("Cas", QColor(110, 110, 110)));
-    Action("TileHorizontally")->setIcon(LetterIcon("=", QColor(110, 110, 110)));
-    Action("TileVertically")->setIcon(LetterIcon("||", QColor(110, 110, 110)));
 }
 
 void TMainForm::BuildMenus() {
@@ -332,6 +317,12 @@ void TMainForm::BuildToolBar() {
     add("actServoOn");
     add("actServoOff");
     add("actStopAll");
+    // The stop stands out: its picture and its name, in bold red.
+    if (auto* stop = qobject_cast<QToolButton*>(ToolBar->widgetForAction(Action("actStopAll")))) {
+        stop->setObjectName("btSystemStop");
+        stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        stop->setStyleSheet("QToolButton { color: #c5221f; font-weight: bold; }");
+    }
     ToolBar->addSeparator();
     QAction* clock = ToolBar->addAction(Action("actDateTime")->icon(), "Set target date and time");
     clock->setObjectName("btMainTimerOn");
@@ -412,6 +403,7 @@ TMDIChild* TMainForm::ActiveChild() const {
 TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     QMdiSubWindow* frame = MdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!child->testAttribute(Qt::WA_SetWindowIcon)) frame->setWindowIcon(ApplicationIcon());
     frame->resize(child->size() + QSize(8, 30));
     child->SetWorkbench(this);
     child->FormCreate();
