@@ -39,6 +39,7 @@
 #include "shell/TMDIChild.h"
 #include "shell/ToolIcons.h"
 #include "shell/WindowRegistry.h"
+#include "shell/WorkbenchStatus.h"
 
 namespace orbiqa {
 
@@ -73,6 +74,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     BuildMenus();
     BuildToolBar();
     statusBar()->showMessage("");
+    Status = new WorkbenchStatus(statusBar());
     RebuildEditMenu();
     for (QAction* top : menuBar()->actions())
         if (top->menu()) SetMenuHints(top->menu());
@@ -520,6 +522,7 @@ void TMainForm::UpdateCommandStates() {
         if (const QVariant tag = button->property("kindTag"); tag.isValid()) button->setEnabled(Kinds.Has(tag.toInt()));
     const bool anyChild = !MdiArea->subWindowList().isEmpty();
     for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
+    Status->Show(active, Children());
 }
 
 void TMainForm::tmrMainStatUpdTimer() {

@@ -99,6 +99,8 @@ public:
     void FileNew();
 
     QAction* Action(const QString& name) const;
+    // The connection and logging panels of the status bar.
+    class WorkbenchStatus* StatusPanels() const { return Status; }
     QMdiArea* Mdi() const { return MdiArea; }
     QMenu* EditSettingsMenu() const { return ComEditSettings; }
     QMenu* NewSettingsMenu() const { return ComNewSettings; }
@@ -149,6 +151,7 @@ private:
     QMenu* LoggingMenu = nullptr;
     QToolBar* ToolBar = nullptr;
     TFindDialog* FindDialog1 = nullptr;
+    class WorkbenchStatus* Status = nullptr;
     const WindowRegistry& Kinds;
 };
 
