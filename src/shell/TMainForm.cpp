@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -38,6 +39,7 @@
 #include "shell/TFindDialog.h"
 #include "shell/TMDIChild.h"
 #include "shell/ToolIcons.h"
+#include "shell/WindowArrangement.h"
 #include "shell/WindowRegistry.h"
 #include "shell/WorkbenchStatus.h"
 
@@ -82,7 +84,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     tmrMainStatUpd.setInterval(500);
     connect(&tmrMainStatUpd, &QTimer::timeout, this, &TMainForm::tmrMainStatUpdTimer);
     tmrMainStatUpd.start();
-    resize(900, 640);
+    PlaceOnFirstStart();
     UpdateCommandStates();
 }
 
@@ -192,7 +194,7 @@ void TMainForm::BuildActions() {
     on(MakeAction("actStopAll", "&Stop", "Stop", QKeySequence("F9")), &TMainForm::actStopAllExecute);
     on(MakeAction("actPreferences", "&Preferences", "Preferences"), &TMainForm::actPreferencesExecute);
     on(MakeAction("actDateTime", "DateTime", "Set target date and time"), &TMainForm::actDateTimeExecute);
-    on(MakeAction("Cascade", "&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
+    on(MakeAction("Cascade", "&Cascade"), [this] { CascadeSubWindows(*MdiArea); });
     on(MakeAction("TileHorizontally", "Tile &Horizontally"), [this] { Tile(Qt::Horizontal); });
     on(MakeAction("TileVertically", "Tile &Vertically"), [this] { Tile(Qt::Vertical); });
     on(MakeAction("MinimizeAll", "&Minimize All"), [this] {
@@ -433,22 +435,7 @@ bool TMainForm::ShowExistingChild(int kindTag) {
     return false;
 }
 
-void TMainForm::Tile(Qt::Orientation orientation) {
-    // Horizontally: one above the other, full width; vertically: side by side, full height.
-    std::vector<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : MdiArea->subWindowList())
-        if (!w->isMinimized()) windows.push_back(w);
-    if (windows.empty()) return;
-    const QRect area = MdiArea->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        windows[size_t(i)]->showNormal();
-        if (orientation == Qt::Horizontal)
-            windows[size_t(i)]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-        else
-            windows[size_t(i)]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
-    }
-}
+void TMainForm::Tile(Qt::Orientation orientation) { TileSubWindows(*MdiArea, orientation); }
 
 TMDIChild* TMainForm::NewOrExisting(int kindTag, bool existingFirst) {
     if (existingFirst && ShowExistingChild(kindTag)) return ActiveChild();
@@ -557,7 +544,19 @@ void TMainForm::FormShow() {
     show();
     RestoreLayout(LayoutPath);
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showNormal();
-    if (!GlobalFlags().SaveFormsStates) MdiArea->cascadeSubWindows();
+    if (!GlobalFlags().SaveFormsStates) CascadeSubWindows(*MdiArea);
+}
+
+void TMainForm::PlaceOnFirstStart() {
+    // A saved layout replaces this; without one the window takes most of its screen.
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) {
+        resize(900, 640);
+        return;
+    }
+    const QRect available = where->availableGeometry();
+    const QSize size = (available.size() * 0.8).expandedTo(QSize(640, 480)).boundedTo(available.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -133,6 +133,8 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
+    // Size and place without a saved layout: most of the screen, centred.
+    void PlaceOnFirstStart();
     void tmrMainStatUpdTimer();
     bool FormCloseQuery();
     QAction* MakeAction(const QString& name, const QString& caption, const QString& hint = "",
