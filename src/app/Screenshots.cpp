@@ -22,6 +22,7 @@
 #include "connections/ui/TPreferencesDlg.h"
 #include "connections/ui/TRS232SettingsDlg.h"
 #include "link/TConnection.h"
+#include "shell/DialogFit.h"
 #include "shell/TAboutBox.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
+    app.installEventFilter(new DialogFit(&app));
     if (argc < 2) {
         std::fprintf(stderr, "usage: orbiqa-screenshots FOLDER\n");
         return 2;

@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
+#include "shell/DialogFit.h"
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Tarvex Orbiqa");
     QApplication::setApplicationDisplayName("Tarvex Orbiqa");
     QApplication::setWindowIcon(ApplicationIcon());  // every window and dialog carries it
+    app.installEventFilter(new DialogFit(&app));     // and is as wide as its title
     QtPrompts prompts;
     IPrompts* const consolePrompts = SetPrompts(&prompts);
     if (AnotherInstanceRunning())
