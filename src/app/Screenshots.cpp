@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     preal.Start();
     arm.Start();
     Settings()->WriteString("Connections", "Robot KORVEXIA", "RS-232," + arm.DevicePath() + ",115200,8,,");
-    Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232," + robot.DevicePath() + ",115200,8,,");
+    Settings()->RegisterPort(3, robot.DevicePath());  // the status bar shows "COM3 → /dev/pts/N"
+    Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232,COM3,115200,8,,");
     Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
     Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
         editor->RichEdit1->setPlainText("; pick and place sequence\nMOVE A 1\nPICK A 1\nMOVE B 3\nPLACE B 3\n");
         editor->Frame()->setGeometry(480, 200, 480, 300);
         main.Mdi()->setActiveSubWindow(terminal->Frame());
+        // The terminal logs: the status bar marks it.
+        static QString logFile;
+        logFile = home.path() + "/session.log";
+        TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{logFile, false}; };
+        main.actLogOpenExecute();
         main.UpdateCommandStates();
         main.statusBar()->showMessage("Turn servo loop OFF");
         ok &= Save(main, folder, "main-window.png");
