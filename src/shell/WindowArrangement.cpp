@@ -14,7 +14,7 @@ namespace {
 std::vector<QMdiSubWindow*> ArrangedWindows(QMdiArea& area) {
     std::vector<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : area.subWindowList(QMdiArea::CreationOrder))
-        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+        if (!w->isHidden() && !w->isMinimized()) windows.push_back(w);
     return windows;
 }
 
