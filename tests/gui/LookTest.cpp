@@ -5,11 +5,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QStatusBar>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 
