@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libqt6gui6
+    qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev
     libsimpleini-dev
     socat lrzsz

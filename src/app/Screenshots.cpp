@@ -31,12 +31,14 @@
 #include "link/TConnection.h"
 #include "errors/ui/TErrorBrowse.h"
 #include "files/ui/TFilesWindow.h"
+#include "shell/DialogFit.h"
 #include "shell/TAboutBox.h"
 #include "shell/TCommandsForm.h"
 #include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
 #include "shell/TMDITextEdit.h"
 #include "shell/TProgForm.h"
+#include "shell/ToolIcons.h"
 #include "shell/TTerminal.h"
 #include "stations/ui/TfrmStations.h"
 #include "tools/ui/TControlForm.h"
@@ -104,6 +106,8 @@ void Type(TTerminal* terminal, const char* command) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    app.installEventFilter(new DialogFit(&app));
     if (argc < 2) {
         std::fprintf(stderr, "usage: orbiqa-screenshots FOLDER\n");
         return 2;
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
     preal.Start();
     arm.Start();
     Settings()->WriteString("Connections", "Robot KORVEXIA", "RS-232," + arm.DevicePath() + ",115200,8,,");
-    Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232," + robot.DevicePath() + ",115200,8,,");
+    Settings()->RegisterPort(3, robot.DevicePath());  // the status bar shows "COM3 → /dev/pts/N"
+    Settings()->WriteString("Connections", "Robot FRAMEWORK", "RS-232,COM3,115200,8,,");
     Settings()->WriteString("Connections", "Prealigner", "RS-232," + preal.DevicePath() + ",115200,8,,");
     Preferences::SetDefaultConnection(*Settings(), "Robot FRAMEWORK");
 
@@ -161,6 +166,11 @@ int main(int argc, char** argv) {
         editor->RichEdit1->setPlainText("; pick and place sequence\nMOVE A 1\nPICK A 1\nMOVE B 3\nPLACE B 3\n");
         editor->Frame()->setGeometry(480, 200, 480, 300);
         main.Mdi()->setActiveSubWindow(terminal->Frame());
+        // The terminal logs: the status bar marks it.
+        static QString logFile;
+        logFile = home.path() + "/session.log";
+        TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{logFile, false}; };
+        main.actLogOpenExecute();
         main.UpdateCommandStates();
         main.statusBar()->showMessage("Turn servo loop OFF");
         ok &= Save(main, folder, "main-window.png");

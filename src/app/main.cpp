@@ -15,9 +15,11 @@
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
+#include "shell/DialogFit.h"
 #include "shell/QtPrompts.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
+#include "shell/ToolIcons.h"
 
 using namespace orbiqa;
 
@@ -32,14 +34,6 @@ bool AnotherInstanceRunning() {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return false;  // kept locked (and open) until the program ends
     close(fd);
     return true;
-}
-
-// The application icon from the desktop's icon theme, or from the files of the program's own.
-QIcon ApplicationIcon() {
-    QIcon icon = QIcon::fromTheme(DesktopId);
-    if (icon.isNull())
-        for (const QString& file : ApplicationIconFiles()) icon.addFile(file);
-    return icon;
 }
 
 }  // namespace
@@ -73,7 +67,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Tarvex Orbiqa");
     QApplication::setApplicationDisplayName("Tarvex Orbiqa");
     QApplication::setDesktopFileName(DesktopId);
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(ApplicationIcon());  // every window and dialog carries it
+    app.installEventFilter(new DialogFit(&app));     // and is as wide as its title
     QtPrompts prompts;
     IPrompts* const consolePrompts = SetPrompts(&prompts);
     if (AnotherInstanceRunning())

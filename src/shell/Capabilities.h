@@ -63,6 +63,8 @@ public:
     virtual void StopLog() = 0;
     // A line with the time in front into the log, while logging is on.
     virtual void LogLine(const std::string& text) = 0;
+    // The file the log goes to (UTF-8); empty when not known.
+    virtual std::string LogFilePath() const { return {}; }
 };
 
 // Shows a text handed to it, under a title: the error browser showing a target's reply.

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "connections/Preferences.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
@@ -34,7 +36,7 @@ TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTa
     const int widths[3] = {50, 100, 50};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(Status);
-        StatusPanels[i]->setMinimumWidth(widths[i]);
+        SetPanelWidth(i, widths[i]);
         Status->addWidget(StatusPanels[i]);
     }
     layout->addWidget(Status);
@@ -91,12 +93,22 @@ void TMDIChild::SetCaption() {
 
 QString TMDIChild::PanelText(int panel) const { return panel >= 0 && panel < 3 ? StatusPanels[panel]->text() : QString(); }
 
+void TMDIChild::FitPanel(QLabel* panel) {
+    // A panel is as wide as it was made, or as its text where that is longer: the status bar
+    // never cuts a message short while the window has room for it.
+    panel->setMinimumWidth(std::max(panel->property("panelWidth").toInt(), panel->minimumSizeHint().width()));
+}
+
 void TMDIChild::SetPanelWidth(int panel, int width) {
-    if (panel >= 0 && panel < 3) StatusPanels[panel]->setMinimumWidth(width);
+    if (panel < 0 || panel >= 3) return;
+    StatusPanels[panel]->setProperty("panelWidth", width);
+    FitPanel(StatusPanels[panel]);
 }
 
 void TMDIChild::SetPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < 3) StatusPanels[panel]->setText(text);
+    if (panel < 0 || panel >= 3) return;
+    StatusPanels[panel]->setText(text);
+    FitPanel(StatusPanels[panel]);
 }
 
 void TMDIChild::Save() {

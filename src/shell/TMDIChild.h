@@ -110,6 +110,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void FitPanel(QLabel* panel);
     int Tag;
     QStatusBar* Status;
     QLabel* StatusPanels[3];

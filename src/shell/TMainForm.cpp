@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -39,7 +40,9 @@
 #include "shell/TMDIChild.h"
 #include "shell/Manual.h"
 #include "shell/ToolIcons.h"
+#include "shell/WindowArrangement.h"
 #include "shell/WindowRegistry.h"
+#include "shell/WorkbenchStatus.h"
 
 namespace orbiqa {
 
@@ -52,6 +55,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     SkipTicks = 0;
     RenameHint.clear();
     setWindowTitle("Tarvex Orbiqa");
+    setWindowIcon(ApplicationIcon());
     MdiArea = new QMdiArea(this);
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -73,6 +77,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     BuildMenus();
     BuildToolBar();
     statusBar()->showMessage("");
+    Status = new WorkbenchStatus(statusBar());
     RebuildEditMenu();
     for (QAction* top : menuBar()->actions())
         if (top->menu()) SetMenuHints(top->menu());
@@ -80,7 +85,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     tmrMainStatUpd.setInterval(500);
     connect(&tmrMainStatUpd, &QTimer::timeout, this, &TMainForm::tmrMainStatUpdTimer);
     tmrMainStatUpd.start();
-    resize(900, 640);
+    PlaceOnFirstStart();
     UpdateCommandStates();
 }
 
@@ -109,7 +114,6 @@ QAction* TMainForm::Action(const QString& name) const {
 }
 
 void TMainForm::BuildActions() {
-    QStyle* st = style();
     auto on = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, fn); };
     on(MakeAction("FileNew1", "&New", "New|Create a new file", QKeySequence("Ctrl+N")), &TMainForm::FileNew);
     on(MakeAction("FileClose1", "&Close", "Close|Close current file"), [this] { MdiArea->closeActiveSubWindow(); });
@@ -169,12 +173,9 @@ void TMainForm::BuildActions() {
         });
         return a;
     };
-    clip("EditCut1", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", "cut")
-        ->setIcon(LetterIcon("Cut", QColor(120, 120, 120)));
-    clip("EditCopy1", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", "copy")
-        ->setIcon(LetterIcon("Cpy", QColor(120, 120, 120)));
-    clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste")
-        ->setIcon(LetterIcon("Pst", QColor(120, 120, 120)));
+    clip("EditCut1", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", "cut");
+    clip("EditCopy1", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C", "copy");
+    clip("EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", "paste");
     on(MakeAction("EditSelectAll", "Select &All", "", QKeySequence("Ctrl+A")), &TMainForm::EditSelectAllExecute);
     on(MakeAction("EditClear", "C&lear Window", "", QKeySequence("Ctrl+L")), [this] {
         if (auto* window = Capability<ICanClear>(ActiveChild())) window->ClearWindow();
@@ -197,7 +198,7 @@ void TMainForm::BuildActions() {
     on(MakeAction("actStopAll", "&Stop", "Stop", QKeySequence("F9")), &TMainForm::actStopAllExecute);
     on(MakeAction("actPreferences", "&Preferences", "Preferences"), &TMainForm::actPreferencesExecute);
     on(MakeAction("actDateTime", "DateTime", "Set target date and time"), &TMainForm::actDateTimeExecute);
-    on(MakeAction("Cascade", "&Cascade"), [this] { MdiArea->cascadeSubWindows(); });
+    on(MakeAction("Cascade", "&Cascade"), [this] { CascadeSubWindows(*MdiArea); });
     on(MakeAction("TileHorizontally", "Tile &Horizontally"), [this] { Tile(Qt::Horizontal); });
     on(MakeAction("TileVertically", "Tile &Vertically"), [this] { Tile(Qt::Vertical); });
     on(MakeAction("MinimizeAll", "&Minimize All"), [this] {
@@ -217,22 +218,10 @@ void TMainForm::BuildActions() {
         about.exec();
     });
 
+    for (const auto& [name, action] : Actions)
+        if (const QIcon icon = ActionIcon(name); !icon.isNull()) action->setIcon(icon);
     Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
     Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
-    Action("actStopAll")->setIcon(LetterIcon("STOP", QColor(200, 30, 30)));
-    Action("actLastError")->setIcon(LetterIcon("EST", QColor(200, 120, 0)));
-    Action("Connect")->setIcon(LetterIcon(">_", QColor(30, 30, 30)));
-    Action("actFileManager")->setIcon(st->standardIcon(QStyle::SP_DirIcon));
-    Action("actPreferences")->setIcon(LetterIcon("Prf", QColor(90, 90, 160)));
-    Action("StationsClick")->setIcon(LetterIcon("Stn", QColor(40, 120, 160)));
-    Action("StatusClick")->setIcon(LetterIcon("Sta", QColor(40, 140, 100)));
-    Action("actDiagnostic")->setIcon(LetterIcon("I/O", QColor(100, 100, 40)));
-    Action("SequencerAction")->setIcon(LetterIcon("Seq", QColor(120, 60, 140)));
-    Action("ControlPanel")->setIcon(LetterIcon("Jog", QColor(60, 60, 60)));
-    Action("actDateTime")->setIcon(LetterIcon("Clk", QColor(60, 100, 180)));
-    Action("Cascade")->setIcon(LetterIcon("Cas", QColor(110, 110, 110)));
-    Action("TileHorizontally")->setIcon(LetterIcon("=", QColor(110, 110, 110)));
-    Action("TileVertically")->setIcon(LetterIcon("||", QColor(110, 110, 110)));
 }
 
 void TMainForm::BuildMenus() {
@@ -344,6 +333,12 @@ void TMainForm::BuildToolBar() {
     add("actServoOn");
     add("actServoOff");
     add("actStopAll");
+    // The stop stands out: its picture and its name, in bold red.
+    if (auto* stop = qobject_cast<QToolButton*>(ToolBar->widgetForAction(Action("actStopAll")))) {
+        stop->setObjectName("btSystemStop");
+        stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        stop->setStyleSheet("QToolButton { color: #c5221f; font-weight: bold; }");
+    }
     ToolBar->addSeparator();
     QAction* clock = ToolBar->addAction(Action("actDateTime")->icon(), "Set target date and time");
     clock->setObjectName("btMainTimerOn");
@@ -424,6 +419,7 @@ TMDIChild* TMainForm::ActiveChild() const {
 TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     QMdiSubWindow* frame = MdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!child->testAttribute(Qt::WA_SetWindowIcon)) frame->setWindowIcon(ApplicationIcon());
     frame->resize(child->size() + QSize(8, 30));
     child->SetWorkbench(this);
     child->FormCreate();
@@ -451,22 +447,7 @@ bool TMainForm::ShowExistingChild(int kindTag) {
     return false;
 }
 
-void TMainForm::Tile(Qt::Orientation orientation) {
-    // Horizontally: one above the other, full width; vertically: side by side, full height.
-    std::vector<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : MdiArea->subWindowList())
-        if (!w->isMinimized()) windows.push_back(w);
-    if (windows.empty()) return;
-    const QRect area = MdiArea->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        windows[size_t(i)]->showNormal();
-        if (orientation == Qt::Horizontal)
-            windows[size_t(i)]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-        else
-            windows[size_t(i)]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
-    }
-}
+void TMainForm::Tile(Qt::Orientation orientation) { TileSubWindows(*MdiArea, orientation); }
 
 TMDIChild* TMainForm::NewOrExisting(int kindTag, bool existingFirst) {
     if (existingFirst && ShowExistingChild(kindTag)) return ActiveChild();
@@ -541,6 +522,7 @@ void TMainForm::UpdateCommandStates() {
         if (const QVariant tag = button->property("kindTag"); tag.isValid()) button->setEnabled(Kinds.Has(tag.toInt()));
     const bool anyChild = !MdiArea->subWindowList().isEmpty();
     for (const char* name : {"Cascade", "TileHorizontally", "TileVertically"}) Action(name)->setEnabled(anyChild);
+    Status->Show(active, Children());
 }
 
 void TMainForm::tmrMainStatUpdTimer() {
@@ -575,7 +557,19 @@ void TMainForm::FormShow() {
     show();
     RestoreLayout(LayoutPath);
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showNormal();
-    if (!GlobalFlags().SaveFormsStates) MdiArea->cascadeSubWindows();
+    if (!GlobalFlags().SaveFormsStates) CascadeSubWindows(*MdiArea);
+}
+
+void TMainForm::PlaceOnFirstStart() {
+    // A saved layout replaces this; without one the window takes most of its screen.
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) {
+        resize(900, 640);
+        return;
+    }
+    const QRect available = where->availableGeometry();
+    const QSize size = (available.size() * 0.8).expandedTo(QSize(640, 480)).boundedTo(available.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -99,6 +99,8 @@ public:
     void FileNew();
 
     QAction* Action(const QString& name) const;
+    // The connection and logging panels of the status bar.
+    class WorkbenchStatus* StatusPanels() const { return Status; }
     QMdiArea* Mdi() const { return MdiArea; }
     QMenu* EditSettingsMenu() const { return ComEditSettings; }
     QMenu* NewSettingsMenu() const { return ComNewSettings; }
@@ -131,6 +133,8 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
+    // Size and place without a saved layout: most of the screen, centred.
+    void PlaceOnFirstStart();
     void tmrMainStatUpdTimer();
     bool FormCloseQuery();
     QAction* MakeAction(const QString& name, const QString& caption, const QString& hint = "",
@@ -149,6 +153,7 @@ private:
     QMenu* LoggingMenu = nullptr;
     QToolBar* ToolBar = nullptr;
     TFindDialog* FindDialog1 = nullptr;
+    class WorkbenchStatus* Status = nullptr;
     const WindowRegistry& Kinds;
 };
 

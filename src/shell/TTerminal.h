@@ -36,6 +36,7 @@ public:
     void StartLog() override;
     void StopLog() override;
     bool IsLogging() const override { return Logging; }
+    std::string LogFilePath() const override { return LogFileName.toStdString(); }
     void UpdateCaretPosition();
     void SelectConnectionByName(const std::string& name);
     void SetCaption() override;

@@ -1,46 +1,73 @@
 #include "shell/ToolIcons.h"
 
-#include <QColor>
-#include <QFont>
-#include <QPainter>
-#include <QPixmap>
+#include <map>
+
+// The drawings are compiled into the library; a static library must register them by hand.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace orbiqa {
 
-QIcon ServoIcon(int image) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool on = image == 28 || image == 29;
-    const bool lit = image == 27 || image == 29;
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(lit ? (on ? QColor(40, 180, 60) : QColor(220, 50, 40)) : QColor(200, 200, 200));
-    p.drawEllipse(2, 2, 20, 20);
-    p.setPen(Qt::black);
-    QFont font = p.font();
-    font.setPixelSize(8);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(2, 2, 20, 20), Qt::AlignCenter, on ? "ON" : "OFF");
-    return QIcon(pixmap);
+namespace {
+
+struct IconSource {
+    const char* Theme;  // a standard name of the freedesktop icon theme; nullptr: ours only
+    const char* Own;    // our drawing
+};
+
+const std::map<QString, IconSource>& Sources() {
+    static const std::map<QString, IconSource> sources = {
+        {"FileNew1", {"document-new", "document-new"}},
+        {"FileSave1", {"document-save", "document-save"}},
+        {"Print1", {"document-print", "document-print"}},
+        {"EditCut1", {"edit-cut", "cut"}},
+        {"EditCopy1", {"edit-copy", "copy"}},
+        {"EditPaste1", {"edit-paste", "paste"}},
+        {"Find1", {"edit-find", "edit-find"}},
+        {"Connect", {"utilities-terminal", "terminal"}},
+        {"actPreferences", {"preferences-system", "preferences"}},
+        {"actFileManager", {nullptr, "file-manager"}},
+        {"StationsClick", {nullptr, "stations"}},
+        {"StatusClick", {nullptr, "status"}},
+        {"actDiagnostic", {nullptr, "diagnostics"}},
+        {"SequencerAction", {nullptr, "sequencer"}},
+        {"ControlPanel", {nullptr, "control-panel"}},
+        {"actStopAll", {nullptr, "stop"}},
+        {"actDateTime", {nullptr, "clock"}},
+        {"actLastError", {nullptr, "last-error"}},
+        {"Cascade", {nullptr, "cascade"}},
+        {"TileHorizontally", {nullptr, "tile-horizontal"}},
+        {"TileVertically", {nullptr, "tile-vertical"}},
+    };
+    return sources;
 }
 
-QIcon LetterIcon(const QString& letters, const QColor& color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(color);
-    p.setPen(QPen(color.darker(), 1));
-    p.drawRoundedRect(1, 3, 22, 18, 3, 3);
-    p.setPen(Qt::white);
-    QFont font = p.font();
-    font.setPixelSize(letters.size() > 2 ? 8 : 10);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(1, 3, 22, 18), Qt::AlignCenter, letters);
-    return QIcon(pixmap);
+QIcon Resource(const QString& path) {
+    static const bool registered = (InitIconResources(), true);
+    (void)registered;
+    return QIcon(path);
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() { return Resource(":/icons/orbiqa.svg"); }
+
+QIcon OwnIcon(const QString& name) { return Resource(":/icons/actions/" + name + ".svg"); }
+
+QIcon ActionIcon(const QString& actionName) {
+    const auto it = Sources().find(actionName);
+    if (it == Sources().end()) return {};
+    const IconSource& source = it->second;
+    if (source.Theme && QIcon::hasThemeIcon(source.Theme)) return QIcon::fromTheme(source.Theme);
+    return OwnIcon(source.Own);
+}
+
+QIcon ServoIcon(int image) {
+    switch (image) {
+        case 27: return OwnIcon("servo-off-lit");
+        case 28: return OwnIcon("servo-on");
+        case 29: return OwnIcon("servo-on-lit");
+        default: return OwnIcon("servo-off");
+    }
 }
 
 }  // namespace orbiqa

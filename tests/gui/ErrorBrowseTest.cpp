@@ -192,11 +192,14 @@ TEST(ErrorBrowser, KeysSizesAndCaptionsInTheMainWindow) {
     EXPECT_EQ(w->tbErrCode->text(), "-90");
     EXPECT_EQ(w->grpAxis[1]->title(), "Axis R");
 
-    // The window takes the size of its axis columns each time it is given a text.
+    // The window takes the size of its axis columns each time it is given a text: the
+    // designed one, or what its labels and boxes need at the font in use.
     w->LoadString(Block(-90, "T=0 R=0 Z=0"), "three");
-    EXPECT_EQ(w->size(), QSize(495, 525));
+    EXPECT_EQ(w->size(), QSize(495, 525).expandedTo(w->minimumSizeHint()));
+    const int three = w->width();
     w->LoadString(Block(-93, "T=1 R1=2 R2=3 Z=4 K=5"), "five");
-    EXPECT_EQ(w->size(), QSize(665, 525));
+    EXPECT_EQ(w->size(), QSize(665, 525).expandedTo(w->minimumSizeHint()));
+    EXPECT_GT(w->width(), three);
 }
 
 TEST(ErrorBrowser, OpenFindAndPadding) {

@@ -132,7 +132,7 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     }
     grpAxis[4]->hide();
     PanelLayout()->addWidget(bottom);
-    resize(665, 525);
+    resize(QSize(665, 525).expandedTo(minimumSizeHint()));
 }
 
 void TErrorBrowse::ReadContent(QIODevice& in) {
@@ -364,15 +364,22 @@ void TErrorBrowse::btnPasteClick() {
 
 void TErrorBrowse::mncEditCopyClick() { redBrowser->copy(); }
 
-int TErrorBrowse::WidthForAxes() const { return Log.AxisCount == 3 ? 495 : Log.AxisCount == 4 ? 575 : 665; }
+int TErrorBrowse::WidthForAxes() const {
+    // The designed width of the columns shown, wider where the labels and boxes need more
+    // at the font in use.
+    const int designed = Log.AxisCount == 3 ? 495 : Log.AxisCount == 4 ? 575 : 665;
+    return std::max(designed, minimumSizeHint().width());
+}
+
+int TErrorBrowse::LeastHeight() const { return std::max(525, minimumSizeHint().height()); }
 
 void TErrorBrowse::TakeSizeOfAxes() {
     // A window that shows a new text takes the size that fits its axis columns.
     if (QMdiSubWindow* frame = Frame()) {
         const QSize border = frame->size() - size();
-        frame->resize(QSize(WidthForAxes(), 525) + border);
+        frame->resize(QSize(WidthForAxes(), LeastHeight()) + border);
     } else {
-        resize(WidthForAxes(), 525);
+        resize(WidthForAxes(), LeastHeight());
     }
 }
 
@@ -394,12 +401,15 @@ bool TErrorBrowse::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TErrorBrowse::FormResize() {
+    // Never narrower than the columns shown nor than what the labels and boxes need.
     const int minWidth = WidthForAxes();
+    const QSize least(Log.AxisCount >= 3 ? minWidth : std::max(495, minimumSizeHint().width()), LeastHeight());
     if (QMdiSubWindow* frame = Frame()) {
-        frame->setMinimumSize(Log.AxisCount >= 3 ? minWidth : 495, 525);
-        frame->resize(std::max(frame->width(), minWidth), std::max(frame->height(), 525));
+        const QSize border = frame->size() - size();
+        frame->setMinimumSize(least + border);
+        frame->resize(frame->size().expandedTo(QSize(minWidth, least.height()) + border));
     } else {
-        resize(std::max(width(), minWidth), std::max(height(), 525));
+        resize(size().expandedTo(QSize(minWidth, least.height())));
     }
 }
 

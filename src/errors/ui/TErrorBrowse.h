@@ -72,6 +72,7 @@ protected:
 
 private:
     int WidthForAxes() const;
+    int LeastHeight() const;
     void TakeSizeOfAxes();
     void SetText(const std::string& received);
     void Select(int32_t from, int32_t to);

@@ -1,0 +1,22 @@
+// Tiling and cascading the child windows of a multi-document area. Unlike the area's own
+// arrangement, a window is never made smaller than it can be shown (its minimum size, or
+// what its layout needs): where the area is too small, windows overlap and the area scrolls,
+// and each window is kept inside the area as far as it fits, title bar and buttons first.
+#pragma once
+
+#include <QSize>
+#include <Qt>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace orbiqa {
+
+// The least size a child window's frame may have.
+QSize LeastSize(const QMdiSubWindow& window);
+// Horizontally: one above the other, full width; vertically: side by side, full height.
+void TileSubWindows(QMdiArea& area, Qt::Orientation orientation);
+// Each window a title bar lower and to the right of the one before, all of one size.
+void CascadeSubWindows(QMdiArea& area);
+
+}  // namespace orbiqa
