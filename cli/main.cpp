@@ -143,8 +143,11 @@ private:
 
 int ReportTransfer(bool ok, TConnection* link) {
     if (ok || !link) return ok ? ExitOk : ExitErrorPrompt;
-    // The protocol's verdict, and beside it what the port itself last said went wrong.
+    // The protocol's verdict, its last step, and beside them what the port itself last said
+    // went wrong.
     std::string said = link->TransferResult;
+    if (!link->TransferMessage.empty() && link->TransferMessage != link->LastError)
+        said += (said.empty() ? "" : " ") + link->TransferMessage;
     if (!link->LastError.empty()) said += (said.empty() ? "" : " ") + ("(" + link->LastError + ")");
     if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
     return ExitErrorPrompt;
