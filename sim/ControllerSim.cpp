@@ -322,7 +322,14 @@ void ControllerSim::Run() {
             PendingTransfer = {};
         }
         // The block transfer runs without the lock, reading and writing the device directly.
-        if (transfer.Active) Transfers.Run(transfer, std::move(transferStart));
+        // What came after its end (the host's next command) goes to the command line.
+        while (transfer.Active) {
+            const std::string after = Transfers.Run(transfer, std::move(transferStart));
+            std::lock_guard<std::mutex> lock(Mutex);
+            transferStart = after.empty() ? std::string() : HandleInput(after.data(), after.size());
+            transfer = PendingTransfer;
+            PendingTransfer = {};
+        }
     }
 }
 

@@ -104,7 +104,7 @@ void TransferEngine::WriteBlock(int number, const std::string& data, bool corrup
     WriteNow(block);
 }
 
-void TransferEngine::Run(const Firmware::TransferRequest& request, std::string firstBytes) {
+std::string TransferEngine::Run(const Firmware::TransferRequest& request, std::string firstBytes) {
     Backlog = std::move(firstBytes);
     FlushAllNow();
     TransferFaults saved;
@@ -118,16 +118,18 @@ void TransferEngine::Run(const Firmware::TransferRequest& request, std::string f
             --saved.Transfers;
         if (Faults.Silent) {
             Faults = saved;
-            return;
+            return {};
         }
     }
     if (request.ToHost)
         SendFileToHost(request.Name);
     else
         ReceiveFileFromHost(request.Name);
-    Backlog.clear();
+    std::string after;
+    after.swap(Backlog);
     std::lock_guard<std::mutex> lock(Mutex);
     Faults = saved;
+    return after;
 }
 
 void TransferEngine::SendFileToHost(const std::string& name) {

@@ -47,7 +47,8 @@ public:
     // With the lock held.
     void SetFaults(const TransferFaults& faults) { Faults = faults; }
     // Runs one transfer to its end; firstBytes came with the command line that started it.
-    void Run(const Firmware::TransferRequest& request, std::string firstBytes);
+    // Returns the bytes that arrived after the transfer's end.
+    std::string Run(const Firmware::TransferRequest& request, std::string firstBytes);
     // Transfers finished by the controller's side.
     int Completed() const { return Finished; }
 

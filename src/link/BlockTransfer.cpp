@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <iterator>
 #include <chrono>
@@ -23,8 +25,8 @@ constexpr int SilentRounds = 3;
 constexpr int MaxFailures = 10;
 // The line counts as quiet after this many character times without a byte (at least
 // QuietFloorUs): a duplicated or inserted byte follows the one before it at once.
-constexpr double QuietChars = 2.5;
-constexpr int QuietFloorUs = 150;
+constexpr double QuietChars = 2.0;
+constexpr int QuietFloorUs = 100;
 
 constexpr int SOH = 0x01;
 constexpr int EOT = 0x04;
@@ -45,6 +47,21 @@ uint8_t Checksum(const uint8_t* data) {
 std::string Byte(int b) { return std::string(1, char(uint8_t(b))); }
 
 void SleepUs(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+// The quiet windows are a fraction of a millisecond at high rates: while a transfer runs the
+// thread's sleeps end on time instead of up to the kernel's default 50 µs late.
+class PreciseSleeps {
+public:
+    PreciseSleeps() : Saved(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
+    ~PreciseSleeps() {
+        if (Saved > 0) prctl(PR_SET_TIMERSLACK, Saved, 0, 0, 0);
+    }
+    PreciseSleeps(const PreciseSleeps&) = delete;
+    PreciseSleeps& operator=(const PreciseSleeps&) = delete;
+
+private:
+    long Saved;
+};
 
 }  // namespace
 
@@ -105,10 +122,12 @@ int TConnection::ReceiveBlock(uint8_t* buffer) {
     const int complement = ReadChar(CharTimeout);
     if (number == -1 || complement == -1) return -1;
     if (number != 255 - complement) return -2;
-    const int got = ReadBlock(buffer, BlockSize, BlockSize * CharTimeout);
-    const int sum = ReadChar(BlockTimeout);
-    if (got < BlockSize || sum == -1) return -3;
-    if (sum != Checksum(buffer)) return -4;
+    // The data and its checksum in one read: one wake-up less a block.
+    uint8_t withSum[BlockSize + 1];
+    const int got = ReadBlock(withSum, BlockSize + 1, BlockSize * CharTimeout + BlockTimeout);
+    if (got < BlockSize + 1) return -3;
+    std::copy(withSum, withSum + BlockSize, buffer);
+    if (withSum[BlockSize] != Checksum(buffer)) return -4;
     return number;
 }
 
@@ -117,12 +136,16 @@ int TConnection::SendBlock(int number, const uint8_t* data) {
         SendCan(10);
         return -7;
     }
+    // One write for the whole block: five system calls a block cost throughput at high rates.
     const int n = number & 0xFF;
-    WriteString(Byte(SOH));
-    WriteString(Byte(n));
-    WriteString(Byte(255 - n));
-    WriteBuffer(data, BlockSize);
-    WriteString(Byte(Checksum(data)));
+    uint8_t block[BlockSize + 4];
+    block[0] = SOH;
+    block[1] = uint8_t(n);
+    block[2] = uint8_t(255 - n);
+    std::copy(data, data + BlockSize, block + 3);
+    block[BlockSize + 3] = Checksum(data);
+    LastCommand.clear();  // no command is waiting for its echo
+    WriteBuffer(block, BlockSize + 4);
     return 0;
 }
 
@@ -391,11 +414,13 @@ int TConnection::FinishTransfer(int code) {
 }
 
 int TConnection::ReceiveFile(const std::string& hostPath, const std::string&, int64_t expectedSize) {
+    const PreciseSleeps precise;
     BlockCount = 0;
     return FinishTransfer(ReceiveFileBlocks(hostPath, expectedSize));
 }
 
 int TConnection::SendFile(const std::string& hostPath, const std::string&) {
+    const PreciseSleeps precise;
     BlockCount = 0;
     return FinishTransfer(SendFileBlocks(hostPath));
 }

@@ -143,9 +143,9 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             collected += n;
             // The rest cannot come faster than the line carries it: sleep through that time
             // instead of waking for every byte.
-            const int lineMs = int((count - collected) * MsPerChar);
-            if (collected < count && lineMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(lineMs, timeoutMs - elapsed)));
+            const int lineUs = int((count - collected) * MsPerChar * 1000.0);
+            if (collected < count && lineUs > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(std::min(lineUs, (timeoutMs - elapsed) * 1000)));
         } else {
             if (!IsOpen()) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));
