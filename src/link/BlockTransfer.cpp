@@ -4,9 +4,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
+#include "base/Timing.h"
 #include "link/TConnection.h"
 
 namespace orbiqa {
@@ -118,7 +117,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath) {
     TransferResult.clear();
     TransferMessage.clear();
     // Let the target's answer to the start command pass, then start from a clean line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SettleTicks * 10));
+    SleepMs(SettleTicks * 10);
     DiscardInput(BlockTimeout);
     Purge();
     BlockCount = 0;

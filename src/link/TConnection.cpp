@@ -1,8 +1,6 @@
 #include "link/TConnection.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
@@ -23,7 +21,7 @@ void TConnection::ChangeTargetDir(const std::string&, bool) {}
 
 void TConnection::WaitForInput(int timeoutMs, bool pumpMessages) {
     if (pumpMessages) Delay(timeoutMs);
-    else if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    else if (timeoutMs > 0) SleepMs(timeoutMs);
 }
 
 void TConnection::LoadLinkDefaults() {
@@ -138,7 +136,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             // instead of waking for every byte.
             const int lineMs = int((count - collected) * MsPerChar);
             if (collected < count && lineMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(lineMs, timeoutMs - elapsed)));
+                SleepMs(std::min(lineMs, timeoutMs - elapsed));
         } else {
             if (!IsOpen()) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));
