@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
@@ -99,6 +100,16 @@ TEST(Numbers, HexDigitsAndCounts) {
     EXPECT_EQ(v, 19200);
     for (const char* bad : {"", "12a", "9600 ", "x", "99999999999", "-"})
         EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
+}
+
+TEST(Numbers, GeneralFormat) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {{0, 3, "0"},        {1.5, 3, "1.5"},    {1020, 3, "1.02E3"}, {0.000012345, 3, "0.0000123"},
+                 {NAN, 3, "NAN"},    {INFINITY, 3, "INF"}, {-INFINITY, 17, "-INF"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatGeneral(c.value, c.precision), c.text) << c.value;
 }
 
 TEST(Sizes, ByteSizeAndKbMb) {
