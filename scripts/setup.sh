@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     libsimpleini-dev
     socat lrzsz
+    clang libclang-rt-14-dev
     fonts-dejavu-core fontconfig
 )
 
