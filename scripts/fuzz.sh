@@ -33,5 +33,8 @@ findings=build-fuzz/findings/$target
 mkdir -p "$work" "$findings"
 cp -n "$corpus"/* "$work"/ 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
+# The targets that read files write them anew for every input: on a memory file system that
+# costs nothing, on a busy disk it costs more than the target itself.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 exec build-fuzz/tests/fuzz/"fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$work"

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
             FUZZ_CHECK(link.DetectPrompts(silence, choice & 0x40));
             FUZZ_CHECK(!link.Prompt.empty() && !link.ErrorPrompt.empty());
-            FUZZ_CHECK(link.Written == "\r\raaaaa\raaaaa\r");
+            // What the probes wrote before the device went away, if it did.
+            FUZZ_CHECK(std::string("\r\raaaaa\raaaaa\r").rfind(link.Written, 0) == 0);
             const int64_t probeBound = TConnection::ProbeBoundFactor * silence + TConnection::WaitSliceMs + 1;
             FUZZ_CHECK(clock.NowMs() - start <= 4 * probeBound);
             break;
