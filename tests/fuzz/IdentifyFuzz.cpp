@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                kind == tkFramework);
     FUZZ_CHECK(!target.TargetDescription.empty());
     FUZZ_CHECK(fake.Identified == (kind != tkNone));
-    FUZZ_CHECK(fake.Written.rfind("\r\r.ver\r", 0) == 0);
+    // The three first commands, or what of them went out before the device went away.
+    const std::string first = "\r\r.ver\r";
+    FUZZ_CHECK(fake.Written.rfind(first, 0) == 0 || first.rfind(fake.Written, 0) == 0);
     FUZZ_CHECK(!target.IsBusy());
     return 0;
 }
