@@ -33,6 +33,7 @@ findings=build-fuzz/findings/$target
 mkdir -p "$work" "$findings"
 cp -n "$corpus"/* "$work"/ 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The targets that read files write them anew for every input: on a memory file system that
 # costs nothing, on a busy disk it costs more than the target itself.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
