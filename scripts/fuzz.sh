@@ -33,6 +33,11 @@ findings=build-fuzz/findings/$target
 mkdir -p "$work" "$findings"
 cp -n "$corpus"/* "$work"/ 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
+# Qt takes an image it cannot allocate for a null image and goes on, as the program does when
+# malloc fails; the window targets let the sanitizer's allocator fail the same way.
+case $target in
+    layout_file | quick_ref) export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" ;;
+esac
 export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The targets that read files write them anew for every input: on a memory file system that
 # costs nothing, on a busy disk it costs more than the target itself.
