@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev
     libsimpleini-dev
     socat lrzsz
+    clang libclang-rt-14-dev
     fonts-dejavu-core fontconfig
     qt6-svg-dev help2man desktop-file-utils appstream file
 )

@@ -46,3 +46,25 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
 fi
 
 ctest --output-on-failure -j2 --timeout 300
+
+# Each fuzz target runs a few seconds on its corpus, when clang can build them (scripts/fuzz.sh);
+# the inputs of a finding not fixed yet wait in tests/fuzz/open-findings.
+cd ..
+if command -v clang++ >/dev/null; then
+    log=$(mktemp)
+    for corpus in tests/fuzz/corpus/*/; do
+        name=$(basename "$corpus")
+        # A target with a finding not fixed yet would only find it again (tests/fuzz/README.md).
+        if compgen -G "tests/fuzz/open-findings/$name-*" >/dev/null; then
+            echo "== fuzzing $name: skipped, open finding in tests/fuzz/open-findings"
+            continue
+        fi
+        echo "== fuzzing $name"
+        if ! scripts/fuzz.sh "$name" 5 >"$log" 2>&1; then
+            tail -n 30 "$log"
+            echo "fuzz_$name: finding in build-fuzz/findings/$name" >&2
+            exit 1
+        fi
+    done
+    rm -f "$log"
+fi

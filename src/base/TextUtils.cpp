@@ -188,6 +188,8 @@ int RoundHalfEven(double value) { return int(std::nearbyint(value)); }
 
 std::string FormatGeneral(double value, int precision) {
     if (value == 0) return "0";
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
     std::string s(buf);

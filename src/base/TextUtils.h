@@ -41,7 +41,8 @@ int StrToIntZero(const std::string& text);
 // "[none]" sorts before every connection name. Returns <0, 0 or >0.
 int CompareNames(const std::string& a, const std::string& b);
 
-// A number in the general format with the given significant digits ("1.5", "1.02E3").
+// A number in the general format with the given significant digits ("1.5", "1.02E3");
+// "NAN", "INF" or "-INF" for a value that is no number.
 std::string FormatGeneral(double value, int precision);
 
 // Rounds to the nearest integer, halves to even.

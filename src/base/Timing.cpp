@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -18,12 +19,43 @@ namespace {
 
 std::mutex g_tickMutex;
 TickSource g_tickSource;
+SleepHook g_sleepHook;  // guarded by g_tickMutex too
+
+SleepHook CurrentSleepHook() {
+    std::lock_guard<std::mutex> lock(g_tickMutex);
+    return g_sleepHook;
+}
 
 }  // namespace
 
 TickSource SetTickSource(TickSource source) {
     std::lock_guard<std::mutex> lock(g_tickMutex);
     return std::exchange(g_tickSource, std::move(source));
+}
+
+SleepHook SetSleepHook(SleepHook hook) {
+    std::lock_guard<std::mutex> lock(g_tickMutex);
+    return std::exchange(g_sleepHook, std::move(hook));
+}
+
+void SleepMs(int ms) {
+    if (const SleepHook hook = CurrentSleepHook()) hook(ms);
+    else if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SleepUs(int us) {
+    if (const SleepHook hook = CurrentSleepHook()) hook(std::max(1, (us + 999) / 1000));
+    else if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+ScopedVirtualClock::ScopedVirtualClock(int64_t startMs)
+    : Now(startMs),
+      TickBefore(SetTickSource([this] { return int(Now % MsPerHour); })),
+      SleepBefore(SetSleepHook([this](int ms) { Advance(ms); })) {}
+
+ScopedVirtualClock::~ScopedVirtualClock() {
+    SetSleepHook(std::move(SleepBefore));
+    SetTickSource(std::move(TickBefore));
 }
 
 int LocalTickNow() {
@@ -56,13 +88,17 @@ void Delay(int ms) {
     const int tick = ElapsedMs(0);
     for (int elapsed = ElapsedMs(tick); elapsed < ms; elapsed = ElapsedMs(tick)) {
         const int remaining = ms - elapsed;
-        if (HaveEventLoopHere()) {
+        if (CurrentSleepHook()) {
+            // Time is not real: the events that are there run, then the wait is the hook's.
+            PumpMessages();
+            SleepMs(remaining);
+        } else if (HaveEventLoopHere()) {
             // Events run while we wait; the timer ends the nested loop when time is up.
             QEventLoop loop;
             QTimer::singleShot(remaining, Qt::PreciseTimer, &loop, &QEventLoop::quit);
             loop.exec();
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
+            SleepMs(remaining);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The millisecond tick of the hour, waits that let the event loop run, and date texts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,35 @@ int ElapsedMs(int since);
 
 // Lets pending events run until ms milliseconds have passed. Sleeps between events.
 void Delay(int ms);
+
+// Sleeps ms milliseconds without letting events run.
+void SleepMs(int ms);
+// The same to the microsecond (a hook is given whole milliseconds, at least one).
+void SleepUs(int us);
+// Takes the place of the real sleep of SleepMs and Delay; an empty function means the real
+// sleep. Returns the hook it replaces.
+using SleepHook = std::function<void(int ms)>;
+SleepHook SetSleepHook(SleepHook hook);
+
+// A clock that moves only when the program waits, for one scope: ElapsedMs reads it, and
+// every wait (SleepMs, Delay, the waits of the link) moves it on at once, by at least one
+// millisecond, instead of sleeping. Time-outs then cost nothing and a run is repeatable.
+// The earlier tick source and sleep come back however the scope ends.
+class ScopedVirtualClock {
+public:
+    explicit ScopedVirtualClock(int64_t startMs = 0);
+    ~ScopedVirtualClock();
+    ScopedVirtualClock(const ScopedVirtualClock&) = delete;
+    ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
+
+    int64_t NowMs() const { return Now; }
+    void Advance(int ms) { Now += ms > 0 ? ms : 1; }
+
+private:
+    int64_t Now;
+    TickSource TickBefore;
+    SleepHook SleepBefore;
+};
 
 // Lets the event loop of this thread process pending events once (no-op without one).
 void PumpMessages();

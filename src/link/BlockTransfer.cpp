@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <chrono>
-#include <thread>
 
+#include "base/Timing.h"
 #include "link/TConnection.h"
 
 namespace orbiqa {
@@ -45,8 +44,6 @@ uint8_t Checksum(const uint8_t* data) {
 }
 
 std::string Byte(int b) { return std::string(1, char(uint8_t(b))); }
-
-void SleepUs(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 // The quiet windows are a fraction of a millisecond at high rates: while a transfer runs the
 // thread's sleeps end on time instead of up to the kernel's default 50 µs late.
@@ -191,7 +188,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     TransferResult.clear();
     TransferMessage.clear();
     // Let the target's answer to the start command pass, then start from a clean line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SettleTicks * 10));
+    SleepMs(SettleTicks * 10);
     DiscardInput(BlockTimeout);
     Purge();
     Unread.clear();

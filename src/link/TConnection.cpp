@@ -1,8 +1,6 @@
 #include "link/TConnection.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
@@ -23,7 +21,7 @@ void TConnection::ChangeTargetDir(const std::string&, bool) {}
 
 void TConnection::WaitForInput(int timeoutMs, bool pumpMessages) {
     if (pumpMessages) Delay(timeoutMs);
-    else if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    else if (timeoutMs > 0) SleepMs(timeoutMs);
 }
 
 void TConnection::LoadLinkDefaults() {
@@ -144,8 +142,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             // The rest cannot come faster than the line carries it: sleep through that time
             // instead of waking for every byte.
             const int lineUs = int((count - collected) * MsPerChar * 1000.0);
-            if (collected < count && lineUs > 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(std::min(lineUs, (timeoutMs - elapsed) * 1000)));
+            if (collected < count && lineUs > 0) SleepUs(std::min(lineUs, (timeoutMs - elapsed) * 1000));
         } else {
             if (!IsOpen()) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));

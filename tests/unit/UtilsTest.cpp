@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "files/FileTexts.h"
@@ -99,6 +102,16 @@ TEST(Numbers, HexDigitsAndCounts) {
         EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
 }
 
+TEST(Numbers, GeneralFormat) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {{0, 3, "0"},        {1.5, 3, "1.5"},    {1020, 3, "1.02E3"}, {0.000012345, 3, "0.0000123"},
+                 {NAN, 3, "NAN"},    {INFINITY, 3, "INF"}, {-INFINITY, 17, "-INF"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatGeneral(c.value, c.precision), c.text) << c.value;
+}
+
 TEST(Sizes, ByteSizeAndKbMb) {
     struct Case {
         int64_t n;
@@ -155,6 +168,24 @@ TEST(Time, DelayLetsEventsRun) {
     Delay(30);
     EXPECT_GE(ElapsedMs(tick), 30);
     EXPECT_TRUE(fired);
+}
+
+TEST(Time, VirtualClockMovesOnlyWhenWaitedOn) {
+    const auto realStart = std::chrono::steady_clock::now();
+    {
+        const ScopedVirtualClock clock(MsPerHour - 1000);
+        const int tick = ElapsedMs(0);
+        EXPECT_EQ(ElapsedMs(tick), 0);
+        Delay(10 * 60000);  // across the change of the hour
+        EXPECT_EQ(ElapsedMs(tick), 10 * 60000);
+        SleepMs(0);  // every wait costs time, so no loop that waits can spin for ever
+        EXPECT_EQ(clock.NowMs(), MsPerHour - 1000 + 10 * 60000 + 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::minutes(1));
+    int fake = 5;
+    const ScopedTickSource outer([&] { return fake; });
+    { const ScopedVirtualClock clock; }
+    EXPECT_EQ(ElapsedMs(0), 5);  // the earlier source is back
 }
 
 TEST(TIntStack, Bounds) {
