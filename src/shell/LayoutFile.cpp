@@ -1,5 +1,10 @@
 #include "shell/LayoutFile.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "shell/WindowArrangement.h"
+
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,7 +64,9 @@ bool LayoutFile::Restore(const QString& path) {
     if (ok) {
         Main.OpenDialogFileName = QString::fromStdString(lastFile);
         Main.showNormal();
-        Main.setGeometry(record.Left, record.Top, record.Width, record.Height);
+        const QScreen* screen = Main.screen() ? Main.screen() : QGuiApplication::primaryScreen();
+        const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        Main.setGeometry(PlacementWithin(record.Left, record.Top, record.Width, record.Height, room));
         Main.NormalBounds = Main.geometry();
         if (record.State == 2) Main.showMaximized();
         else if (record.State == 1) Main.showMinimized();

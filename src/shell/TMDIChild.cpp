@@ -1,5 +1,10 @@
 #include "shell/TMDIChild.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "shell/WindowArrangement.h"
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -223,7 +228,10 @@ bool TMDIChild::LoadState(QIODevice& stream) {
         return false;
     if (QMdiSubWindow* frame = Frame()) {
         frame->showNormal();
-        frame->setGeometry(record.Left, record.Top, record.Width, record.Height);
+        // Held to the screen: the area the frame lives in may not have its size yet.
+        const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+        const QRect screenRoom = screen ? QRect(QPoint(0, 0), screen->availableGeometry().size()) : QRect(0, 0, 1920, 1080);
+        frame->setGeometry(PlacementWithin(record.Left, record.Top, record.Width, record.Height, screenRoom));
         NormalBounds = frame->geometry();
         if (record.State == 1) frame->showMinimized();
     }

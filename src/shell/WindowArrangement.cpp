@@ -74,4 +74,13 @@ void CascadeSubWindows(QMdiArea& area) {
     }
 }
 
+QRect PlacementWithin(int64_t left, int64_t top, int64_t width, int64_t height, const QRect& room) {
+    const int64_t w = std::clamp<int64_t>(width, 1, std::max(1, room.width()));
+    const int64_t h = std::clamp<int64_t>(height, 1, std::max(1, room.height()));
+    // Some of the title bar stays on the screen, so the window can be dragged back.
+    const int64_t x = std::clamp<int64_t>(left, int64_t(room.left()) - w + 64, room.right() - 64);
+    const int64_t y = std::clamp<int64_t>(top, room.top(), room.bottom() - 32);
+    return QRect(int(x), int(y), int(w), int(h));
+}
+
 }  // namespace orbiqa

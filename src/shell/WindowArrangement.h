@@ -4,8 +4,11 @@
 // and each window is kept inside the area as far as it fits, title bar and buttons first.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <Qt>
+
+#include <cstdint>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -18,5 +21,9 @@ QSize LeastSize(const QMdiSubWindow& window);
 void TileSubWindows(QMdiArea& area, Qt::Orientation orientation);
 // Each window a title bar lower and to the right of the one before, all of one size.
 void CascadeSubWindows(QMdiArea& area);
+// A placement read from a layout file, held to what a screen of `room` can show: no larger
+// than it, and at least partly on it. A damaged file cannot ask for a window the size of a
+// terabyte or a rectangle whose edges overflow.
+QRect PlacementWithin(int64_t left, int64_t top, int64_t width, int64_t height, const QRect& room);
 
 }  // namespace orbiqa
