@@ -1,5 +1,7 @@
 #include "FaultRelay.h"
 
+#include "PtySupport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -12,32 +14,6 @@
 #include <random>
 
 namespace {
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void MakeRaw(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-    }
-}
-
-// A new pty: returns the master and fills path and a held slave descriptor.
-int NewPty(std::string& path, int& held) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) return -1;
-    path = name;
-    held = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (held >= 0) MakeRaw(held);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return master;
-}
 
 // The relay wakes at most this often: a few bytes' time at 115200 bit/s, about what a
 // serial adapter passes on at once, and far fewer wake-ups than one a byte.

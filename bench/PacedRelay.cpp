@@ -1,5 +1,7 @@
 #include "PacedRelay.h"
 
+#include "PtySupport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -11,32 +13,6 @@
 #include <deque>
 
 namespace {
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void MakeRaw(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-    }
-}
-
-// A new pty: returns the master and fills path and a held slave descriptor.
-int NewPty(std::string& path, int& held) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) return -1;
-    path = name;
-    held = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (held >= 0) MakeRaw(held);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return master;
-}
 
 // One direction of the line: bytes wait here until the line has had time to carry them.
 struct Direction {
