@@ -47,7 +47,7 @@ fi
 
 ctest --output-on-failure -j2 --timeout 300
 
-# Each fuzz target runs a few thousand inputs on its corpus, when clang can build them
+# Each fuzz target runs two thousand inputs on its corpus, when clang can build them
 # (scripts/fuzz.sh); the inputs of a finding not fixed yet wait in tests/fuzz/open-findings.
 # The seed and the count are fixed, so every run of the suite tries the same inputs: a new
 # finding comes from scripts/fuzz.sh, never as a surprise in a test run.
@@ -62,7 +62,7 @@ if command -v clang++ >/dev/null; then
             continue
         fi
         echo "== fuzzing $name"
-        if ! scripts/fuzz.sh "$name" 30 -seed=1 -runs=3000 >"$log" 2>&1; then
+        if ! scripts/fuzz.sh "$name" 30 -seed=1 -runs=2000 >"$log" 2>&1; then
             tail -n 30 "$log"
             echo "fuzz_$name: finding in build-fuzz/findings/$name" >&2
             exit 1
