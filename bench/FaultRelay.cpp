@@ -31,21 +31,14 @@ struct Direction {
 FaultRelay::FaultRelay(int baud, double rate, uint64_t seed, const std::string& otherDevice)
     : Baud(baud), Rate(rate), Seed(seed) {
     FdA = NewPty(PathA, HeldA);
-    if (otherDevice.empty()) {
-        FdB = NewPty(PathB, HeldB);
-    } else {
-        PathB = otherDevice;
-        FdB = open(otherDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (FdB >= 0) MakeRaw(FdB);
-    }
+    FdB = OpenOtherEnd(otherDevice, PathB, HeldB);
     if (Ok()) Thread = std::thread([this] { Run(); });
 }
 
 FaultRelay::~FaultRelay() {
     Running = false;
     if (Thread.joinable()) Thread.join();
-    for (int fd : {FdA, FdB, HeldA, HeldB})
-        if (fd >= 0) close(fd);
+    CloseAll({FdA, FdB, HeldA, HeldB});
 }
 
 int FaultRelay::Faults(bool fromA) const {

@@ -24,21 +24,14 @@ struct Direction {
 
 PacedRelay::PacedRelay(int baud, const std::string& otherDevice) : Baud(baud) {
     FdA = NewPty(PathA, HeldA);
-    if (otherDevice.empty()) {
-        FdB = NewPty(PathB, HeldB);
-    } else {
-        PathB = otherDevice;
-        FdB = open(otherDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (FdB >= 0) MakeRaw(FdB);
-    }
+    FdB = OpenOtherEnd(otherDevice, PathB, HeldB);
     if (Ok()) Thread = std::thread([this] { Run(); });
 }
 
 PacedRelay::~PacedRelay() {
     Running = false;
     if (Thread.joinable()) Thread.join();
-    for (int fd : {FdA, FdB, HeldA, HeldB})
-        if (fd >= 0) close(fd);
+    CloseAll({FdA, FdB, HeldA, HeldB});
 }
 
 void PacedRelay::Run() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -36,6 +37,21 @@ inline int NewPty(std::string& path, int& held) {
     if (held >= 0) MakeRaw(held);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     return master;
+}
+
+// The other end of a relay: an existing device (a simulator's), or with an empty path a
+// second new pty. Returns its descriptor (and fills path, and held for a new pty).
+inline int OpenOtherEnd(const std::string& device, std::string& path, int& held) {
+    if (device.empty()) return NewPty(path, held);
+    path = device;
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) MakeRaw(fd);
+    return fd;
+}
+
+inline void CloseAll(std::initializer_list<int> fds) {
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
 }
 
 }  // namespace
