@@ -146,7 +146,8 @@ int ReportTransfer(bool ok, TConnection* link) {
     // The protocol's verdict, its last step, and beside them what the port itself last said
     // went wrong.
     std::string said = link->TransferResult;
-    if (!link->TransferMessage.empty() && link->TransferMessage != link->LastError)
+    if (!link->TransferMessage.empty() && link->TransferMessage != link->LastError &&
+        link->TransferMessage != link->TransferResult)
         said += (said.empty() ? "" : " ") + link->TransferMessage;
     if (!link->LastError.empty()) said += (said.empty() ? "" : " ") + ("(" + link->LastError + ")");
     if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
