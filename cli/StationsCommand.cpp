@@ -50,7 +50,13 @@ bool StationsCommand::ReadFile() {
     if (Action == "export") return true;
     FileTable = std::make_unique<TStationTable>();
     File = std::make_unique<TStationFile>();
-    return File->Load(Path, *FileTable);
+    // A file restored into a robot is read strictly: a value it does not hold as a number
+    // would go to the robot as 0.
+    const bool strict = Action == "import";
+    if (File->Load(Path, *FileTable, nullptr, strict ? StationFileCheck::Strict : StationFileCheck::Lenient))
+        return true;
+    if (strict) std::fprintf(stderr, "orbiqa-cli: %s; nothing was sent\n", File->LastError().c_str());
+    return false;
 }
 
 int StationsCommand::Run(TConnectionObject& target) {
@@ -64,42 +70,76 @@ int StationsCommand::Run(TConnectionObject& target) {
     return Diff(target);
 }
 
-void StationsCommand::ReadRobot(TConnectionObject& target, TStationTable& table) {
+bool StationsCommand::ReadRobot(TConnectionObject& target, TStationTable& table) {
     ProgressLine progress;
     TRobotStations robot(target, table, &progress);
     robot.TakeRobot();
     table.FileMode = false;
-    // A number for the current set means the robot uses sets: the read asks when sets are on.
-    table.SetsEnabled = true;
     robot.ReadAllStations(false);
+    if (!robot.Failed() && target.IsOpen()) return true;
+    std::fprintf(stderr, "orbiqa-cli: the stations were not read in full: %s\n",
+                 robot.Failed() ? robot.Failure().c_str() : "the device went away");
+    return false;
 }
 
 int StationsCommand::Export(TConnectionObject& target) {
     TStationTable table;
-    ReadRobot(target, table);
-    if (target.NoReply || !target.IsOpen()) {
-        std::fprintf(stderr, "orbiqa-cli: the robot stopped answering; %s is unchanged\n", Path.c_str());
+    if (!ReadRobot(target, table)) {
+        // A backup with holes could never give the robot those values back.
+        std::fprintf(stderr, "orbiqa-cli: %s is unchanged\n", Path.c_str());
         return ExitNoReply;
     }
-    NumberInListOrder(table);
+    table.NumberInListOrder();
     TStationFile file;
     file.Create(Path, table);
     return file.SaveTable(table) ? ExitOk : ExitFile;
 }
 
+namespace {
+
+// What a robot lacks of what a station file needs, or has that the file does not: "" when
+// they match. A file without stations needs nothing.
+std::string Mismatch(const TStationTable& file, const StationFeatures& robot, bool robotSets) {
+    std::string out;
+    auto differ = [&](const char* what, bool inFile, bool onRobot) {
+        if (inFile == onRobot) return;
+        out += std::string(out.empty() ? "" : "; ") + "the file " + (inFile ? "has " : "has no ") + what +
+               ", the robot " + (onRobot ? "has" : "has none");
+    };
+    if (file.StationCount > 0) {
+        const StationFeatures f = file.Features();
+        differ("track", f.Track, robot.Track);
+        differ("yaw", f.Yaw, robot.Yaw);
+        differ("second arm", f.DualArm, robot.DualArm);
+        differ("elevator", f.Elevator, robot.Elevator);
+    }
+    differ("station sets", file.SetsEnabled, robotSets);
+    return out;
+}
+
+}  // namespace
+
 int StationsCommand::Import(TConnectionObject& target) {
     TStationTable& table = *FileTable;
     ProgressLine progress;
     TRobotStations robot(target, table, &progress);
-    // The robot's features are the file's; the set the robot is in decides the first
-    // selection a lower-case station needs.
-    table.FileMode = false;
-    int robotSet = NoValue;
-    if (table.SetsEnabled) {
-        robotSet = robot.Exchange().ReadStationValue("", 7);
-        table.CurrentSet = robotSet == NoValue ? -1 : robotSet;
+    // The file must be for a robot like this one: the same features and the same use of
+    // sets, or its stations would land on other axes, arms or sets.
+    const StationFeatures features = StationFeatures::FromDescription(target.TargetDescription);
+    const int robotSet = robot.Exchange().ReadStationValue("", 7);
+    if (target.NoReply || !target.IsOpen()) {
+        std::fprintf(stderr, "orbiqa-cli: the robot stopped answering; nothing was written\n");
+        return ExitNoReply;
     }
-    robot.WriteScanningGlobals();
+    if (const std::string why = Mismatch(table, features, robotSet != NoValue); !why.empty()) {
+        std::fprintf(stderr, "orbiqa-cli: %s is not for this robot: %s; nothing was written\n", Path.c_str(),
+                     why.c_str());
+        return ExitNoStationDialect;
+    }
+    table.Axes = robot.AxisCount();
+    table.FileMode = false;
+    table.CurrentSet = robotSet == NoValue ? -1 : robotSet;
+    if (!robot.WriteScanningGlobals()) return ImportFailed(robot, target);
     table.AnyChanged = false;
     for (TStationRecord& r : table.Rows) {
         r.Changed = r.Defined();
@@ -107,22 +147,27 @@ int StationsCommand::Import(TConnectionObject& target) {
     }
     if (!table.AnyChanged) table.AnyChanged = true;  // nothing to write, but the store is asked all the same
     const bool stored = robot.SaveTable();
+    if (!stored) return ImportFailed(robot, target);
     if (robotSet != NoValue) robot.SelectSet('a', robotSet);  // the robot is left in its own set
-    if (target.NoReply) {
-        std::fprintf(stderr, "orbiqa-cli: the robot stopped answering\n");
-        return ExitNoReply;
-    }
-    if (!stored) std::fprintf(stderr, "orbiqa-cli: the robot did not accept storing its stations\n");
-    return stored ? ExitOk : ExitDiffers;
+    return ExitOk;
+}
+
+int StationsCommand::ImportFailed(TRobotStations& robot, TConnectionObject& target) {
+    const TStationTable& table = *FileTable;
+    std::string left;
+    for (const TStationRecord& r : table.Rows)
+        if (r.Defined() && r.Changed) left += (left.empty() ? "" : " ") + table.DisplayName(r);
+    const bool silent = robot.Unanswered() || !target.IsOpen();
+    std::fprintf(stderr, "orbiqa-cli: %s\n",
+                 robot.Failed() ? robot.Failure().c_str() : "the robot did not accept storing its stations");
+    if (!left.empty()) std::fprintf(stderr, "orbiqa-cli: not written: %s\n", left.c_str());
+    std::fprintf(stderr, "orbiqa-cli: the stations were not stored; the robot keeps its stored copy\n");
+    return silent ? ExitNoReply : ExitDiffers;
 }
 
 int StationsCommand::Diff(TConnectionObject& target) {
     TStationTable robot;
-    ReadRobot(target, robot);
-    if (target.NoReply || !target.IsOpen()) {
-        std::fprintf(stderr, "orbiqa-cli: the robot stopped answering\n");
-        return ExitNoReply;
-    }
+    if (!ReadRobot(target, robot)) return ExitNoReply;
     const std::vector<std::string> lines = StationDifferences(*FileTable, robot);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return lines.empty() ? ExitOk : ExitDiffers;

@@ -8,6 +8,7 @@
 namespace orbiqa {
 
 class TConnectionObject;
+class TRobotStations;
 class TStationFile;
 class TStationTable;
 
@@ -28,8 +29,10 @@ private:
     int Export(TConnectionObject& target);
     int Import(TConnectionObject& target);
     int Diff(TConnectionObject& target);
-    // The robot's whole table, sets as kind 7 tells.
-    void ReadRobot(TConnectionObject& target, TStationTable& table);
+    // The robot's whole table; false (said on stderr) when it could not be read in full.
+    bool ReadRobot(TConnectionObject& target, TStationTable& table);
+    // Says what an import could not write and why; the exit code.
+    int ImportFailed(TRobotStations& robot, TConnectionObject& target);
 
     std::string Action;
     std::string Path;

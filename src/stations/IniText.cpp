@@ -32,7 +32,12 @@ bool IsComment(const std::string& line) {
 
 }  // namespace
 
-IniText::IniText(const std::string& text) {
+IniText::IniText(const std::string& whole) {
+    // An editor that saved the file as UTF-8 may have put a byte order mark in front of the
+    // first section; it is no part of that section's name.
+    const std::string mark = "\xEF\xBB\xBF";
+    if (whole.compare(0, mark.size(), mark) == 0) Bom = mark;
+    const std::string text = whole.substr(Bom.size());
     if (text.find("\r\n") != std::string::npos) LineEnd = "\r\n";
     size_t at = 0;
     while (at < text.size()) {
@@ -111,8 +116,15 @@ void IniText::EraseSection(const std::string& section) {
     Lines.erase(Lines.begin() + header, Lines.begin() + SectionEnd(header));
 }
 
+std::vector<std::string> IniText::Sections() const {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines)
+        if (const auto name = HeaderName(line)) names.push_back(*name);
+    return names;
+}
+
 std::string IniText::Text() const {
-    std::string out;
+    std::string out = Bom;
     for (size_t i = 0; i < Lines.size(); ++i) {
         out += Lines[i];
         if (i + 1 < Lines.size() || EndsWithLineEnd) out += LineEnd;

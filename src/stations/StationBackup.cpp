@@ -8,17 +8,6 @@
 
 namespace orbiqa {
 
-void NumberInListOrder(TStationTable& table) {
-    int position = 0;
-    for (const std::string& name : table.List) {
-        char letter;
-        int set;
-        TStationTable::ParseListName(name, table.SetsEnabled, letter, set);
-        if (TStationRecord* r = table.Row(StationIndex(letter, set)); r && r->Defined()) r->Position = position++;
-    }
-    table.StationCount = position;
-}
-
 namespace {
 
 // A station's identity whatever table it comes from: its letter, and its set when it is a
@@ -45,6 +34,13 @@ std::vector<std::string> StationDifferences(const TStationTable& file, const TSt
     for (const auto& [key, r] : inFile) keys[key] = true;
     for (const auto& [key, r] : onRobot) keys[key] = true;
     std::vector<std::string> lines;
+    auto compare = [&](const std::string& name, const char* what, int a, int b) {
+        if (a != b) lines.push_back(name + " " + what + " file=" + FormatValue(a) + " robot=" + FormatValue(b));
+    };
+    compare("General", "ScannerType", file.ScannerType, robot.ScannerType);
+    compare("General", "WaferThickness", file.WaferThickness, robot.WaferThickness);
+    compare("General", "BeamThreshold.0", file.BeamThreshold0, robot.BeamThreshold0);
+    compare("General", "BeamThreshold.1", file.BeamThreshold1, robot.BeamThreshold1);
     for (const auto& [key, unused] : keys) {
         const std::string name = StationDisplayName(key.second, key.first, sets);
         const auto f = inFile.find(key);
@@ -56,10 +52,9 @@ std::vector<std::string> StationDifferences(const TStationTable& file, const TSt
         } else {
             for (const StationField& field : StationFileFields()) {
                 if (field.HostOnly || !field.Applies(robot.Features())) continue;
-                const int a = field.Get(*f->second);
-                const int b = field.Get(*r->second);
-                if (a != b)
-                    lines.push_back(name + " " + field.Key + " file=" + FormatValue(a) + " robot=" + FormatValue(b));
+                // A file of an earlier version does not hold the key: nothing to compare.
+                if (field.Optional && field.Get(*f->second) == NoValue) continue;
+                compare(name, field.Key, field.Get(*f->second), field.Get(*r->second));
             }
         }
     }

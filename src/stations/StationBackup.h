@@ -9,13 +9,10 @@
 
 namespace orbiqa {
 
-// Gives the defined stations the file positions of their order in the station list, and
-// makes the station count that of the list: the table then saves as a fresh station file.
-void NumberInListOrder(TStationTable& table);
-
-// One line per difference between the stations of a file and those of a robot, in table
-// order: "NAME FIELD file=F robot=R", "NAME only-in-file", "NAME only-on-robot". Fields
-// are those the robot's features give; values the program keeps for itself are left out.
+// One line per difference between the stations of a file and those of a robot: first the
+// scanning globals ("General KEY file=F robot=R"), then in table order "NAME FIELD file=F
+// robot=R", "NAME only-in-file", "NAME only-on-robot". Fields are those the robot's features
+// give; values the program keeps for itself are left out.
 std::vector<std::string> StationDifferences(const TStationTable& file, const TStationTable& robot);
 
 }  // namespace orbiqa

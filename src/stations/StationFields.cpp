@@ -65,16 +65,55 @@ const std::vector<StationField>& StationFileFields() {
             FIELD("ScanYRight", Yaw, r.ScanRight[3]),
             FIELD("statMappingEE", DualArm, r.statMappingEE),
             FIELD("RetractPosG", Yaw, r.RetractPosG),
+            // Not in the files of earlier versions; a backup without it could never give a
+            // yaw robot its approach offsets back.
+            FIELD("ApproachOffsetG", Yaw, r.ApproachOffsetG),
             FIELD("ElevatorAxis", Elevator, r.ElevatorAxis),
             FIELD("PickupPosV", Elevator, r.PickupPosV),
         };
-        for (StationField& field : f)
-            field.HostOnly = field.Key == std::string("SrcPos") || field.Key == std::string("SrcBeg") ||
-                             field.Key == std::string("SrcDist");
+        for (StationField& field : f) {
+            const std::string key = field.Key;
+            field.HostOnly = key == "SrcPos" || key == "SrcBeg" || key == "SrcDist";
+            field.Optional = key == "ApproachOffsetG";
+        }
         return f;
     }();
 #undef FIELD
     return fields;
 }
+
+}  // namespace orbiqa
+
+namespace orbiqa {
+
+int StationFieldIndex(const TStationRecord& r, const int& value) {
+    const std::vector<StationField>& fields = StationFileFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (&fields[i].Ref(const_cast<TStationRecord&>(r)) == &value) return int(i);
+    return -1;
+}
+
+std::string StationFieldKey(const TStationRecord& r, const int& value) {
+    const int index = StationFieldIndex(r, value);
+    return index < 0 ? std::string() : StationFileFields()[size_t(index)].Key;
+}
+
+namespace {
+
+// The bits of every key of that value: the fourth coordinate has one for a track and one
+// for yaw.
+uint64_t KeyBits(const TStationRecord& r, const int& value) {
+    const std::vector<StationField>& fields = StationFileFields();
+    uint64_t bits = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (&fields[i].Ref(const_cast<TStationRecord&>(r)) == &value) bits |= uint64_t(1) << i;
+    return bits;
+}
+
+}  // namespace
+
+bool StationValueTaught(const TStationRecord& r, const int& value) { return (r.Untaught & KeyBits(r, value)) == 0; }
+
+void MarkTaught(TStationRecord& r, const int& value) { r.Untaught &= ~KeyBits(r, value); }
 
 }  // namespace orbiqa

@@ -1,8 +1,11 @@
 #include "stations/TRobotStations.h"
 
+#include <algorithm>
+
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "connections/TConnectionObject.h"
+#include "stations/StationFields.h"
 
 namespace orbiqa {
 
@@ -12,9 +15,37 @@ constexpr int SetKind = 7;
 
 std::string Name(char letter) { return std::string(1, letter); }
 
+// The values of a position reply, NoValue where the robot gave none.
+std::vector<int> Unknown(size_t n) { return std::vector<int>(n, NoValue); }
+
 }  // namespace
 
+class TRobotStations::Operation {
+public:
+    explicit Operation(TRobotStations& owner) : Owner(owner) {
+        if (Owner.Depth++ == 0) {
+            Owner.X.ClearFault();
+            Owner.FailureText.clear();
+            Owner.FailedField.clear();
+        }
+    }
+    ~Operation() { --Owner.Depth; }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    TRobotStations& Owner;
+};
+
 bool TRobotStations::Bound() const { return X.Connection().IsOpen(); }
+
+void TRobotStations::Conclude(char letter, const std::string& field) {
+    if (X.Fault() == StationFault::None || !FailureText.empty()) return;
+    std::string where;
+    if (IsStationLetter(letter)) where = "station " + Name(letter);
+    if (!field.empty()) where += (where.empty() ? "" : ", ") + field;
+    FailureText = (where.empty() ? "" : where + ": ") + X.FaultText();
+}
 
 void TRobotStations::Show(int panel, const std::string& text) {
     if (Status) Status->ShowStatus(panel, text);
@@ -22,8 +53,8 @@ void TRobotStations::Show(int panel, const std::string& text) {
 
 void TRobotStations::SelectSet(char letter, int set) {
     if (T.SetsEnabled && set != T.CurrentSet && IsLowerStation(letter)) {
-        X.WriteStationValue("", SetKind, set);
-        T.CurrentSet = set;
+        // Until the robot has taken the set, it is in none the table knows of.
+        T.CurrentSet = X.WriteStationValue("", SetKind, set) ? set : -1;
     }
 }
 
@@ -40,12 +71,14 @@ void TRobotStations::TakeRobot() {
     T.SingleArmPositions = T.SingleArmScans = false;
 }
 
-void TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
-    if (T.FileMode || !Bound()) return;
-    if (!InFullRead) {
+bool TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
+    if (T.FileMode || !Bound()) return false;
+    Operation op(*this);
+    const bool alone = !InFullRead;
+    TConnectionObject& c = X.Connection();
+    if (alone) {
         // Whatever the controller sent by itself goes, and its messages stay off meanwhile.
         // A full read has done this once for all its stations.
-        TConnectionObject& c = X.Connection();
         c.DiscardInput();
         Delay(100);
         c.SetInfoMode(0, 0);
@@ -58,23 +91,27 @@ void TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
     r.Set = set;
     SelectSet(letter, set);
     r.EndEffectorNumber = X.ReadStationValue(s, 10);
-    const int arm = r.EndEffectorNumber == 1 ? 1 : 0;
+    const size_t arm = r.EndEffectorNumber == 1 ? 1 : 0;
+    // A dual-arm robot's reply shape, known from each reply itself: fewer values than the
+    // robot has axes carry one R only (T, R, Z, fourth), else T, R1, R2, Z, fourth.
+    auto singleR = [&](int count, bool& flag) {
+        if (count > 0 && count != NoValue && T.Axes > 0) flag = count < T.Axes;
+        return flag;
+    };
 
     // Pick coordinates.
+    r.OtherArmR.fill(NoValue);
     if (T.WithDualArm) {
-        std::vector<int> v(10, 0);
-        for (size_t i = 0; i < r.PickupPos.size(); ++i) v[i] = r.PickupPos[i];
-        X.ReadStationValues(s, 12, 9, v);
-        if (T.SingleArmPositions) {
+        std::vector<int> v = Unknown(10);
+        if (singleR(X.ReadStationValues(s, 12, 9, v), T.SingleArmPositions)) {
             for (size_t i = 0; i < 4; ++i) r.PickupPos[i] = v[i];
+            r.PickupPos[4] = NoValue;
         } else {
-            r.PickupPos[0] = v[0];
-            r.PickupPos[1] = v[size_t(1 + arm)];
-            r.PickupPos[2] = v[3];
-            r.PickupPos[3] = v[4];
+            r.PickupPos = {v[0], v[1 + arm], v[3], v[4], NoValue};
+            r.OtherArmR[0] = v[2 - arm];
         }
     } else {
-        std::vector<int> v(r.PickupPos.begin(), r.PickupPos.end());
+        std::vector<int> v = Unknown(5);
         X.ReadStationValues(s, 12, 4, v);
         for (size_t i = 0; i < r.PickupPos.size(); ++i) r.PickupPos[i] = v[i];
     }
@@ -102,32 +139,31 @@ void TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
     r.ScanZLow = X.ReadStationValue(s, 36);
     r.ScanZHigh = X.ReadStationValue(s, 37);
     r.ScanSpeed = X.ReadStationValue(s, 38);
-    std::vector<int> left(r.ScanLeft.begin(), r.ScanLeft.end());
-    std::vector<int> center(r.ScanCenter.begin(), r.ScanCenter.end());
-    std::vector<int> right(r.ScanRight.begin(), r.ScanRight.end());
-    X.ReadStationValues(s, 40, 4, left);
-    X.ReadStationValues(s, 39, 4, center);
-    X.ReadStationValues(s, 41, 4, right);
-    auto keep = [](const std::vector<int>& from, StationPoint& to) {
-        for (size_t i = 0; i < to.size() && i < from.size(); ++i) to[i] = from[i];
-    };
+    // A scanning position the firmware cannot report (the legacy dialect has the center
+    // only) is not given: N/A, never 0.
+    std::vector<int> left = Unknown(10), center = Unknown(10), right = Unknown(10);
+    X.ReadStationValues(s, 40, 9, left);
+    const int centerCount = X.ReadStationValues(s, 39, 9, center);
+    X.ReadStationValues(s, 41, 9, right);
     if (T.WithDualArm) {
         r.statMappingEE = X.ReadStationValue(s, 42);
-        if (!T.SingleArmScans) {
+        if (!singleR(centerCount, T.SingleArmScans)) {
             // T, R1, R2, Z, fourth: the R of the station's end effector, then Z and the fourth.
+            size_t point = 1;
             for (std::vector<int>* v : {&left, &center, &right}) {
-                v->resize(std::max<size_t>(v->size(), 5), 0);
-                (*v)[1] = (*v)[size_t(1 + arm)];
+                r.OtherArmR[point++] = (*v)[2 - arm];
+                (*v)[1] = (*v)[1 + arm];
                 (*v)[2] = (*v)[3];
                 (*v)[3] = (*v)[4];
+                (*v)[4] = NoValue;
             }
         }
     } else {
         r.EndEffectorOrientation = X.ReadStationValue(s, 11);
     }
-    keep(left, r.ScanLeft);
-    keep(center, r.ScanCenter);
-    keep(right, r.ScanRight);
+    std::copy_n(left.begin(), r.ScanLeft.size(), r.ScanLeft.begin());
+    std::copy_n(center.begin(), r.ScanCenter.size(), r.ScanCenter.begin());
+    std::copy_n(right.begin(), r.ScanRight.size(), r.ScanRight.begin());
     if (T.WithYaw) {
         r.RetractPosG = X.ReadStationValue(s, 25);
         r.ApproachOffsetG = X.ReadStationValue(s, 26);
@@ -136,16 +172,33 @@ void TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
         r.ElevatorAxis = X.ReadStationValue(s, 44);
         r.PickupPosV = X.ReadStationValue(s, 43);
     }
-    r.Loaded = true;
+    const bool whole = X.Fault() == StationFault::None;
+    r.Loaded = whole;
     r.Changed = false;
+    r.Untaught = 0;
+    // The controller's messages come back as they were, unless a full read does that.
+    if (alone && whole && Bound()) c.RestoreInfoMode();
+    Conclude(letter, "");
     Show(1, "");
     Show(2, "");
     PumpMessages();
+    return whole;
+}
+
+bool TRobotStations::RevertStation(char letter, int set, TStationRecord& r) {
+    Operation op(*this);
+    if (!ReadStation(letter, set, r)) return false;
+    // The slot count is the station's too; an edited one goes back as well.
+    const int slotCount = X.ReadStationValue(Name(letter), 8);
+    Conclude(letter, "");
+    if (Failed()) return false;
+    if (slotCount != NoValue) r.NumberOfSlots = slotCount;
+    return true;
 }
 
 void TRobotStations::TakeListed(char letter, int set, bool lazy, int slotsIfNone, int& result) {
     TStationRecord* r = T.Row(StationIndex(letter, set));
-    if (!r) return;
+    if (!r || X.Fault() != StationFault::None) return;
     r->NumberOfSlots = X.ReadStationValue(Name(letter), 8);
     if (r->NumberOfSlots == NoValue && slotsIfNone != 0) r->NumberOfSlots = slotsIfNone;
     if (r->NumberOfSlots <= 0) return;
@@ -156,11 +209,12 @@ void TRobotStations::TakeListed(char letter, int set, bool lazy, int slotsIfNone
     r->Set = set;
     if (lazy && letter != T.CurrentLetter) return;
     ReadStation(letter, set, *r);
-    if (Status) Status->StationHandled(name, ++Handled, T.StationCount);
+    if (Status) Status->StationHandled(name, ++Handled, std::max(T.StationCount, int(T.List.size())));
 }
 
 int TRobotStations::ReadAllStations(bool lazy) {
     if (!Bound()) return -1;
+    Operation op(*this);
     TConnectionObject& c = X.Connection();
     const int robotType = c.RobotType;
     c.Identify();
@@ -172,14 +226,15 @@ int TRobotStations::ReadAllStations(bool lazy) {
     T.CurrentIndex = -1;
     T.CurrentLetter = NoStationLetter;
     T.AnyChanged = false;
+    T.List.clear();
     c.SetInfoMode(0, 0);
     InFullRead = true;
     Handled = 0;
 
-    if (T.SetsEnabled) {
-        T.CurrentSet = X.ReadStationValue("", SetKind);
-        T.SetsEnabled = T.CurrentSet != NoValue;
-    }
+    // A robot with sets answers with its current set; without, it has no such command. Asked
+    // every time, so that every set's stations are listed whatever the table held before.
+    T.CurrentSet = X.ReadStationValue("", SetKind);
+    T.SetsEnabled = T.CurrentSet != NoValue;
     int passes = 1;
     if (T.SetsEnabled) {
         T.Size(true);
@@ -189,17 +244,17 @@ int TRobotStations::ReadAllStations(bool lazy) {
         T.Size(false);
         T.CurrentSet = 1;
     }
-    T.StationCount = X.ReadStationValue("", 5);
+    const int count = X.ReadStationValue("", 5);
     T.ScannerType = X.ReadStationValue("", 33);
     T.WaferThickness = X.ReadStationValue("", 35);
-    std::vector<int> thresholds{T.BeamThreshold0, T.BeamThreshold1};
+    std::vector<int> thresholds = Unknown(2);
     X.ReadStationValues("", 34, 1, thresholds);
-    thresholds.resize(2, 0);
     T.BeamThreshold0 = thresholds[0];
     T.BeamThreshold1 = thresholds[1];
 
     int result = -1;
-    if (T.StationCount > 0 && T.StationCount != NoValue) {
+    // A robot that does not say how many stations it has is asked for them all the same.
+    if (count > 0) {
         const std::string current = X.ReadStationText("", 6);
         T.CurrentLetter = current.empty() ? NoStationLetter : current[0];
         T.CurrentIndex = StationIndex(T.CurrentLetter, T.CurrentSet);
@@ -211,13 +266,6 @@ int TRobotStations::ReadAllStations(bool lazy) {
         // The set the robot was in: the current station's, and the one it is left in.
         const int robotSet = T.CurrentSet;
         CurrentSetRead = robotSet;
-        if (lazy && T.WithDualArm) {
-            std::vector<int> values;
-            T.SingleArmPositions = X.ReadStationValues(Name(T.CurrentLetter), 12, 9, values) < T.Axes;
-            values.clear();
-            T.SingleArmScans = X.ReadStationValues(Name(T.CurrentLetter), 39, 9, values) < T.Axes;
-        }
-        T.List.clear();
         std::string names = X.ReadStationText("", 4);
         if (!names.empty()) {
             for (int pass = 1; pass <= passes; ++pass) {
@@ -232,7 +280,7 @@ int TRobotStations::ReadAllStations(bool lazy) {
                     TakeListed(letter, pass, lazy, 0, result);
                 }
             }
-            if (T.SetsEnabled) X.WriteStationValue("", SetKind, T.CurrentSet = robotSet);
+            if (T.SetsEnabled) SelectSet('a', robotSet);
         } else {
             // No station list command: every letter is asked for its slots.
             T.SetsEnabled = false;
@@ -240,30 +288,45 @@ int TRobotStations::ReadAllStations(bool lazy) {
             for (int row = 0; row < RowsWithoutSets; ++row) TakeListed(StationLetter(row), 0, lazy, -1, result);
         }
     }
+    // The stations listed are the ones the table has, whatever count the robot gave.
+    T.StationCount = int(T.List.size());
     InFullRead = false;
-    c.RestoreInfoMode();
+    const bool whole = X.Fault() == StationFault::None;
+    Conclude(NoStationLetter, "");
+    if (whole && Bound()) c.RestoreInfoMode();
     // A table cut off by a device that went away has no current station to show.
     return Bound() ? result : -1;
 }
 
-void TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
-    if (!T.InTable(StationIndex(letter, set)) || T.FileMode || !Bound()) return;
+bool TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
+    if (!T.InTable(StationIndex(letter, set)) || T.FileMode || !Bound()) return false;
+    Operation op(*this);
     Show(1, "Saving");
     Show(2, "station " + Name(r.Letter) + " parameters...");
     PumpMessages();
     const std::string s = Name(r.Letter);
+    // Each value is sent unless it was never given (NoValue) or the station file it came
+    // from did not hold it; the first write that fails names its field.
+    auto failed = [&](const int& field) {
+        if (X.Fault() != StationFault::None && FailedField.empty()) FailedField = StationFieldKey(r, field);
+    };
+    auto value = [&](int kind, const int& field) {
+        if (StationValueTaught(r, field) && !X.WriteStationValue(s, kind, field)) failed(field);
+    };
+    auto axis = [&](int kind, const char* name, const int& field) {
+        if (StationValueTaught(r, field) && !X.WriteStationAxis(s, name, field, kind)) failed(field);
+    };
     SelectSet(letter, set);
-    X.WriteStationValue(s, 2, r.NumberOfSlots);
-    X.WriteStationAxis(s, "T", r.PickupPos[0], 12);
-    if (T.WithDualArm) {
-        // The pick R is written as R1 whatever the end effector.
-        X.WriteStationAxis(s, "R1", r.PickupPos[1], 12);
-    } else {
-        X.WriteStationAxis(s, "R", r.PickupPos[1], 12);
-        X.WriteStationValue(s, 11, r.EndEffectorOrientation);
-    }
-    X.WriteStationAxis(s, "Z", r.PickupPos[2], 12);
-    if (T.WithTrack) X.WriteStationAxis(s, "K", r.PickupPos[3], 12);
+    value(2, r.NumberOfSlots);
+    axis(12, "T", r.PickupPos[0]);
+    // A dual-arm station's R is the R of its own paddle: R1 for the primary, R2 for the
+    // secondary; the other paddle's R stays as the robot has it.
+    const std::string armR = "R" + std::to_string(r.EndEffectorNumber == 1 ? 2 : 1);
+    const char* rName = T.WithDualArm ? armR.c_str() : "R";
+    axis(12, rName, r.PickupPos[1]);
+    if (!T.WithDualArm) value(11, r.EndEffectorOrientation);
+    axis(12, "Z", r.PickupPos[2]);
+    if (T.WithTrack) axis(12, "K", r.PickupPos[3]);
     struct Single {
         int TStationRecord::*Field;
         int Kind;
@@ -279,80 +342,104 @@ void TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
         {&TStationRecord::Pitch, 15},             {&TStationRecord::Stroke, 16},
         {&TStationRecord::PickOffset, 17},        {&TStationRecord::CenterOffset, 14},
     };
-    for (const Single& one : singles) X.WriteStationValue(s, one.Kind, r.*one.Field);
+    for (const Single& one : singles) value(one.Kind, r.*one.Field);
     if (T.WithYaw) {
-        X.WriteStationAxis(s, "Y", r.PickupPos[3], 12);
-        X.WriteStationValue(s, 26, r.ApproachOffsetG);
-        X.WriteStationValue(s, 25, r.RetractPosG);
+        axis(12, "Y", r.PickupPos[3]);
+        value(26, r.ApproachOffsetG);
+        value(25, r.RetractPosG);
     }
     if (T.WithElevator) {
-        X.WriteStationValue(s, 44, r.ElevatorAxis);
-        X.WriteStationValue(s, 43, r.PickupPosV);
+        value(44, r.ElevatorAxis);
+        value(43, r.PickupPosV);
     }
     X.StationAction("", 3);
     X.StationAction("", 31);
     // The scanning positions axis by axis, each axis for center, left and right.
-    const std::pair<int, const StationPoint*> scans[] = {{39, &r.ScanCenter}, {40, &r.ScanLeft}, {41, &r.ScanRight}};
-    for (const auto& [kind, point] : scans) X.WriteStationAxis(s, "T", (*point)[0], kind);
-    for (const auto& [kind, point] : scans) X.WriteStationAxis(s, T.WithDualArm ? "R1" : "R", (*point)[1], kind);
-    if (T.WithDualArm) X.WriteStationValue(s, 42, r.statMappingEE);
-    for (const auto& [kind, point] : scans) X.WriteStationAxis(s, "Z", (*point)[2], kind);
+    const std::pair<int, StationPoint*> scans[] = {{39, &r.ScanCenter}, {40, &r.ScanLeft}, {41, &r.ScanRight}};
+    for (const auto& [kind, point] : scans) axis(kind, "T", (*point)[0]);
+    for (const auto& [kind, point] : scans) axis(kind, rName, (*point)[1]);
+    if (T.WithDualArm) value(42, r.statMappingEE);
+    for (const auto& [kind, point] : scans) axis(kind, "Z", (*point)[2]);
     if (T.WithTrack)
-        for (const auto& [kind, point] : scans) X.WriteStationAxis(s, "K", (*point)[3], kind);
+        for (const auto& [kind, point] : scans) axis(kind, "K", (*point)[3]);
     if (T.WithYaw)
-        for (const auto& [kind, point] : scans) X.WriteStationAxis(s, "Y", (*point)[3], kind);
-    X.WriteStationValue(s, 36, r.ScanZLow);
-    X.WriteStationValue(s, 37, r.ScanZHigh);
-    X.WriteStationValue(s, 38, r.ScanSpeed);
+        for (const auto& [kind, point] : scans) axis(kind, "Y", (*point)[3]);
+    value(36, r.ScanZLow);
+    value(37, r.ScanZHigh);
+    value(38, r.ScanSpeed);
     X.StationAction("", 32);
-    // Written only when the robot was there to the end: an edit cut off by a device that went
-    // away stays to be saved again.
-    if (Bound()) r.Changed = false;
+    // Written only when the robot took everything: a station cut off by a refusal, a silent
+    // robot or a device that went away stays to be saved again.
+    const bool written = X.Fault() == StationFault::None && Bound();
+    if (written) r.Changed = false;
+    Conclude(r.Letter, FailedField);
     Show(1, "");
     Show(2, "");
     PumpMessages();
+    return written;
 }
 
 bool TRobotStations::SaveTable() {
     if (T.FileMode || !Bound()) return false;
     if (!T.AnyChanged) return true;
+    Operation op(*this);
     TConnectionObject& c = X.Connection();
     c.SetInfoMode(0, 0);
     Handled = 0;
     int changed = 0;
     for (const TStationRecord& r : T.Rows) changed += r.Changed ? 1 : 0;
-    for (int row = 0; row < T.RowCount(); ++row) {
+    bool written = true;
+    for (int row = 0; row < T.RowCount() && written; ++row) {
         TStationRecord& r = T.Rows[size_t(row)];
         if (!r.Changed) continue;
-        WriteStation(r.Letter, r.Set, r);
-        if (Status) Status->StationHandled(T.DisplayName(r), ++Handled, changed);
+        written = WriteStation(r.Letter, r.Set, r);
+        if (written && Status) Status->StationHandled(T.DisplayName(r), ++Handled, changed);
     }
-    const bool stored = X.StationActionLong("", 1, std::max(1, T.StationCount) * 2000);
+    // Stations written only in part are not stored: the controller's stored copy stays the
+    // one it had, and the stations still to write stay changed.
+    const bool stored = written && X.StationActionLong("", 1, std::max(1, T.StationCount) * 2000);
     T.AnyChanged = !stored;
-    c.RestoreInfoMode();
+    Conclude(NoStationLetter, "");
+    if (!Unanswered() && Bound()) c.RestoreInfoMode();
     return stored;
 }
 
 int TRobotStations::Reload() {
+    Operation op(*this);
     X.StationActionLong("", 0, std::max(1, T.StationCount) * 2000);
     return ReadAllStations(false);
 }
 
-void TRobotStations::WriteScanningGlobals() {
-    if (!Bound()) return;
+bool TRobotStations::WriteScanningGlobals() {
+    if (!Bound()) return false;
+    Operation op(*this);
     X.WriteStationValue("", 33, T.ScannerType);
     X.WriteStationValue("", 35, T.WaferThickness);
     X.WriteStationPair("", 34, T.BeamThreshold0, T.BeamThreshold1);
+    Conclude(NoStationLetter, "");
+    return !Failed();
 }
 
 bool TRobotStations::DeleteStation(char letter, int set) {
     if (!Bound()) return false;
-    if (T.SetsEnabled && IsLowerStation(letter)) {
-        X.WriteStationValue("", SetKind, set);
-        T.CurrentSet = set;  // later writes must know which set the robot is in
+    Operation op(*this);
+    if (X.Dialect() != StationDialect::Current) {
+        FailureText = "This robot's firmware has no command that deletes a station; station " + Name(letter) +
+                      " stays on the robot.";
+        return false;
     }
-    const ExecReply reply = X.Connection().Execute("CSP_ " + Name(letter) + "\r", 1000);
-    return reply.PromptSeen.find('>') != std::string::npos;
+    if (T.SetsEnabled && IsLowerStation(letter)) {
+        // Later writes must know which set the robot is in.
+        T.CurrentSet = X.WriteStationValue("", SetKind, set) ? set : -1;
+        Conclude(letter, "");
+        if (Failed()) return false;
+    }
+    const std::string command = "CSP_ " + Name(letter);
+    const ExecReply reply = X.Connection().Execute(command + "\r", 1000);
+    if (reply.PromptSeen.find('>') != std::string::npos) return true;
+    FailureText = "station " + Name(letter) + ": the robot " +
+                  (X.Connection().NoReply || !Bound() ? "did not answer" : "refused") + " \"" + command + "\"";
+    return false;
 }
 
 }  // namespace orbiqa

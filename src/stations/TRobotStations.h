@@ -38,22 +38,45 @@ public:
     // The number of axes in the current-position reply (at most 10).
     int AxisCount();
     // Reads the table; returns the current station's position in the station list, or -1.
+    // Whether the robot has station sets is asked every time.
     int ReadAllStations(bool lazy);
-    void ReadStation(char letter, int set, TStationRecord& record);
-    void WriteStation(char letter, int set, TStationRecord& record);
-    // Writes every changed station and stores them in the controller; true when the store
-    // action ended on the normal prompt (or nothing had changed).
+    // Reads one station; false when the read was cut short (Failure() says why).
+    bool ReadStation(char letter, int set, TStationRecord& record);
+    // Reads one station again with its slot count: what the editor's Revert shows.
+    bool RevertStation(char letter, int set, TStationRecord& record);
+    // Writes one station; true when the robot took every value. A station the robot did not
+    // take in full stays changed.
+    bool WriteStation(char letter, int set, TStationRecord& record);
+    // Writes every changed station and stores them in the controller; true when every write
+    // and the store action were taken (or nothing had changed). The first write that fails
+    // ends it, before the store.
     bool SaveTable();
     // The controller reloads its stored stations, then the whole table is read.
     int Reload();
-    void WriteScanningGlobals();
-    // Deletes a station in the controller; true when the reply ended on a ">" prompt.
+    bool WriteScanningGlobals();
+    // Deletes a station in the controller; true when the reply ended on a ">" prompt. A
+    // robot whose firmware has no command for it is refused with Failure() saying so.
     bool DeleteStation(char letter, int set);
+
+    // Why the last operation did not end as it should (the station and field, the command
+    // and what the robot did); empty when it did.
+    const std::string& Failure() const { return FailureText; }
+    bool Failed() const { return !FailureText.empty(); }
+    // The robot stopped answering during the last operation.
+    bool Unanswered() const { return X.Fault() == StationFault::NoReply; }
+    // Stops the running operation before its next command; safe to call from a handler that
+    // runs while the operation lets events through.
+    void Cancel() { X.Cancel(); }
     // Selects a set on the robot (with sets, for a lower-case station) when it is not the
     // current one.
     void SelectSet(char letter, int set);
 
 private:
+    // An operation the caller started, as against one that another runs for it: the first
+    // clears what the last one left.
+    class Operation;
+    // Ends an operation: the failure text from the exchange's fault, naming station and field.
+    void Conclude(char letter, const std::string& field);
     bool Bound() const;
     void Show(int panel, const std::string& text);
     // A listed station: its slot count, then its name in the list and its values (or, read
@@ -64,6 +87,9 @@ private:
     TStationTable& T;
     IStationStatus* Status;
     bool InFullRead = false;
+    int Depth = 0;  // operations running, one inside another
+    std::string FailureText;
+    std::string FailedField;  // the file key of the value whose write failed
     int CurrentSetRead = 1;  // the robot's set when a full read began
     int Handled = 0;
 };

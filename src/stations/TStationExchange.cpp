@@ -16,27 +16,80 @@ std::string TStationExchange::BuildStationCommand(const std::string& mnemonic, c
     return orbiqa::BuildStationCommand(mnemonic, station, forWrite, C.ValueSeparator);
 }
 
+void TStationExchange::ClearFault() {
+    Stopped = StationFault::None;
+    StoppedAt.clear();
+    CancelRequested = false;
+}
+
+std::string TStationExchange::FaultText() const {
+    switch (Stopped) {
+        case StationFault::None: return {};
+        case StationFault::Refused: return "the robot refused \"" + StoppedAt + "\"";
+        case StationFault::NoReply: return "the robot did not answer \"" + StoppedAt + "\"";
+        case StationFault::Cancelled: return "cancelled before \"" + StoppedAt + "\"";
+    }
+    return {};
+}
+
+bool TStationExchange::MaySend(const std::string& command) {
+    if (Stopped == StationFault::None && CancelRequested) {
+        Stopped = StationFault::Cancelled;
+        StoppedAt = command;
+    }
+    return Stopped == StationFault::None;
+}
+
+bool TStationExchange::Answered(const std::string& command) {
+    if (C.IsOpen() && !C.NoReply) return true;
+    Stopped = StationFault::NoReply;
+    StoppedAt = command;
+    return false;
+}
+
+template <typename Ask>
+auto TStationExchange::Query(const std::string& command, Ask ask) {
+    auto result = ask();
+    // One lost reply is worth a second question; a robot that stays silent stops the rest.
+    if (C.IsOpen() && C.NoReply) result = ask();
+    Answered(command);
+    return result;
+}
+
 int TStationExchange::ReadStationValue(const std::string& station, int kind) {
     const std::string mnemonic = StationCommand(kind, ForRead);
     if (mnemonic.empty()) return NoValue;
-    return C.QueryValue(BuildStationCommand(mnemonic, station, false), false);
+    const std::string command = BuildStationCommand(mnemonic, station, false);
+    if (!MaySend(command)) return NoValue;
+    return Query(command, [&] { return C.QueryValue(command, false); });
 }
 
 std::string TStationExchange::ReadStationText(const std::string& station, int kind) {
     const std::string mnemonic = StationCommand(kind, ForRead);
     if (mnemonic.empty()) return {};
-    return C.QueryText(BuildStationCommand(mnemonic, station, false));
+    const std::string command = BuildStationCommand(mnemonic, station, false);
+    if (!MaySend(command)) return {};
+    return Query(command, [&] { return C.QueryText(command); });
 }
 
 int TStationExchange::ReadStationValues(const std::string& station, int kind, int lastIndex,
                                         std::vector<int>& values) {
     const std::string mnemonic = StationCommand(kind, ForRead);
     if (mnemonic.empty()) return NoValue;
-    return C.QueryValues(BuildStationCommand(mnemonic, station, false), false, lastIndex, values);
+    const std::string command = BuildStationCommand(mnemonic, station, false);
+    if (!MaySend(command)) return 0;
+    return Query(command, [&] { return C.QueryValues(command, false, lastIndex, values); });
 }
 
 bool TStationExchange::Send(const std::string& command, int allowance) {
-    return C.Execute(command + "\r", allowance).Accepted;
+    if (!MaySend(command)) return false;
+    const bool accepted = C.Execute(command + "\r", allowance).Accepted;
+    if (!Answered(command)) return false;
+    if (!accepted) {
+        Stopped = StationFault::Refused;
+        StoppedAt = command;
+    }
+    return accepted;
 }
 
 bool TStationExchange::WriteStationValue(const std::string& station, int kind, int value) {

@@ -1,8 +1,14 @@
 // Station parameters read from and written to a robot, one command at a time, in the dialect
 // its firmware speaks. Values are never sent as NoValue: a field the robot never gave is not
 // written back.
+//
+// The first command that goes wrong stops the exchange: a write the robot refused, a command
+// it did not answer (a read is asked twice first), a link that went away, or a cancel. Every
+// later call sends nothing and fails at once, so a long sequence ends within one command's
+// time instead of waiting out every command that is left, and says which command it was.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,8 @@
 namespace orbiqa {
 
 class TConnectionObject;
+
+enum class StationFault { None, Refused, NoReply, Cancelled };
 
 class TStationExchange {
 public:
@@ -36,12 +44,32 @@ public:
     bool StationAction(const std::string& station, int kind) { return StationActionLong(station, kind, 400); }
     bool StationActionLong(const std::string& station, int kind, int allowance);
 
+    // What stopped the exchange, and the command that did (without its CR).
+    StationFault Fault() const { return Stopped; }
+    const std::string& FaultCommand() const { return StoppedAt; }
+    // "the robot refused "PGD_ B 500"" and the like; empty without a fault.
+    std::string FaultText() const;
+    // A new operation starts with a clean slate.
+    void ClearFault();
+    // Asks the running sequence to stop before its next command; safe from any thread.
+    void Cancel() { CancelRequested = true; }
+
     std::string MotionCommand(int kind, int direction) const;
     int QueryMotionValues(const std::string& argument, int kind, int lastIndex, std::vector<int>& values);
 
 private:
     bool Send(const std::string& command, int allowance);
+    // False, sending nothing, once the exchange has stopped (a cancel stops it here).
+    bool MaySend(const std::string& command);
+    // After a command: a reply that never came (or a link that went away) stops the exchange.
+    bool Answered(const std::string& command);
+    // A query asked again once when its reply did not come.
+    template <typename Ask>
+    auto Query(const std::string& command, Ask ask);
     TConnectionObject& C;
+    StationFault Stopped = StationFault::None;
+    std::string StoppedAt;
+    std::atomic<bool> CancelRequested{false};
 };
 
 }  // namespace orbiqa

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <map>
+#include <optional>
+
 
 #include "base/TextUtils.h"
 #include "base/WholeFile.h"
@@ -29,6 +32,11 @@ struct TStationFile::Ini {
         const auto value = Data.Value(section, key);
         return value ? StrToIntZero(*value) : def;
     }
+    // The value as a whole 32-bit number; false when it is missing or anything else.
+    bool ReadExact(const std::string& section, const char* key, int& out) const {
+        const auto value = Data.Value(section, key);
+        return value && TryStrToInt(*value, out);
+    }
     std::string ReadText(const std::string& section, const char* key) const {
         return Data.Value(section, key).value_or("");
     }
@@ -37,26 +45,83 @@ struct TStationFile::Ini {
     bool HasSection(const std::string& section) const { return Data.HasSection(section); }
 };
 
+namespace {
+
+// The station sections of a file below count, by number: "Station.N" with N in decimal.
+// Only the sections that are there are looked at, whatever count the file claims.
+std::map<int, std::string> StationSections(const IniText& text, int count) {
+    std::map<int, std::string> out;
+    for (const std::string& name : text.Sections()) {
+        if (name.size() < 9 || UpperCase(name.substr(0, 8)) != "STATION.") continue;
+        int n = -1;
+        if (!TryStrToInt(name.substr(8), n) || n < 0 || n >= count || SectionName(n) != "Station." + name.substr(8))
+            continue;
+        out.emplace(n, name);  // the first of repeated sections counts, as for every key
+    }
+    return out;
+}
+
+std::string Quoted(const std::optional<std::string>& value) {
+    return value ? "\"" + *value + "\"" : std::string("missing");
+}
+
+}  // namespace
+
 TStationFile::TStationFile() : Text(std::make_unique<Ini>()) {}
 TStationFile::~TStationFile() = default;
 
-bool TStationFile::Load(const std::string& path, TStationTable& table, int* selection) {
+bool TStationFile::Fail(const std::string& text) {
+    Error = text;
+    return false;
+}
+
+bool TStationFile::Load(const std::string& path, TStationTable& out, int* selection, StationFileCheck check) {
+    const bool strict = check == StationFileCheck::Strict;
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        Error = file.errorString().toStdString();
-        Prompts().Message(MsgKind::Error, "Cannot read file " + path + ": " + Error);
+        Error = path + ": " + file.errorString().toStdString();
+        if (!strict) Prompts().Message(MsgKind::Error, "Cannot read file " + path + ": " + file.errorString().toStdString());
         return false;
     }
     const QByteArray bytes = file.readAll();
-    Text = std::make_unique<Ini>();
-    Text->Data = IniText(bytes.toStdString());
-    FilePath = path;
-    const Ini& in = *Text;
+    if (strict && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")))
+        return Fail(path + ": the file is UTF-16 text (it begins with its byte order mark); save it as plain text");
+    auto text = std::make_unique<Ini>();
+    text->Data = IniText(bytes.toStdString());
+    const Ini& in = *text;
+    // "FILE: [Section] Key=value: reason", for a strict read that stops.
+    auto bad = [&](const std::string& section, const char* key, const char* reason) {
+        return Fail(path + ": [" + section + "] " + key + " " + Quoted(in.Data.Value(section, key)) + ": " + reason);
+    };
+    // A key of a strict read: a whole 32-bit number, or the read stops.
+    auto exact = [&](const std::string& section, const char* key, int& value) {
+        return in.ReadExact(section, key, value) || bad(section, key, "not a whole 32-bit number");
+    };
 
+    TStationTable table;
     table.FileMode = true;
-    table.List.clear();
-    table.StationCount = in.Read(General, "Stations");
-    table.Axes = in.Read(General, "Axes");
+    int count = 0, axes = 0, sets = 0;
+    if (strict) {
+        if (!in.HasSection(General)) return Fail(path + ": no [General] section; this is not a station file");
+        if (!exact(General, "Stations", count)) return false;
+        if (count < 0) return bad(General, "Stations", "not a station count");
+        if (in.Data.Value(General, "Axes") && !exact(General, "Axes", axes)) return false;
+        if (in.Data.Value(General, "EnableSets") && !exact(General, "EnableSets", sets)) return false;
+        for (const auto& [key, field] : {std::pair{"ScannerType", &table.ScannerType},
+                                         {"WaferThickness", &table.WaferThickness},
+                                         {"BeamThreshold.0", &table.BeamThreshold0},
+                                         {"BeamThreshold.1", &table.BeamThreshold1}}) {
+            int value = 0;
+            if (!exact(General, key, value)) return false;
+            *field = value;
+        }
+    } else {
+        count = in.Read(General, "Stations");
+        axes = in.Read(General, "Axes");
+        sets = in.Read(General, "EnableSets");
+    }
+    table.StationCount = count;
+    table.Axes = axes;
     StationFeatures f;
     if (table.StationCount < 1) {
         f.Track = table.Axes > 3;
@@ -69,44 +134,88 @@ bool TStationFile::Load(const std::string& path, TStationTable& table, int* sele
         f.Elevator = present("ElevatorAxis");
     }
     table.SetFeatures(f);
-    table.SetsEnabled = in.Read(General, "EnableSets") > 0;
+    table.SetsEnabled = sets > 0;
     table.Size(table.SetsEnabled);
-    table.ScannerType = in.Read(General, "ScannerType");
-    table.WaferThickness = in.Read(General, "WaferThickness");
-    table.BeamThreshold0 = in.Read(General, "BeamThreshold.0");
-    table.BeamThreshold1 = in.Read(General, "BeamThreshold.1");
-    table.CurrentIndex = -1;
-    table.CurrentLetter = NoStationLetter;
-    table.CurrentSet = -1;
+    if (!strict) {
+        table.ScannerType = in.Read(General, "ScannerType");
+        table.WaferThickness = in.Read(General, "WaferThickness");
+        table.BeamThreshold0 = in.Read(General, "BeamThreshold.0");
+        table.BeamThreshold1 = in.Read(General, "BeamThreshold.1");
+    }
 
-    for (int n = 0; n < table.StationCount; ++n) {
-        const std::string section = SectionName(n);
-        if (!in.HasSection(section)) continue;
+    const std::map<int, std::string> sections = StationSections(in.Data, table.StationCount);
+    if (strict && int(sections.size()) < table.StationCount) {
+        int missing = 0;
+        while (sections.count(missing)) ++missing;
+        return Fail(path + ": [General] Stations \"" + std::to_string(table.StationCount) + "\": there is no [" +
+                    SectionName(missing) + "]");
+    }
+    std::vector<std::string> longNames;
+    for (const auto& [n, section] : sections) {
         const std::string name = in.ReadText(section, "StationName");
         const char letter = name.empty() ? '#' : name[0];
+        if (strict && !IsStationLetter(letter)) return bad(section, "StationName", "not a station letter");
+        if (name.size() > 1) longNames.push_back(name);
         int set = 0;
-        std::string display = name;
         if (table.SetsEnabled) {
+            int stored = 0;
+            if (strict && IsLowerStation(letter) && !exact(section, "StationSet", stored)) return false;
             set = in.Read(section, "StationSet") + 1;
             if (!IsLowerStation(letter)) set = 0;
-            else if (set < 1 || set > StationSetCount) set = 1;
-            display = StationDisplayName(letter, set, true);
+            else if (set < 1 || set > StationSetCount) {
+                if (strict) return bad(section, "StationSet", "not a set 0..3");
+                set = 1;
+            }
         }
+        // A longer name is the station of its first letter: the one a robot knows it by.
+        const std::string display = StationDisplayName(letter, set, table.SetsEnabled);
         const int row = StationIndex(letter, set);
         TStationRecord* r = table.Row(row);
         if (!r) continue;
+        *r = TStationRecord{};
         r->Position = n;
         r->Letter = letter;
         r->Set = set;
-        for (const StationField& field : StationFileFields())
-            if (field.Applies(f)) field.Ref(*r) = in.Read(section, field.Key);
+        r->ApproachOffsetG = NoValue;  // older files do not hold it: not given, not sent
+        const std::vector<StationField>& fields = StationFileFields();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const StationField& field = fields[i];
+            if (!field.Applies(f)) continue;
+            int value = 0;
+            const bool present = in.Data.Value(section, field.Key).has_value();
+            if (in.ReadExact(section, field.Key, value)) {
+                field.Ref(*r) = value;
+            } else if (field.Optional && !present) {
+                field.Ref(*r) = NoValue;
+            } else if (strict && (present || !field.HostOnly)) {
+                return bad(section, field.Key, present ? "not a whole 32-bit number" : "missing");
+            } else {
+                field.Ref(*r) = in.Read(section, field.Key);
+                r->Untaught |= uint64_t(1) << i;
+            }
+        }
         r->Loaded = true;
-        if (table.ListIndexOf(display) >= 0)
+        if (table.ListIndexOf(display) >= 0) {
+            if (strict) return bad(section, "StationName", "a second station of that name");
             Prompts().TitledMessage(MsgKind::Error, "Error", "Duplicated Station: " + display);
+        }
         table.List.push_back(display);
         table.CurrentIndex = row;
         table.CurrentLetter = letter;
         table.CurrentSet = set;
+    }
+    if (!longNames.empty()) {
+        std::string names;
+        for (const std::string& name : longNames) names += (names.empty() ? "" : ", ") + name;
+        Prompts().Message(MsgKind::Warning, path + ": station names are one letter; " + names +
+                                                " listed under the first letter");
+    }
+    if (int(sections.size()) < table.StationCount) {
+        // A count beyond the sections there are names stations that do not exist; the table
+        // counts the ones it has, so that a new station cannot land on another's number.
+        Prompts().Message(MsgKind::Warning, path + ": the file names " + std::to_string(table.StationCount) +
+                                                " stations but holds " + std::to_string(sections.size()));
+        table.StationCount = int(table.List.size());
     }
     int selected = -1;
     if (!table.List.empty()) {
@@ -118,6 +227,9 @@ bool TStationFile::Load(const std::string& path, TStationTable& table, int* sele
     }
     if (selection) *selection = selected;
     table.AnyChanged = false;
+    Text = std::move(text);
+    FilePath = path;
+    out = std::move(table);
     return true;
 }
 
@@ -144,7 +256,8 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
     if (table.SetsEnabled) out.Write(section, "StationSet", IsLowerStation(letter) ? set - 1 : set);
     const StationFeatures f = table.Features();
     for (const StationField& field : StationFileFields())
-        if (field.Applies(f)) out.Write(section, field.Key, field.Get(record));
+        if (field.Applies(f) && !(field.Optional && field.Get(record) == NoValue))
+            out.Write(section, field.Key, field.Get(record));
     return true;
 }
 
@@ -159,9 +272,25 @@ bool TStationFile::Commit() {
 
 bool TStationFile::WriteStation(TStationTable& table, char letter, int set, TStationRecord& record) {
     if (!Attached()) return false;
-    if (!PutStation(table, letter, set, record)) return true;  // outside the table: nothing to write
+    if (!table.InTable(StationIndex(letter, set))) return true;  // outside the table: nothing to write
+    // A station saved with no slots loses its section, wherever the others are.
+    if (record.NumberOfSlots != 0 && !table.InListOrder()) return SaveStations(table);
+    PutStation(table, letter, set, record);
     if (!Commit()) return false;
     record.Changed = false;
+    return true;
+}
+
+bool TStationFile::SaveStations(TStationTable& table) {
+    // A station taken out of the table, or one added after it, leaves the sections out of
+    // the list's order: every station goes to the section of its place in the list, so that
+    // the count in [General] reaches each of them and none lands on another's section.
+    table.NumberInListOrder();
+    for (TStationRecord& r : table.Rows)
+        if (r.Defined()) PutStation(table, r.Letter, r.Set, r);
+    if (!Commit()) return false;
+    for (TStationRecord& r : table.Rows)
+        if (r.Defined()) r.Changed = false;
     return true;
 }
 
@@ -174,11 +303,7 @@ bool TStationFile::SaveTable(TStationTable& table) {
     out.Write(General, "WaferThickness", table.WaferThickness);
     out.Write(General, "BeamThreshold.0", table.BeamThreshold0);
     out.Write(General, "BeamThreshold.1", table.BeamThreshold1);
-    for (TStationRecord& r : table.Rows)
-        if (r.Defined()) PutStation(table, r.Letter, r.Set, r);
-    if (!Commit()) return false;
-    for (TStationRecord& r : table.Rows)
-        if (r.Defined()) r.Changed = false;
+    if (!SaveStations(table)) return false;
     table.AnyChanged = false;
     return true;
 }

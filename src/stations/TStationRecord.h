@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+
+#include "base/TextUtils.h"
 
 namespace orbiqa {
 
@@ -59,6 +62,13 @@ struct TStationRecord {
     int ApproachOffsetG = 0;  // exchanged with the robot only, never kept in files
     int ElevatorAxis = 0;
     int PickupPosV = 0;
+    // A dual-arm robot keeps an R for each paddle; the record shows and writes the one of
+    // EndEffectorNumber, and keeps the other paddle's here (pick, left, center, right scan)
+    // so that choosing the other paddle shows that paddle's own R. NoValue: never read.
+    std::array<int, 4> OtherArmR{NoValue, NoValue, NoValue, NoValue};
+    // Station file keys (bit n for StationFileFields()[n]) that the file did not hold as a
+    // number: shown as 0, but never sent to a robot unless the user types a value.
+    uint64_t Untaught = 0;
 
     bool Defined() const { return NumberOfSlots > 0; }
 };

@@ -86,6 +86,34 @@ void TStationTable::RemoveStation(int row, bool renumber) {
     }
 }
 
+void TStationTable::NumberInListOrder() {
+    int position = 0;
+    std::vector<const TStationRecord*> numbered;
+    for (const std::string& name : List) {
+        char letter;
+        int set;
+        ParseListName(name, SetsEnabled, letter, set);
+        TStationRecord* r = Row(StationIndex(letter, set));
+        // A name listed twice (a file with two sections of one station) is one station.
+        if (!r || !r->Defined() || std::find(numbered.begin(), numbered.end(), r) != numbered.end()) continue;
+        r->Position = position++;
+        numbered.push_back(r);
+    }
+    StationCount = position;
+}
+
+bool TStationTable::InListOrder() const {
+    int position = 0;
+    for (const std::string& name : List) {
+        char letter;
+        int set;
+        ParseListName(name, SetsEnabled, letter, set);
+        const TStationRecord* r = Row(StationIndex(letter, set));
+        if (!r || !r->Defined() || r->Position != position++) return false;
+    }
+    return StationCount == position;
+}
+
 void TStationTable::MarkChanged(int row) {
     if (TStationRecord* r = Row(row)) r->Changed = true;
     AnyChanged = true;

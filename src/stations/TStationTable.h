@@ -78,6 +78,11 @@ public:
     void RemoveStation(int row, bool renumber);
     // Marks a row edited.
     void MarkChanged(int row);
+    // Gives the defined stations the file positions of their order in the station list, and
+    // makes the station count that of the list: the table then saves as a fresh station file.
+    void NumberInListOrder();
+    // Every listed station sits at the file position of its place in the list.
+    bool InListOrder() const;
 };
 
 }  // namespace orbiqa

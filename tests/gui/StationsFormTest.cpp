@@ -230,7 +230,9 @@ TEST(StationsForm, YawTrajectoryModeOutsideItsChoicesShowsRed) {
     s.Teach(w, "IST_ A 1");
     s.Teach(w, "IST_ B 3");
     w->btnLoadStations->click();
-    ASSERT_EQ(w->cbCrntStat->currentText(), "A");
+    // A robot with sets lists every set's stations, with their sets.
+    EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A0", "B0", "a1", "b2"}));
+    ASSERT_EQ(w->cbCrntStat->currentText(), "A0");
     EXPECT_FALSE(w->rgrTrajModeY->isHidden());
     EXPECT_TRUE(w->rgrTrajModeS->isHidden());
     EXPECT_EQ(w->LabelOf(w->edtPickPosK)->text(), "Y");
@@ -240,7 +242,7 @@ TEST(StationsForm, YawTrajectoryModeOutsideItsChoicesShowsRed) {
     EXPECT_FALSE(w->rbtTrajModeY0->isChecked());
     EXPECT_FALSE(w->rbtTrajModeY3->isChecked());
 
-    Choose(w, "B");
+    Choose(w, "B0");
     EXPECT_TRUE(w->rbtTrajModeY3->isChecked());
     EXPECT_NE(Face(w->rgrTrajModeY), QColor(Qt::red));
     w->rbtTrajModeY0->click();  // a valid choice: mode 0, the station changed

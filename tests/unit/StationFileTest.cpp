@@ -68,6 +68,7 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
         std::vector<std::string> list;
         int rows;
         StationFeatures features;
+        bool warns = false;  // the file is read with a warning
     } cases[] = {
         {"b of file set 2 is b3 in row 79",
          "[General]\nStations=1\nEnableSets=1\n" + Station(0, "StationName=b\nStationSet=2\nNumberOfSlots=5\n"),
@@ -78,8 +79,8 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
         {"a set out of range reads as 1",
          "[General]\nStations=1\nEnableSets=1\n" + Station(0, "StationName=c\nStationSet=7\nNumberOfSlots=5\n"),
          {"c1"}, 130, {}},
-        {"without sets the name is shown as written",
-         "[General]\nStations=1\n" + Station(0, "StationName=Ab\nNumberOfSlots=5\n"), {"Ab"}, 52, {}},
+        {"a longer name is listed under its letter, with a warning",
+         "[General]\nStations=1\n" + Station(0, "StationName=Ab\nNumberOfSlots=5\n"), {"A"}, 52, {}, true},
         {"no stations and four axes: a track",
          "[General]\nStations=0\nAxes=4\n", {}, 52, {true, false, false, false}},
         {"features from the keys of the first station",
@@ -88,7 +89,9 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
         {"sections without a name, with a bad letter, missing or beyond the count are skipped",
          "[General]\nStations=4\n" + Station(0, "NumberOfSlots=1\n") + Station(1, "StationName=7\n") +
              Station(3, "StationName=D\nNumberOfSlots=2\n") + Station(4, "StationName=E\nNumberOfSlots=2\n"),
-         {"D"}, 52, {}},
+         {"D"}, 52, {}, true},
+        {"a count far beyond the sections there are is read at once, with a warning",
+         "[General]\nStations=2000000000\n" + Station(0, "StationName=A\nNumberOfSlots=1\n"), {"A"}, 52, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +105,8 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
         EXPECT_EQ(f.Table.WithDualArm, c.features.DualArm);
         EXPECT_EQ(f.Table.WithElevator, c.features.Elevator);
         EXPECT_TRUE(f.Table.FileMode);
-        EXPECT_TRUE(prompts.Messages.empty());
+        EXPECT_EQ(prompts.Messages.empty(), !c.warns);
+        EXPECT_EQ(f.Table.StationCount, int(c.list.size()));
         if (c.list.empty()) {
             EXPECT_EQ(f.Table.CurrentIndex, -1);
             EXPECT_EQ(f.Selection, -1);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -23,6 +26,7 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TextTools.h"
+#include "stations/StationFields.h"
 
 namespace orbiqa {
 
@@ -34,24 +38,6 @@ constexpr int BoxWidth = 64;
 std::string Bytes(const QString& text) {
     return text.toLatin1().toStdString();
 }
-
-// Keeps a long exchange with the robot from being entered twice, and the connection from
-// being changed under it, while the core lets events run between stations.
-class BusyMark {
-public:
-    BusyMark(int& count, QWidget* connectionBox) : Count(count), Box(connectionBox) {
-        if (Count++ == 0) Box->setEnabled(false);
-    }
-    ~BusyMark() {
-        if (--Count == 0) Box->setEnabled(true);
-    }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-    int& Count;
-    QWidget* Box;
-};
 
 // Checks which (none for nullptr) among the buttons of one group; the group may end with
 // none checked, which an exclusive group would refuse.
@@ -100,6 +86,42 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
+// Keeps a long exchange with the robot from being entered twice, and the connection from
+// being changed under it, while the core lets events run between stations; meanwhile the
+// status bar offers Cancel.
+class TfrmStations::BusyMark {
+public:
+    explicit BusyMark(TfrmStations& window) : W(window) {
+        if (W.Busy++ == 0) W.BusyChanged(true);
+    }
+    ~BusyMark() {
+        if (--W.Busy == 0) W.BusyChanged(false);
+    }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    TfrmStations& W;
+};
+
+void TfrmStations::BusyChanged(bool busy) {
+    cbConnections->setEnabled(!busy);
+    btnCancel->setEnabled(true);
+    btnCancel->setVisible(busy);
+    if (!busy && CloseWhenIdle) {
+        // The window was closed while a read or save ran; it goes now that it has ended.
+        CloseWhenIdle = false;
+        QTimer::singleShot(0, this, [this] { btnExitClick(); });
+    }
+}
+
+void TfrmStations::btnCancelClick() {
+    if (!Busy || !Robot) return;
+    Robot->Cancel();
+    btnCancel->setEnabled(false);
+    SetPanelText(0, "Cancelling");
+}
+
 TfrmStations::StationNameAsker TfrmStations::AskStationName =
     [](QWidget* parent, const QString& title, const QString& prompt, const QString& proposal) {
         bool ok = false;
@@ -111,6 +133,11 @@ TfrmStations::StationNameAsker TfrmStations::AskStationName =
 TfrmStations::TfrmStations(QWidget* parent) : TBaseConnectionForm(ktStations, parent) {
     BuildForm();
     BindFields();
+    btnCancel = Button(this, "btnCancel", "Cancel");
+    btnCancel->setToolTip("Stop reading or saving after the command that is on the line");
+    btnCancel->hide();
+    if (StatusBar()) StatusBar()->addPermanentWidget(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     // The form keeps the size its controls need; the boxes that a robot lacks leave their
     // places empty.
     SetBoxesVisible({ledSMT, ledSBT0, ledSBT1}, false);
@@ -535,11 +562,29 @@ void TfrmStations::FormShow() {
 void TfrmStations::SetCaption() {
     QString caption = "Stations: " + cbConnections->currentText();
     if (Connection()) caption += ": " + Latin1(Connection()->TargetDescription);
+    // Whether the values shown are a file's or the robot's is what a technician must know
+    // before pressing Save.
+    if (Table.FileMode && !FileName.empty()) {
+        const QString name = Latin1(FileName);
+        caption += " - file " + (FromTarget ? name : QFileInfo(name).fileName());
+    } else if (StationsCapable) {
+        caption += " - robot";
+    }
     setWindowTitle(caption);
 }
 
 bool TfrmStations::CloseQuery() {
-    if (Busy) return false;  // a read or save is running; it ends first
+    if (Busy) {
+        // A read or save is running inside this window's own handler: it is stopped, and the
+        // window closes once it has ended.
+        if (!CloseWhenIdle &&
+            Prompts().Ask(MsgKind::Confirmation, "Stations are being read or saved. Cancel and close the window?",
+                          {Answer::Yes, Answer::No}) == Answer::Yes) {
+            CloseWhenIdle = true;
+            btnCancelClick();
+        }
+        return false;
+    }
     if (!Table.AnyChanged) return true;
     const Answer a =
         Prompts().Ask(MsgKind::Confirmation, "Station data changed, save it before quit?",
@@ -616,7 +661,7 @@ void TfrmStations::ConnectionChanged() {
     Table.CurrentIndex = -1;
     StationsCapable = RobotSpeaksStations();
     if (!StationsCapable) return;
-    BusyMark busy(Busy, cbConnections);
+    BusyMark busy(*this);
     Table.FileMode = false;
     // What the controller said by itself before it was chosen is not a reply.
     TConnectionObject* c = Connection();
@@ -628,6 +673,8 @@ void TfrmStations::ConnectionChanged() {
     Robot->TakeRobot();
     RelayoutPending = true;
     ShowList(Robot->ReadAllStations(true));
+    SayFailure("The stations were not read in full");
+    SetCaption();
     cbCrntStat->setFocus();
     ShowStation();
     EnableLoadButtons(true);
@@ -638,8 +685,16 @@ void TfrmStations::ShowStatus(int panel, const std::string& text) {
 }
 
 void TfrmStations::WriteScanningGlobals() {
+    // A station file's values belong to that file: they reach it when it is saved, and never
+    // the robot that happens to be bound.
+    if (Table.FileMode) return;
     BindRobot();
-    if (Robot && RobotLinked()) Robot->WriteScanningGlobals();
+    if (Robot && RobotLinked() && !Robot->WriteScanningGlobals()) SayFailure("The scanning values were not written");
+}
+
+void TfrmStations::SayFailure(const std::string& what) {
+    if (!Robot || !Robot->Failed()) return;
+    Prompts().Message(MsgKind::Error, what + ": " + Robot->Failure() + ".");
 }
 
 // --- Showing ------------------------------------------------------------------------------
@@ -709,9 +764,12 @@ void TfrmStations::ShowStation() {
         return;
     }
     Table.AnyChanged = Table.AnyChanged || row->Changed;
+    // A station just deleted is still shown, but there is nothing left to delete, clone or
+    // save of it.
+    const bool defined = row->Defined();
     btnSaveAll2Robot->setEnabled(StationsCapable && Table.AnyChanged);
-    btnDeleteStation->setEnabled(StationsCapable);
-    btnCloneAs->setEnabled(StationsCapable);
+    btnDeleteStation->setEnabled(StationsCapable && defined);
+    btnCloneAs->setEnabled(StationsCapable && defined);
 
     CheckOnly({rbt_ST_Reflectiv, rbt_ST_Thrubeam}, Table.ScannerType == 0   ? rbt_ST_Reflectiv
                                                    : Table.ScannerType == 1 ? rbt_ST_Thrubeam
@@ -737,23 +795,25 @@ void TfrmStations::ShowStation() {
         SetInlineEnabled(mode > 0);
     }
 
+    // A value the robot did not give selects neither button.
+    auto pick = [](int value, QRadioButton* zero, QRadioButton* one) {
+        return value == 0 ? zero : value == 1 ? one : nullptr;
+    };
     const bool secondary = row->EndEffectorNumber == 1;
-    CheckOnly({rbtEePrimary, rbtEeSecondary}, secondary ? rbtEeSecondary : rbtEePrimary);
+    CheckOnly({rbtEePrimary, rbtEeSecondary}, pick(row->EndEffectorNumber, rbtEePrimary, rbtEeSecondary));
     if (Table.WithDualArm) {
         LabelOf(edtPickPosR)->setText(secondary ? "R2" : "R1");
         LabelOf(edtScanPosRL)->setText(secondary ? "R2" : "R1");
-        CheckOnly({rbtScanPrimary, rbtScanSecondary},
-                  row->statMappingEE == 1 ? rbtScanSecondary : rbtScanPrimary);
+        CheckOnly({rbtScanPrimary, rbtScanSecondary}, pick(row->statMappingEE, rbtScanPrimary, rbtScanSecondary));
     } else {
         LabelOf(edtPickPosR)->setText("R");
         LabelOf(edtScanPosRL)->setText("R");
-        CheckOnly({rbtEEOrient0, rbtEEOrient1},
-                  row->EndEffectorOrientation == 1 ? rbtEEOrient1 : rbtEEOrient0);
+        CheckOnly({rbtEEOrient0, rbtEEOrient1}, pick(row->EndEffectorOrientation, rbtEEOrient0, rbtEEOrient1));
     }
 
     CheckTrajMode(mode);
-    btnSaveStation->setEnabled(StationsCapable && row->Changed);
-    btnRevertChanges->setEnabled(StationsCapable && !Table.FileMode && row->Changed);
+    btnSaveStation->setEnabled(StationsCapable && defined && row->Changed);
+    btnRevertChanges->setEnabled(StationsCapable && defined && !Table.FileMode && row->Changed);
 }
 
 void TfrmStations::CheckTrajMode(int mode) {
@@ -770,7 +830,8 @@ void TfrmStations::EnableSaveButtons(bool enable) {
 }
 
 void TfrmStations::EnableLoadButtons(bool enable) {
-    btnLoadStations->setEnabled(enable);
+    // Only a robot that speaks station commands has stations to read.
+    btnLoadStations->setEnabled(enable && RobotSpeaksStations());
 }
 
 void TfrmStations::edtNewStationChange() {
@@ -814,14 +875,21 @@ bool TfrmStations::ChangeFieldS(QLineEdit* box, int& field) {
 
 void TfrmStations::FieldBoxLeft(const FieldBox& f) {
     TStationRecord* row = Table.Current();
-    if (!row) return;
+    // A box left as it was shown changes nothing: tabbing through an untaught station's
+    // "N/A" boxes must not turn them into zeros.
+    if (!row || !f.Box->isModified()) return;
+    f.Box->setModified(false);
     int& field = f.Field(*row);
-    if (f.Rule == EditRule::Scan ? ChangeFieldS(f.Box, field) : ChangeField(f.Box, field))
-        MarkChanged();
+    const bool changed = f.Rule == EditRule::Scan ? ChangeFieldS(f.Box, field) : ChangeField(f.Box, field);
+    // A value the user typed is one to send, even where the station file had none.
+    const bool taught = StationValueTaught(*row, field);
+    MarkTaught(*row, field);
+    if (changed || !taught) MarkChanged();
 }
 
 void TfrmStations::GlobalBoxLeft(QLineEdit* box, int& field) {
-    if (Table.CurrentIndex < 0) return;
+    if (Table.CurrentIndex < 0 || !box->isModified()) return;
+    box->setModified(false);
     if (!ChangeField(box, field)) return;
     MarkChanged();
     WriteScanningGlobals();
@@ -874,6 +942,15 @@ void TfrmStations::grpEeSelectClick() {
     row->EndEffectorNumber = number;
     MarkChanged();
     if (Table.WithDualArm) {
+        // The R boxes now show the chosen paddle's own R: the one the robot has for it, N/A
+        // when it was never read (a station file holds one R only).
+        std::swap(row->PickupPos[1], row->OtherArmR[0]);
+        std::swap(row->ScanLeft[1], row->OtherArmR[1]);
+        std::swap(row->ScanCenter[1], row->OtherArmR[2]);
+        std::swap(row->ScanRight[1], row->OtherArmR[3]);
+        for (QLineEdit* box : {edtPickPosR, edtScanPosRL, edtScanPosRC, edtScanPosRR})
+            for (const FieldBox& f : Fields)
+                if (f.Box == box) box->setText(Latin1(FormatValue(f.Field(*row))));
         LabelOf(edtPickPosR)->setText(number == 1 ? "R2" : "R1");
         LabelOf(edtScanPosRL)->setText(number == 1 ? "R2" : "R1");
     }
@@ -918,31 +995,35 @@ void TfrmStations::cbCrntStatChange() {
         // Listed only so far: its parameters come from the robot now.
         BindRobot();
         if (Robot) {
-            BusyMark busy(Busy, cbConnections);
+            BusyMark busy(*this);
             WaitScope wait;
             SetPanelText(1, "Station " + Latin1(std::string(1, letter)));
-            Robot->ReadStation(letter, set, *row);
+            if (!Robot->ReadStation(letter, set, *row))
+                SayFailure("Station " + std::string(1, letter) + " was not read in full");
         }
     }
     ShowStation();
 }
 
 void TfrmStations::btnLoadStationsClick() {
-    if (Busy) return;
+    // Without a robot that speaks station commands there is nothing to read, and a station
+    // file being edited stays a file.
+    if (Busy || !RobotSpeaksStations()) return;
     if (Table.AnyChanged && Prompts().Ask(MsgKind::Confirmation, "Ignore changes made?",
                                           {Answer::Yes, Answer::No}) != Answer::Yes)
         return;
     Table.FileMode = false;
-    BusyMark busy(Busy, cbConnections);
+    StationsCapable = true;
+    BusyMark busy(*this);
     WaitScope wait;
-    int position = 0;
     BindRobot();
-    if (Robot && RobotSpeaksStations()) {
-        SetPanelText(0, "Reading");
-        position = Robot->Reload();
-        SetPanelText(0, "");
-        SetPanelText(1, Latin1(FormatValue(Table.StationCount)) + " stations");
-    }
+    SetPanelText(0, "Reading");
+    const int position = Robot->Reload();
+    SetPanelText(0, "");
+    SetPanelText(1, Latin1(FormatValue(Table.StationCount)) + " stations");
+    RelayoutPending = true;  // a file's robot may have had other features
+    SetCaption();
+    SayFailure("The stations were not read in full");
     ShowList(position);
     EnableSaveButtons(false);
     Table.AnyChanged = false;
@@ -952,14 +1033,15 @@ void TfrmStations::btnLoadStationsClick() {
 void TfrmStations::btnSaveStationClick() {
     if (Busy) return;
     TStationRecord* row = Table.Current();
-    if (!row) return;
-    BusyMark busy(Busy, cbConnections);
+    if (!row || !row->Defined()) return;
+    BusyMark busy(*this);
     WaitScope wait;
     if (Table.FileMode) {
         File.WriteStation(Table, Table.CurrentLetter, row->Set, *row);
     } else {
         BindRobot();
-        if (Robot) Robot->WriteStation(Table.CurrentLetter, row->Set, *row);
+        if (Robot && !Robot->WriteStation(Table.CurrentLetter, row->Set, *row))
+            SayFailure("Station " + std::string(1, Table.CurrentLetter) + " was not saved and stays changed");
     }
     // A write that failed leaves the station changed, and saving it stays possible.
     btnSaveStation->setEnabled(StationsCapable && row->Changed);
@@ -968,14 +1050,15 @@ void TfrmStations::btnSaveStationClick() {
 
 void TfrmStations::btnSaveAll2RbtClick() {
     if (Busy) return;
-    BusyMark busy(Busy, cbConnections);
+    BusyMark busy(*this);
     WaitScope wait;
     if (Table.FileMode) {
         if (File.SaveTable(Table) && FromTarget && !DownloadData(Connection(), FileName))
             Table.AnyChanged = true;  // the controller's copy is still the old one
     } else {
         BindRobot();
-        if (Robot) Robot->SaveTable();
+        if (Robot && !Robot->SaveTable())
+            SayFailure("The stations were not stored in the robot; those not written stay changed");
     }
     EnableSaveButtons(Table.AnyChanged);
 }
@@ -1025,7 +1108,7 @@ void TfrmStations::btnNewStationClick() {
 }
 
 void TfrmStations::btnCloneAsClick() {
-    if (Busy || !Table.Current()) return;
+    if (Busy || !Table.Current() || !Table.Current()->Defined()) return;
     const char current = Table.CurrentLetter;
     if (!IsStationLetter(current)) return;
     const char proposal = current == 'Z' ? 'a' : current == 'z' ? 'A' : char(current + 1);
@@ -1059,8 +1142,9 @@ TStationRecord* TfrmStations::CurrentOrSay() {
         return nullptr;
     }
     TStationRecord* row = Table.Current();
-    if (!row) Prompts().Message(MsgKind::Error, "No valid current station");
-    return row;
+    if (row && row->Defined()) return row;
+    Prompts().Message(MsgKind::Error, "No valid current station");
+    return nullptr;
 }
 
 void TfrmStations::btnDeleteStationClick() {
@@ -1074,17 +1158,26 @@ void TfrmStations::btnDeleteStationClick() {
                       {Answer::Yes, Answer::No, Answer::Cancel});
     if (a != Answer::Yes && a != Answer::No) return;
     const bool everywhere = a == Answer::Yes;
+    bool deletedOnRobot = false;
+    if (everywhere && !Table.FileMode) {
+        // The robot deletes it first: a station the robot still holds stays in the list.
+        BindRobot();
+        if (!Robot || !RobotLinked()) {
+            Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: no robot is connected.");
+            return;
+        }
+        BusyMark busy(*this);
+        WaitScope wait;
+        if (!Robot->DeleteStation(letter, row->Set)) {
+            Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: " +
+                                                  Robot->Failure());
+            return;
+        }
+        deletedOnRobot = true;
+    }
     Table.RemoveStation(Table.CurrentIndex, everywhere);
     ShowList(-1);
-    if (everywhere && !Table.FileMode) {
-        BindRobot();
-        if (Robot && RobotLinked()) {
-            BusyMark busy(Busy, cbConnections);
-            WaitScope wait;
-            if (Robot->DeleteStation(letter, row->Set))
-                Prompts().Message(MsgKind::Information, "Stations deleted from robot");
-        }
-    }
+    if (deletedOnRobot) Prompts().Message(MsgKind::Information, "Stations deleted from robot");
     Table.AnyChanged = true;
     ShowStation();
 }
@@ -1097,10 +1190,11 @@ void TfrmStations::btnRevertChangesClick() {
                                        {Answer::Yes, Answer::No}) != Answer::Yes)
         return;
     {
-        BusyMark busy(Busy, cbConnections);
+        BusyMark busy(*this);
         WaitScope wait;
         BindRobot();
-        if (Robot) Robot->ReadStation(Table.CurrentLetter, row->Set, *row);
+        if (Robot && !Robot->RevertStation(Table.CurrentLetter, row->Set, *row))
+            SayFailure("Station " + std::string(1, Table.CurrentLetter) + " was not read again in full");
     }
     ShowStation();
 }
@@ -1118,6 +1212,8 @@ bool TfrmStations::LoadFile(const std::string& path) {
     Modified = false;
     ShowList(selection);
     EnableSaveButtons(false);
+    EnableLoadButtons(true);
+    SetCaption();
     ShowStation();
     return true;
 }

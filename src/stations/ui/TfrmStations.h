@@ -81,6 +81,8 @@ public:
     void btnDeleteStationClick();
     void btnRevertChangesClick();
     void btnExitClick();
+    // Stops the read or save that is running, after the command on the line.
+    void btnCancelClick();
 
     // IStationStatus: the core's progress goes to the status bar.
     void ShowStatus(int panel, const std::string& text) override;
@@ -129,8 +131,14 @@ public:
     QLineEdit *edtScanPosTR, *edtScanPosRR, *edtScanPosZR, *edtScanPosKR;
     QLineEdit *ledSMT, *ledSBT0, *ledSBT1;
     QPushButton *btnSaveStation, *btnSaveAll2Robot, *btnRevertChanges, *btnExit;
+    QPushButton* btnCancel;  // in the status bar while the robot is read or written
 
 private:
+    class BusyMark;
+    void BusyChanged(bool busy);
+    // Tells why the robot's last operation failed, after what (nothing when it did not).
+    void SayFailure(const std::string& what);
+
     enum class EditRule { Plain, Scan };
     // A value box of the shown station and the field it edits.
     struct FieldBox {
@@ -167,6 +175,7 @@ private:
     std::map<QLineEdit*, QLabel*> Labels;
     int BoundIndex = -1;  // the connection box's entry the window is bound to
     int Busy = 0;         // a long exchange with the robot is running
+    bool CloseWhenIdle = false;  // closed during a long exchange: closes once it has ended
 };
 
 }  // namespace orbiqa
