@@ -146,6 +146,11 @@ void ControllerSim::SetSilent(bool silent) {
     Silent = silent;
 }
 
+void ControllerSim::SetSilentFrom(const std::string& needle) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    SilentFrom = needle;
+}
+
 void ControllerSim::SetReplyDelay(int ms) {
     std::lock_guard<std::mutex> lock(Mutex);
     ReplyDelayMs = ms > 0 ? ms : 0;
@@ -260,6 +265,10 @@ void ControllerSim::HandleLine(const std::string& line) {
         DisconnectAfter = 0;  // pulled out once: a device plugged in again stays
         DisconnectRequested = true;
         return;
+    }
+    if (!SilentFrom.empty() && line.find(SilentFrom) != std::string::npos) {
+        SilentFrom.clear();
+        Silent = true;
     }
     if (Silent) return;
     const int64_t now = NowUs();

@@ -47,6 +47,9 @@ public:
     void SetPromptName(const std::string& name);
     // Reads and forgets every command: a controller that does not answer.
     void SetSilent(bool silent);
+    // Falls silent (as SetSilent(true)) from the first command line that contains needle:
+    // a controller that stops answering in the middle of a sequence.
+    void SetSilentFrom(const std::string& needle);
     // Waits this long before an answer starts.
     void SetReplyDelay(int ms);
     // Sends each answer in this many pieces with the gap between them.
@@ -124,6 +127,7 @@ private:
     std::string ReceivedBytes;
     std::string LineBuffer;
     bool Silent = false;
+    std::string SilentFrom;
     int ReplyDelayMs = 0;
     int ChunkCount = 1;
     int ChunkGapMs = 0;

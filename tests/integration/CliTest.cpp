@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/SimSupport.h"
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
 #include "link/TRS232Connection.h"
+#include "stations/IniText.h"
 
 using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
@@ -23,12 +25,11 @@ struct CliRun {
     std::string Err;
 };
 
-class CliTest : public testing::Test {
-protected:
-    explicit CliTest(const char* personality = "korvexia-dual") : Sim(personality) {}
-    void SetUp() override {
-        ASSERT_TRUE(Home.isValid());
-        ASSERT_TRUE(Sim.Start());
+// A simulated controller and orbiqa-cli run on it, each run in a private settings store.
+struct CliRobot {
+    explicit CliRobot(const char* personality) : Sim(personality) {
+        EXPECT_TRUE(Home.isValid());
+        EXPECT_TRUE(Sim.Start());
     }
 
     CliRun Cli(QStringList args) {
@@ -47,11 +48,27 @@ protected:
     ControllerSim Sim;
 };
 
+class CliTest : public testing::Test, public CliRobot {
+protected:
+    explicit CliTest(const char* personality = "korvexia-dual") : CliRobot(personality) {}
+};
+
 // A robot with station sets and yaw.
 class StationsCli : public CliTest {
 protected:
     StationsCli() : CliTest("korvexia-yaw") {}
 };
+
+std::string ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+void WriteText(const QString& path, const std::string& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), qint64(text.size()));
+}
 
 }  // namespace
 
@@ -380,4 +397,145 @@ TEST_F(CliTest, SequencesPrintTheirLinesAndEndWithTheirExitCode) {
     }
     Sim.SetSilent(true);
     EXPECT_EQ(Cli(On({"seq", simple})).Exit, 3);
+}
+
+// A backup restores exactly: export, one value edited in the file, import; on the robot
+// exactly that value changed, and a new export compares equal to the edited file.
+TEST(StationsCliRoundTrip, OneValueEditedInTheFileIsTheOneValueChangedOnTheRobot) {
+    struct Case {
+        const char* personality;
+        const char* prepare;  // taught at the robot first, or ""
+        const char* section;
+        const char* key;
+        const char* changes;  // the robot's value that must change, and no other
+    } cases[] = {
+        // A station on the secondary paddle of a dual-arm robot: its R is R2, and R1 stays.
+        {"korvexia-dual", "EEN_ A 1", "Station.0", "PickupDelay", "A0 PGD_[0]"},
+        // A lower-case station of set 2 on a robot with yaw: its approach offset stays too.
+        {"korvexia-yaw", "", "Station.3", "Pitch", "b2 PIT_[0]"},
+        {"framework-legacy", "", "Station.0", "Pitch", "A0 PIT_[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.personality);
+        CliRobot run(c.personality);
+        if (*c.prepare) {
+            ASSERT_EQ(run.Cli(run.On({"exec", c.prepare})).Exit, 0);
+        }
+        QTemporaryDir dir;
+        const QString backup = dir.path() + "/backup.ini", edited = dir.path() + "/edited.ini",
+                      again = dir.path() + "/again.ini";
+        CliRun r = run.Cli(run.On({"stations", "export", backup}));
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        IniText text(ReadText(backup));
+        const auto value = text.Value(c.section, c.key);
+        ASSERT_TRUE(value) << c.section << " " << c.key;
+        text.Set(c.section, c.key, std::to_string(std::stoi(*value) + 7));
+        WriteText(edited, text.Text());
+
+        const auto before = test::StationState(run.Sim);
+        r = run.Cli(run.On({"stations", "import", edited}));
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(test::StateChanges(before, test::StationState(run.Sim)), std::vector<std::string>{c.changes});
+        r = run.Cli(run.On({"stations", "export", again}));
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        r = run.Cli(run.On({"stations", "diff", edited}));
+        EXPECT_EQ(r.Exit, 0) << r.Out;
+        r = run.Cli(run.On({"stations", "diff", backup}));
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
+        EXPECT_NE(r.Out.find(std::string(" ") + c.key + " file="), std::string::npos) << r.Out;
+    }
+}
+
+// Import reads its file whole before it sends anything: a file that does not hold every
+// value as a whole number is refused, naming what is wrong, and the robot is left alone.
+TEST_F(StationsCli, ImportRefusesABrokenFileBeforeSendingAnything) {
+    QTemporaryDir dir;
+    const QString good = dir.path() + "/good.ini";
+    ASSERT_EQ(Cli(On({"stations", "export", good})).Exit, 0);
+    const std::string text = ReadText(good);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    const std::string pitch = "Pitch=" + *IniText(text).Value("Station.0", "Pitch") + "\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {"a key missing", with(pitch, ""), "[Station.0] Pitch missing"},
+        {"beyond 32 bits", with(pitch, "Pitch=3000000000\n"), "[Station.0] Pitch \"3000000000\""},
+        {"a fraction", with(pitch, "Pitch=12000.5\n"), "\"12000.5\""},
+        {"hexadecimal", with(pitch, "Pitch=0x2EE0\n"), "\"0x2EE0\""},
+        {"a comment after the value", with(pitch, "Pitch=12000 ; taught\n"), "\"12000 ; taught\""},
+        {"no [General]", with("[General]", "[Generals]"), "no [General]"},
+        {"a global that is no number", with("WaferThickness=", "WaferThickness=x"), "[General] WaferThickness"},
+        {"a count beyond the sections", with("Stations=4", "Stations=2000000000"), "there is no [Station.4]"},
+        {"empty", "", "no [General]"},
+        {"binary", std::string("\x00\x01\xFF\xFE[", 5), "no [General]"},
+        {"UTF-16", "\xFF\xFE[\0G\0", "UTF-16"},
+    };
+    const auto before = test::StationState(Sim);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/broken.ini";
+        WriteText(path, c.file);
+        Sim.ClearReceived();
+        const CliRun r = Cli(On({"stations", "import", path}));
+        EXPECT_EQ(r.Exit, 6) << r.Err;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("broken.ini"), std::string::npos) << r.Err;
+        EXPECT_EQ(Sim.Received(), "");
+    }
+    EXPECT_TRUE(test::StateChanges(before, test::StationState(Sim)).empty());
+
+    // A byte order mark an editor put in front is no fault.
+    WriteText(dir.path() + "/bom.ini", "\xEF\xBB\xBF" + text);
+    const CliRun r = Cli(On({"stations", "import", dir.path() + "/bom.ini"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+}
+
+TEST_F(StationsCli, ImportRefusesAFileOfAnotherKindOfRobot) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/dual.ini";
+    {
+        ControllerSim dual("korvexia-dual");
+        ASSERT_TRUE(dual.Start());
+        ASSERT_EQ(Cli({"--port", QString::fromStdString(dual.DevicePath()), "--baud", "115200", "stations", "export",
+                       file})
+                      .Exit,
+                  0);
+    }
+    Sim.ClearReceived();
+    const CliRun r = Cli(On({"stations", "import", file}));
+    EXPECT_EQ(r.Exit, 5) << r.Err;
+    EXPECT_NE(r.Err.find("the file has no yaw, the robot has"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("the file has second arm, the robot has none"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("the file has no station sets"), std::string::npos) << r.Err;
+    EXPECT_EQ(Sim.Received().find("TCH_"), std::string::npos);
+}
+
+// A robot that stops answering halfway: import names what was not written and stores
+// nothing; export keeps no file with holes in it.
+TEST_F(StationsCli, ARobotFallingSilentIsNoSuccess) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/robot.ini";
+    ASSERT_EQ(Cli(On({"stations", "export", file})).Exit, 0);
+    Sim.SetSilentFrom("PGD_ B");
+    CliRun r = Cli(On({"stations", "import", file}));
+    EXPECT_EQ(r.Exit, 3) << r.Err;
+    EXPECT_NE(r.Err.find("station B, PickupDelay: the robot did not answer"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("not written: B0 a1 b2"), std::string::npos) << r.Err;
+    EXPECT_EQ(Sim.Received().find("SSP_"), std::string::npos);
+    Sim.SetSilent(false);
+
+    const QString fresh = dir.path() + "/fresh.ini";
+    Sim.SetSilentFrom("PIT_ a");
+    r = Cli(On({"stations", "export", fresh}));
+    EXPECT_EQ(r.Exit, 3) << r.Err;
+    EXPECT_NE(r.Err.find("did not answer \"PIT_ a\""), std::string::npos) << r.Err;
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }

@@ -1,6 +1,9 @@
 // Stations read from and written to the simulated robots of both dialects.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../support/SimSupport.h"
 #include "../support/TestSupport.h"
 #include "base/TextUtils.h"
@@ -167,4 +170,95 @@ TEST(StationExchange, TheScanningGlobalsAreWrittenTogether) {
     EXPECT_TRUE(Has(sent, "_ST_ " + std::to_string(f.Table.ScannerType)));
     EXPECT_TRUE(Has(sent, "_MT_ 650"));
     EXPECT_TRUE(Has(sent, "_BT_ " + std::to_string(f.Table.BeamThreshold0) + " " + std::to_string(f.Table.BeamThreshold1)));
+}
+
+TEST(StationExchange, ADualArmStationIsWrittenBackToItsOwnPaddle) {
+    RobotFixture f("korvexia-dual");
+    ASSERT_TRUE(f.Robot.Object.Execute("EEN_ A 1\r", 400).Accepted);
+    f.Stations.ReadAllStations(false);
+    TStationRecord& a = f.Row('A');
+    ASSERT_EQ(a.EndEffectorNumber, 1);
+    EXPECT_EQ(a.PickupPos[1], 24500);  // R2
+    EXPECT_EQ(a.OtherArmR[0], 24000);  // R1, kept apart
+    EXPECT_EQ(a.PickupPos[2], 3000);   // Z
+    const auto before = StationState(f.Robot.Sim);
+    a.PickupDelay += 5;
+    f.Sent();
+    ASSERT_TRUE(f.Stations.WriteStation('A', 1, a)) << f.Stations.Failure();
+    const std::string sent = f.Sent();
+    EXPECT_TRUE(Has(sent, "SPO_ A R2 24500")) << sent;
+    EXPECT_EQ(sent.find(" R1 "), std::string::npos) << sent;
+    // Only the value edited changed on the robot: both arms keep their R.
+    EXPECT_EQ(StateChanges(before, StationState(f.Robot.Sim)), std::vector<std::string>{"A0 PGD_[0]"});
+
+    // A dual-arm robot that answers with one R: the reply's own shape decides, not a probe.
+    f.Robot.Sim.SetAnswer("SPO_ B", "\r\nT=100 R=200 Z=300\r\n>");
+    TStationRecord& b = f.Row('B');
+    f.Stations.ReadStation('B', 1, b);
+    EXPECT_EQ(b.PickupPos[1], 200);
+    EXPECT_EQ(b.PickupPos[2], 300);
+}
+
+// The first write the robot refuses or does not answer ends the write: nothing after it is
+// sent, the station stays changed, and the failure names the station, field and command.
+TEST(StationExchange, AWriteStopsAtItsFirstFailure) {
+    struct Case {
+        const char* name;
+        bool silent;
+        const char* says;
+    } cases[] = {{"refused", false, "refused"}, {"unanswered", true, "did not answer"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RobotFixture f("korvexia");
+        f.Stations.ReadAllStations(false);
+        TStationRecord& a = f.Row('A');
+        a.PickupDelay = 777;
+        f.Table.MarkChanged(StationIndex('A', 1));
+        if (c.silent)
+            f.Robot.Sim.SetSilentFrom("PGD_ A 777");
+        else
+            f.Robot.Sim.SetAnswer("PGD_ A 777", "\r\n?");
+        f.Sent();
+        EXPECT_FALSE(f.Stations.SaveTable());
+        const std::string sent = f.Sent();
+        EXPECT_TRUE(Has(sent, "PGD_ A 777"));
+        EXPECT_EQ(sent.find("VTO_ A"), std::string::npos) << sent;
+        EXPECT_EQ(sent.find("SSP_"), std::string::npos) << sent;  // nothing stored
+        EXPECT_TRUE(a.Changed);
+        EXPECT_TRUE(f.Table.AnyChanged);
+        EXPECT_NE(f.Stations.Failure().find("station A, PickupDelay: the robot " + std::string(c.says) +
+                                            " \"PGD_ A 777\""),
+                  std::string::npos)
+            << f.Stations.Failure();
+        EXPECT_EQ(f.Stations.Unanswered(), c.silent);
+    }
+}
+
+TEST(StationExchange, ARobotThatFallsSilentEndsTheReadAfterOneSecondAsk) {
+    RobotFixture f("korvexia");
+    f.Robot.Sim.SetSilentFrom("PIT_ B");
+    f.Sent();
+    f.Stations.ReadAllStations(false);
+    EXPECT_TRUE(f.Stations.Unanswered());
+    EXPECT_NE(f.Stations.Failure().find("did not answer \"PIT_ B\""), std::string::npos) << f.Stations.Failure();
+    const std::string sent = f.Sent();
+    // Asked twice, then nothing more.
+    EXPECT_EQ(sent.substr(sent.find("PIT_ B")), "PIT_ B\rPIT_ B\r");
+    EXPECT_FALSE(f.Row('B').Loaded);
+    EXPECT_TRUE(f.Row('A').Loaded);
+}
+
+TEST(StationExchange, LegacyRobotsShowWhatTheyCannotReportAsNotGivenAndRefuseDeleting) {
+    RobotFixture f("framework-legacy");
+    f.Stations.ReadAllStations(false);
+    const TStationRecord& a = f.Row('A', 0);
+    EXPECT_EQ(a.ScanLeft[0], NoValue);
+    EXPECT_EQ(a.ScanRight[1], NoValue);
+    EXPECT_NE(a.ScanCenter[0], NoValue);
+    EXPECT_EQ(f.Table.BeamThreshold0, NoValue);
+    EXPECT_EQ(f.Table.WaferThickness, NoValue);
+    f.Sent();
+    EXPECT_FALSE(f.Stations.DeleteStation('A', 0));
+    EXPECT_NE(f.Stations.Failure().find("no command that deletes"), std::string::npos);
+    EXPECT_EQ(f.Sent(), "");
 }

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ControllerSim.h"
 #include "TestSupport.h"
@@ -62,6 +64,38 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
     return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                          << ", first difference at byte " << at;
+}
+
+// What a simulated robot holds of its stations, one entry a value: "A0 SPO_[1]", "b2 PIT_[0]"
+// (letter and set), and the scanning globals ("_MT_"). Compared before and after an
+// operation, it shows every value that operation changed on the robot, whatever the host
+// believes it wrote.
+inline std::map<std::string, int> StationState(sim::ControllerSim& sim) {
+    std::map<std::string, int> state;
+    sim.WithFirmware([&](sim::Firmware& fw) {
+        const sim::StationTable& t = fw.WorkingStations;
+        state["_ST_"] = t.ScannerType;
+        state["_MT_"] = t.WaferThickness;
+        state["_BT_[0]"] = t.BeamThresholds[0];
+        state["_BT_[1]"] = t.BeamThresholds[1];
+        for (const auto& [key, station] : t.Stations)
+            for (const auto& [mnemonic, values] : station.Values)
+                for (size_t i = 0; i < values.size(); ++i)
+                    state[std::string(1, key.Letter) + std::to_string(key.Set) + " " + mnemonic + "[" +
+                          std::to_string(i) + "]"] = values[i];
+    });
+    return state;
+}
+
+// The entries of two states that differ, or are only in one of them.
+inline std::vector<std::string> StateChanges(const std::map<std::string, int>& before,
+                                             const std::map<std::string, int>& after) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : before)
+        if (!after.count(key) || after.at(key) != value) out.push_back(key);
+    for (const auto& [key, value] : after)
+        if (!before.count(key)) out.push_back(key);
+    return out;
 }
 
 }  // namespace orbiqa::test
