@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 
 #include "../support/ShellSupport.h"
@@ -580,6 +581,138 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     QPointer<QMdiSubWindow> frame = missing->Frame();
     s.Prompts.Script = {Answer::Abort};
     missing->UploadData(missing->Connection(), "NOSUCH.INI", 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+}
+
+// Leaving a box without typing in it changes nothing: an untaught value shown as "N/A" stays
+// not given, and nothing is marked to be saved.
+TEST(StationsForm, LeavingABoxUntouchedChangesNothing) {
+    StationsShell s("korvexia");
+    s.Sim.SetAnswer("PGD_ B", "\r\n_NA\r\n>");
+    TfrmStations* w = s.OpenAndRead();
+    Choose(w, "B");
+    ASSERT_EQ(w->edtDelay->text(), "N/A");
+    ASSERT_EQ(w->edtScanPosTL->text(), "N/A");
+    for (QLineEdit* box : {w->edtDelay, w->edtScanPosTL, w->edtPitch, w->ledThickness}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    EXPECT_EQ(w->Table.Current()->PickupDelay, NoValue);
+    EXPECT_FALSE(w->Table.Current()->Changed);
+    EXPECT_FALSE(w->btnSaveStation->isEnabled());
+    EXPECT_FALSE(w->Table.AnyChanged);
+}
+
+// A station file is the file's: its scanning values never reach the robot that is bound,
+// deleting a station ("No") and saving keeps every other station reachable, a new station
+// takes a free section, and a deleted station cannot be deleted again.
+TEST(StationsForm, AStationFileKeepsItsStationsAndItsValues) {
+    StationFileDir file(std::string(TwoStations) +
+                        "[Station.2]\r\nStationName=C\r\nNumberOfSlots=7\r\nPitch=7777\r\n");
+    {
+        std::string text = ReadAll(file.Path());
+        text.replace(text.find("Stations=2"), 10, "Stations=3");
+        ASSERT_TRUE(WriteAll(file.Path(), text));
+    }
+    StationsShell s("korvexia");
+    TfrmStations* w = s.Open();
+    ASSERT_TRUE(w->LoadFile(file.PathText()));
+    EXPECT_NE(w->windowTitle().indexOf("file STATIONS.INI"), -1) << w->windowTitle().toStdString();
+    Choose(w, "A");
+    s.Sim.ClearReceived();
+    Enter(w->ledThickness, "31");
+    w->rbt_ST_Thrubeam->click();
+    EXPECT_EQ(s.Sim.Received(), "");
+
+    Choose(w, "B");
+    s.Prompts.Script = {Answer::No};
+    w->btnDeleteStation->click();
+    EXPECT_FALSE(w->btnDeleteStation->isEnabled());
+    EXPECT_FALSE(w->btnCloneAs->isEnabled());
+    EXPECT_FALSE(w->btnSaveStation->isEnabled());
+    w->btnSaveAll2Robot->click();
+    TStationTable again = file.Reread();
+    EXPECT_EQ(again.List, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(again.Row(StationIndex('C', 0))->Pitch, 7777);
+    EXPECT_EQ(again.WaferThickness, 31);
+    EXPECT_EQ(again.ScannerType, 1);
+
+    w->edtNewStation->setText("D");
+    w->btnNewStation->click();
+    Enter(w->edtPitch, "4444");
+    w->btnSaveStation->click();
+    again = file.Reread();
+    EXPECT_EQ(again.List, (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(again.Row(StationIndex('C', 0))->Pitch, 7777);
+    EXPECT_EQ(again.Row(StationIndex('D', 0))->Pitch, 4444);
+    EXPECT_EQ(s.Sim.Received().find("_MT_"), std::string::npos);
+}
+
+TEST(StationsForm, ReadingFromARobotNeedsOne) {
+    StationFileDir file(TwoStations);
+    StationsShell s;
+    TfrmStations* w = s.Open();
+    ASSERT_TRUE(w->LoadFile(file.PathText()));
+    EXPECT_FALSE(w->btnLoadStations->isEnabled());
+    w->btnLoadStationsClick();
+    EXPECT_TRUE(w->Table.FileMode);
+    EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
+}
+
+TEST(StationsForm, RevertBringsTheSlotCountBackToo) {
+    StationsShell s("korvexia");
+    TfrmStations* w = s.OpenAndRead();
+    Enter(w->edtMaxSlot, "14");
+    ASSERT_TRUE(w->Table.Current()->Changed);
+    s.Prompts.Script = {Answer::Yes};
+    w->btnRevertChanges->click();
+    EXPECT_EQ(w->edtMaxSlot->text(), "25");
+    EXPECT_FALSE(w->Table.Current()->Changed);
+}
+
+// A station stays listed while the robot still holds it: a legacy robot cannot delete one,
+// and one that does not answer has not deleted it.
+TEST(StationsForm, DeleteThatTheRobotDidNotDoKeepsTheStation) {
+    struct Case {
+        const char* personality;
+        const char* says;
+    } cases[] = {{"framework-legacy", "no command that deletes"}, {"korvexia", "did not answer \"CSP_ A\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.personality);
+        StationsShell s(c.personality);
+        TfrmStations* w = s.OpenAndRead();
+        if (std::string(c.personality) == "korvexia") s.Sim.SetSilentFrom("CSP_ A");
+        s.Prompts.Script = {Answer::Yes};
+        w->btnDeleteStation->click();
+        ASSERT_EQ(s.Prompts.Messages.size(), 1u);
+        EXPECT_NE(s.Prompts.Messages.back().find(c.says), std::string::npos) << s.Prompts.Messages.back();
+        EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
+        EXPECT_TRUE(w->Table.Row(0)->Defined());
+        s.Sim.SetSilent(false);
+    }
+}
+
+// Cancel in the status bar stops a read after the command on the line; closing the window
+// during one asks, cancels and closes.
+TEST(StationsForm, ALongReadCanBeCancelledAndTheWindowClosed) {
+    StationsShell s("korvexia");
+    TfrmStations* w = s.Open();
+    QTimer::singleShot(0, w, [w] {
+        EXPECT_TRUE(w->btnCancel->isVisible());
+        w->btnCancel->click();
+    });
+    w->btnLoadStations->click();
+    ASSERT_FALSE(s.Prompts.Messages.empty());
+    EXPECT_NE(s.Prompts.Messages.back().find("cancelled"), std::string::npos) << s.Prompts.Messages.back();
+    EXPECT_FALSE(w->btnCancel->isVisible());
+
+    QPointer<QMdiSubWindow> frame = w->Frame();
+    s.Prompts.Script = {Answer::Yes};
+    QTimer::singleShot(0, w, [frame] { frame->close(); });
+    w->btnLoadStations->click();
+    EXPECT_EQ(s.Prompts.Questions.back(), "Stations are being read or saved. Cancel and close the window?");
+    QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull());
 }
