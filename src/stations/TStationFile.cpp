@@ -286,6 +286,7 @@ bool TStationFile::SaveStations(TStationTable& table) {
     // the list's order: every station goes to the section of its place in the list, so that
     // the count in [General] reaches each of them and none lands on another's section.
     table.NumberInListOrder();
+    Text->Write(General, "Stations", table.StationCount);
     for (TStationRecord& r : table.Rows)
         if (r.Defined()) PutStation(table, r.Letter, r.Set, r);
     if (!Commit()) return false;
@@ -297,7 +298,7 @@ bool TStationFile::SaveStations(TStationTable& table) {
 bool TStationFile::SaveTable(TStationTable& table) {
     if (!Attached()) return false;
     Ini& out = *Text;
-    out.Write(General, "Stations", table.StationCount);
+    out.Write(General, "Stations", table.StationCount);  // in its place; the count follows the renumbering
     out.Write(General, "Axes", table.Axes);
     out.Write(General, "ScannerType", table.ScannerType);
     out.Write(General, "WaferThickness", table.WaferThickness);

@@ -1,5 +1,8 @@
 // The station file reader (TStationFile::Load) on any text, and the file written back from
-// what it read (SaveTable): read again, it gives the same table and the same stations.
+// what it read (SaveTable): read again, it gives the same table and the same stations (those
+// with slots: a listed station without any is no station, and saving leaves it out).
+#include <algorithm>
+
 #include "FuzzSupport.h"
 #include "stations/TStationFile.h"
 
@@ -26,10 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TStationFile reread;
     FUZZ_CHECK(reread.Load(path, again));
     FUZZ_CHECK(again.StationCount == table.StationCount && again.Axes == table.Axes);
-    FUZZ_CHECK(again.SetsEnabled == table.SetsEnabled && again.List.size() == table.List.size());
-    // The list shows a station's name as the file has it, and a station is written back under
-    // its letter alone: only the letters are the same (see README.md, findings).
-    for (size_t i = 0; i < table.List.size(); ++i)
-        FUZZ_CHECK(again.List[i].substr(0, 1) == table.List[i].substr(0, 1));
+    FUZZ_CHECK(again.SetsEnabled == table.SetsEnabled);
+    // The defined stations, each once, in the order of the list.
+    std::vector<std::string> kept;
+    std::vector<const TStationRecord*> seen;
+    for (const std::string& name : table.List) {
+        char letter;
+        int set;
+        TStationTable::ParseListName(name, table.SetsEnabled, letter, set);
+        const TStationRecord* r = table.Row(StationIndex(letter, set));
+        if (!r || !r->Defined() || std::find(seen.begin(), seen.end(), r) != seen.end()) continue;
+        seen.push_back(r);
+        kept.push_back(name);
+    }
+    FUZZ_CHECK(again.List == kept);
     return 0;
 }
