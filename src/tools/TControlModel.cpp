@@ -112,33 +112,58 @@ bool TControlModel::MayJog(TConnectionObject& c, int axis) {
 }
 
 bool TControlModel::StartJog(TConnectionObject& c, int axis, bool forward) {
-    if (axis < 0 || axis >= int(Axes.size()) || !MayJog(c, axis)) return false;
+    // One hold is one jog: a press of an axis already held starts nothing.
+    if (axis < 0 || axis >= int(Axes.size()) || Held.count(axis)) return false;
+    // The jog is pending from the press on. Each command may wait for the command lock while
+    // events run, and the release may come meanwhile: then nothing more is sent, and a .Go
+    // that was on its way is followed by its halt at once.
+    Held.insert(axis);
+    auto released = [&] { return Held.count(axis) == 0; };
+    if (!MayJog(c, axis) || released()) {
+        Held.erase(axis);
+        return false;
+    }
     const std::string& name = Axes[size_t(axis)].Name;
     c.Execute((forward ? ".For " : ".Rev ") + name + "\r", 0);
+    if (released()) return false;
     c.Execute(".Go " + name + "\r", 0);
     Jogging.insert(axis);
+    if (released() && Jogging.erase(axis) > 0) {
+        c.Execute(".hal " + name + "\r", 0);
+        return false;
+    }
     return true;
 }
 
 void TControlModel::EndJog(TConnectionObject& c, int axis) {
     if (axis < 0 || axis >= int(Axes.size())) return;
-    // A jog started here always gets its halt; otherwise the axis's status decides.
+    const bool held = Held.erase(axis) > 0;
+    // A jog started here always gets its halt; one still pending sends nothing more (its
+    // press sees the release); otherwise the axis's status decides.
     const bool started = Jogging.erase(axis) > 0;
+    if (held && !started) return;
     if (started || MayJog(c, axis)) c.Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
 }
 
 void TControlModel::EndAllJogs(TConnectionObject* c) {
     const std::set<int> running = Jogging;
+    Held.clear();
     Jogging.clear();
     if (!c) return;
     for (int axis : running)
         if (axis < int(Axes.size())) c->Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
 }
 
-void TControlModel::Move(TConnectionObject& c, const std::vector<int64_t>& targets) {
-    for (size_t i = 0; i < Axes.size() && i < targets.size(); ++i)
-        c.Execute(".Abs " + Axes[i].Name + "=" + std::to_string(targets[i]) + "\r", 1000);
-    c.Execute(".Go\r", 1000);
+bool TControlModel::Move(TConnectionObject& c, const std::vector<std::optional<int64_t>>& targets) {
+    bool any = false;
+    for (size_t i = 0; i < Axes.size() && i < targets.size(); ++i) {
+        if (!targets[i]) continue;
+        c.Execute(".Abs " + Axes[i].Name + "=" + std::to_string(*targets[i]) + "\r", 1000);
+        any = true;
+    }
+    // No axis given a target: nothing moves, not even a .Go for targets set elsewhere.
+    if (any) c.Execute(".Go\r", 1000);
+    return any;
 }
 
 void TControlModel::SendVelocity(TConnectionObject& c, int axis, int64_t value) {

@@ -22,6 +22,8 @@ struct ControlAxis {
     std::string Acceleration;
     // The robot has this axis: an optional axis it lacks answers "_NA" for its position.
     bool Present = true;
+    // The technician set a target for this axis since the last move: "Move Axes" sends it.
+    bool TargetSet = false;
     // The target and current position bars work only within limits that are set.
     bool LimitsActive() const { return !(Reverse == 0 && Forward == 0) && Forward >= Reverse; }
     // A target within the limits; unchanged while they are not active.
@@ -64,10 +66,12 @@ public:
     // changed.
     void EndAllJogs(TConnectionObject* c);
     bool IsJogging(int axis) const { return Jogging.count(axis) > 0; }
-    bool AnyJogging() const { return !Jogging.empty(); }
+    // A jog runs or waits to start (its button or key is down).
+    bool AnyJogging() const { return !Jogging.empty() || !Held.empty(); }
 
-    // ".Abs A=V" for each axis, then ".Go".
-    void Move(TConnectionObject& c, const std::vector<int64_t>& targets);
+    // ".Abs A=V" for each axis given a target, then ".Go"; false, sending nothing, when no
+    // axis has one.
+    bool Move(TConnectionObject& c, const std::vector<std::optional<int64_t>>& targets);
     void SendVelocity(TConnectionObject& c, int axis, int64_t value);
     void SendAcceleration(TConnectionObject& c, int axis, int64_t value);
     // Sets a limit at the axis's current position (text as shown), or removes it (0).
@@ -76,7 +80,8 @@ public:
 
 private:
     bool MayJog(TConnectionObject& c, int axis);
-    std::set<int> Jogging;
+    std::set<int> Held;     // axes whose button or key is down: a jog pending or running
+    std::set<int> Jogging;  // axes sent their .Go
 };
 
 // The step of the up/down arrows: 1, then 10, 100 and 1000 as clicks follow each other

@@ -18,8 +18,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <ostream>
+#include <functional>
 #include <set>
 
 #include "../support/ShellSupport.h"
@@ -33,6 +35,7 @@
 #include "tools/ui/TStripChart.h"
 #include "tools/ui/TUpDown.h"
 #include "tools/ui/TfrmStatus.h"
+#include "shell/KeyRepeat.h"
 
 // Texts of the windows read as text when a check fails.
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -299,6 +302,7 @@ TEST(Diagnostics, F9StopsEveryTargetFromTheAllListOnly) {
     w->Connection()->Execute("\r", 300);
     s.Sent();
     w->AllListView->setFocus();
+    QTest::qWait(KeyRepeat::GapMs + 10);  // a press right after a release is the same hold
     QTest::keyClick(w->AllListView, Qt::Key_F9);
     w->Connection()->Execute("\r", 300);
     EXPECT_EQ(Count(s.Sent(), "STP_\r"), 1);
@@ -447,16 +451,26 @@ TEST(ControlPanel, ATargetBeyondTheLimitIsClippedAndMoved) {
     EXPECT_EQ(t->eudTargetPosition->text(), "1000");
     EXPECT_EQ(t->tbTarget->value(), 1000);
     s.Sent();
+    // Only the axes whose target was typed move: R's box was only passed through.
     w->SpeedButton1->click();
-    EXPECT_EQ(s.Sent(), ".Abs T=1000\r.Abs R=20\r.Abs Z=30\r.Go\r");
+    EXPECT_EQ(s.Sent(), ".Abs T=1000\r.Go\r");
     // A target still being typed is clipped before it goes out.
     Type(t->eudTargetPosition, "-7000");
     w->SpeedButton1->click();
-    EXPECT_EQ(s.Sent(), ".Abs T=-1000\r.Abs R=20\r.Abs Z=30\r.Go\r");
+    EXPECT_EQ(s.Sent(), ".Abs T=-1000\r.Go\r");
     // An axis without limits keeps the target typed for it.
     Type(w->Rows[2]->eudTargetPosition, "4321");
     w->SpeedButton1->click();
-    EXPECT_EQ(s.Sent(), ".Abs T=-1000\r.Abs R=20\r.Abs Z=4321\r.Go\r");
+    EXPECT_EQ(s.Sent(), ".Abs Z=4321\r.Go\r");
+    // Nothing set since: nothing moves, and the targets follow the axes.
+    w->Rows[0]->setFocus();
+    w->SpeedButton1->click();
+    EXPECT_EQ(s.Sent(), "");
+    s.Answer(".pos", "T=-999\r\nR=21\r\nZ=4321");
+    w->Timer1Timer();
+    EXPECT_EQ(w->Rows[1]->eudTargetPosition->text(), "21");
+    EXPECT_EQ(t->eudTargetPosition->text(), "-999");
+    s.Sent();
     // Dragging the bar shows the target and sends nothing.
     t->tbTarget->setValue(250);
     EXPECT_EQ(t->eudTargetPosition->text(), "250");
@@ -529,6 +543,7 @@ TEST(ControlPanel, ArrowKeysJogTheSelectedAxisWhileHeld) {
     QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(z, &repeatUp);
     QTest::keyRelease(z, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find(".hal Z\r") != std::string::npos; }, 2000));
     EXPECT_EQ(s.Sent(), ".hal Z\r");
     // Up picks the row above; a jog there ends when the focus goes elsewhere.
     QTest::keyClick(z, Qt::Key_Up);
@@ -538,6 +553,89 @@ TEST(ControlPanel, ArrowKeysJogTheSelectedAxisWhileHeld) {
     w->cbConnections->setFocus();
     EXPECT_EQ(s.Sent(), ".hal R\r");
     EXPECT_EQ(w->SelectedAxis(), -1);
+}
+
+// However a hold ends, on every axis of the panel, the last one included: exactly one .For or
+// .Rev and one .Go go out per hold, and one .hal after them; a release that comes while the
+// jog is still waiting for the line starts nothing at all.
+TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
+    auto key = [](QWidget* row, QEvent::Type type, Qt::KeyboardModifiers mods = Qt::NoModifier, int code = Qt::Key_Right) {
+        QKeyEvent e(type, code, mods);
+        QApplication::sendEvent(row, &e);
+    };
+    using Hold = std::function<void(TControlForm*, int)>;
+    struct Ending {
+        const char* name;
+        Hold hold;
+        bool moves;  // a .Go goes out
+    };
+    const Ending endings[] = {
+        {"key released", [&](TControlForm* w, int a) {
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+             key(w->Rows[size_t(a)], QEvent::KeyRelease);
+         }, true},
+        {"auto-repeat as release and press pairs", [&](TControlForm* w, int a) {
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+             for (int i = 0; i < 5; ++i) {
+                 key(w->Rows[size_t(a)], QEvent::KeyRelease);
+                 key(w->Rows[size_t(a)], QEvent::KeyPress);
+             }
+             key(w->Rows[size_t(a)], QEvent::KeyRelease);
+         }, true},
+        {"released with Shift down", [&](TControlForm* w, int a) {
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+             key(w->Rows[size_t(a)], QEvent::KeyRelease, Qt::ShiftModifier);
+         }, true},
+        {"Ctrl pressed during the jog", [&](TControlForm* w, int a) {
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+             key(w->Rows[size_t(a)], QEvent::KeyPress, Qt::ControlModifier, Qt::Key_Control);
+             key(w->Rows[size_t(a)], QEvent::KeyRelease, Qt::ControlModifier);
+         }, true},
+        {"mouse released", [](TControlForm* w, int a) {
+             QTest::mousePress(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
+             QTest::mouseRelease(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
+         }, true},
+        {"key released while the line is busy", [&](TControlForm* w, int a) {
+             // Another command holds the line: the press waits, and the release comes first.
+             TConnectionObject* c = w->Connection();
+             ASSERT_TRUE(c->Acquire());
+             QTimer::singleShot(5, w, [&, w, a] { key(w->Rows[size_t(a)], QEvent::KeyRelease); });
+             QTimer::singleShot(150, w, [c] { c->Release(); });
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+         }, false},
+        {"mouse released while the line is busy", [](TControlForm* w, int a) {
+             TConnectionObject* c = w->Connection();
+             ASSERT_TRUE(c->Acquire());
+             QTimer::singleShot(5, w, [w, a] { QTest::mouseRelease(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton); });
+             QTimer::singleShot(150, w, [c] { c->Release(); });
+             QTest::mousePress(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
+         }, false},
+    };
+    ToolsShell s;
+    auto* w = s.Open<TControlForm>(ktControlPanel);
+    const char* const names[] = {"T", "R", "Z"};
+    for (const Ending& e : endings) {
+        for (int a = 0; a < 3; ++a) {
+            SCOPED_TRACE(std::string(e.name) + ", axis " + names[a]);
+            w->Rows[size_t(a)]->setFocus();
+            s.Sent();
+            e.hold(w, a);
+            const std::string axis = names[a];
+            if (e.moves) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find(".hal " + axis + "\r") != std::string::npos; }, 2000));
+            }
+            QTest::qWait(KeyRepeat::GapMs + 20);  // any halt still to come
+            w->Connection()->Execute("\r", 300);
+            const std::string sent = s.Sent();
+            EXPECT_EQ(Count(sent, ".For " + axis + "\r"), e.moves ? 1 : 0) << sent;
+            EXPECT_EQ(Count(sent, ".Go " + axis + "\r"), e.moves ? 1 : 0) << sent;
+            EXPECT_EQ(Count(sent, ".hal " + axis + "\r"), e.moves ? 1 : 0) << sent;
+            if (e.moves) {
+                EXPECT_LT(sent.find(".Go "), sent.find(".hal ")) << sent;
+            }
+            EXPECT_FALSE(w->Model.AnyJogging());
+        }
+    }
 }
 
 TEST(ControlPanel, LimitsAreSetAtTheCurrentPositionAndRemoved) {

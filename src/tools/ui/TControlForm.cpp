@@ -35,6 +35,12 @@ namespace {
 constexpr int WindowWidth = 440;
 constexpr int ExtraHeight = 100;  // the top strip, the status bar and the frame
 constexpr const char* KeysHint = "Click an axis, hold Left/Right to jog";
+constexpr int KeyRepeatGapMs = 50;
+
+bool IsModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
 
 int ToInt(int64_t value) {
     return int(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
@@ -108,8 +114,10 @@ TControlForm::TControlForm(QWidget* parent) : TBaseConnectionForm(ktControlPanel
         connect(row->btPositiveLimit, &QToolButton::clicked, this,
                 [this, i] { LimitButtonClick(i, true); });
         // Moving the target bar only shows the target; "Move Axes" sends it.
-        connect(row->tbTarget, &QSlider::valueChanged, this,
-                [row](int value) { row->eudTargetPosition->setText(QString::number(value)); });
+        connect(row->tbTarget, &QSlider::valueChanged, this, [this, row, i](int value) {
+            row->eudTargetPosition->setText(QString::number(value));
+            if (i < int(Model.Axes.size())) Model.Axes[size_t(i)].TargetSet = true;
+        });
         const std::pair<QLineEdit*, TUpDown*> boxes[] = {
             {row->eudTargetPosition, row->udTargetPosition},
             {row->eudVelocity, row->udVelocity},
@@ -149,6 +157,12 @@ TControlForm::TControlForm(QWidget* parent) : TBaseConnectionForm(ktControlPanel
     connect(qApp, &QApplication::focusChanged, this, [this] {
         if (Model.AnyJogging()) EndAllJogs();
     });
+    // X11 sends a held key's auto-repeat as a release and a press, often not marked as
+    // repeats: a release of the jog key halts only when no press of it follows within this
+    // time, so that one hold is one jog.
+    KeyHalt.setSingleShot(true);
+    KeyHalt.setInterval(KeyRepeatGapMs);
+    connect(&KeyHalt, &QTimer::timeout, this, [this] { EndKeyJog(); });
     Clock.start();
     SetPanelText(2, KeysHint);
     resize(WindowWidth, 3 * TAxisRow::Height + ExtraHeight);
@@ -221,7 +235,20 @@ void TControlForm::BuildAxisPanels() {
         built = Model.BuildAxes(*c);
     } catch (...) {
     }
-    if (!built) return;  // another kind of target: the rows stay as they were
+    if (!built) {
+        // Another kind of target, or none that answers: no row, jog or move may send this
+        // panel's commands to it.
+        Model.Axes.clear();
+        Histories.clear();
+        ShowAxes();
+        SpeedButton1->setEnabled(false);
+        SetPanelText(2, c->NoReply || !c->IsOpen()
+                            ? "No reply from the target: nothing to move"
+                            : "The control panel moves KORVEXIA and legacy PQL controllers only");
+        return;
+    }
+    SpeedButton1->setEnabled(true);
+    SetPanelText(2, KeysHint);
     const int count = int(Model.Axes.size());
     if (Model.ResizeOnBuild) {
         int shown = 0;
@@ -292,6 +319,11 @@ void TControlForm::ShowPosition(int axis) {
 void TControlForm::FormActivate() {
     TConnectionObject* c = Connection();
     if (!c || !c->Link) return;
+    if (Model.Axes.empty()) {
+        // The target did not answer as one the panel speaks to when it was chosen.
+        BuildAxisPanels();
+        if (Model.Axes.empty()) return;
+    }
     bool read = false;
     try {
         read = Model.ReadMotionSettings(*c);
@@ -335,7 +367,10 @@ void TControlForm::Timer1Timer() {
                 const double now = Clock.elapsed() / 1000.0;
                 for (int i : updated) {
                     ShowPosition(i);
-                    if (copied) CopyTarget(i);
+                    // A target nobody set follows the axis, so that it never holds an old
+                    // position that "Move Axes" could send.
+                    const bool typing = FocusedEdit() == Rows[size_t(i)]->eudTargetPosition;
+                    if (copied || (!Model.Axes[size_t(i)].TargetSet && !typing)) CopyTarget(i);
                     Histories[size_t(i)].Add(now, double(Model.Axes[size_t(i)].Current));
                     Rows[size_t(i)]->Chart->Refresh();  // one repaint per poll at most
                 }
@@ -355,10 +390,14 @@ void TControlForm::SpeedButton1Click() {
     // A target still being typed is taken as it will be shown, clipped to the limits, never
     // beyond them.
     if (QLineEdit* box = FocusedEdit()) EditExit(box);
-    std::vector<int64_t> targets;
-    for (size_t i = 0; i < Model.Axes.size(); ++i)
-        targets.push_back(Value(Rows[i]->eudTargetPosition));
-    Model.Move(*c, targets);
+    // Only the axes whose target the technician set move; the others stay where they are.
+    std::vector<std::optional<int64_t>> targets;
+    for (size_t i = 0; i < Model.Axes.size(); ++i) {
+        if (Model.Axes[i].TargetSet) targets.emplace_back(Value(Rows[i]->eudTargetPosition));
+        else targets.emplace_back();
+        Model.Axes[i].TargetSet = false;
+    }
+    if (!Model.Move(*c, targets)) SetPanelText(2, "Set a target first: no axis was moved");
 }
 
 void TControlForm::JogPress(int axis, bool forward) {
@@ -377,7 +416,16 @@ void TControlForm::JogRelease(int axis) {
 }
 
 void TControlForm::EndAllJogs() {
+    KeyHalt.stop();
+    KeyJogAxis = -1;
     Model.EndAllJogs(Connection());
+}
+
+void TControlForm::EndKeyJog() {
+    KeyHalt.stop();
+    const int axis = KeyJogAxis;
+    KeyJogAxis = -1;
+    if (axis >= 0) JogRelease(axis);
 }
 
 void TControlForm::EditExit(QLineEdit* edit) {
@@ -386,7 +434,9 @@ void TControlForm::EditExit(QLineEdit* edit) {
     const int64_t value = Value(edit);
     const int tag = edit->property("tag").toInt();
     if (tag == 1) {
-        SetTarget(axis, value);  // nothing is sent: "Move Axes" does
+        // Nothing is sent: "Move Axes" does, for the axes whose target was typed.
+        if (edit->isModified() && axis < int(Model.Axes.size())) Model.Axes[size_t(axis)].TargetSet = true;
+        SetTarget(axis, value);
         return;
     }
     TConnectionObject* c = Connection();
@@ -486,18 +536,34 @@ bool TControlForm::eventFilter(QObject* watched, QEvent* event) {
             SetPanelText(2, KeysHint);
         } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->modifiers() & ~Qt::KeypadModifier) return false;
             const bool down = type == QEvent::KeyPress;
+            const bool jogKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+            // A modifier pressed during a keyboard jog ends it: the key combination is no
+            // jog, and its release may never reach this row.
+            if (down && IsModifierKey(key->key()) && KeyJogAxis >= 0) {
+                EndKeyJog();
+                return false;
+            }
+            // The release of the jog key ends its jog whatever modifiers are down by then.
+            if (!down && jogKey) {
+                if (!key->isAutoRepeat() && key->key() == KeyJogKey && KeyJogAxis >= 0) KeyHalt.start();
+                return true;
+            }
+            if (key->modifiers() & ~Qt::KeypadModifier) return false;
             switch (key->key()) {
                 case Qt::Key_Left:
                 case Qt::Key_Right:
-                    // A held key repeats; only its first press and its real release count.
-                    if (!key->isAutoRepeat()) {
-                        if (down)
-                            JogPress(axis, key->key() == Qt::Key_Right);
-                        else
-                            JogRelease(axis);
+                    // A held key repeats, flagged or as a release and a press close together:
+                    // only the first press and the last release count.
+                    if (key->isAutoRepeat()) return true;
+                    if (KeyHalt.isActive() && key->key() == KeyJogKey && axis == KeyJogAxis) {
+                        KeyHalt.stop();
+                        return true;
                     }
+                    if (KeyJogAxis >= 0) EndKeyJog();  // the other arrow: a new jog
+                    KeyJogAxis = axis;
+                    KeyJogKey = key->key();
+                    JogPress(axis, key->key() == Qt::Key_Right);
                     return true;
                 case Qt::Key_Up:
                 case Qt::Key_Down: {

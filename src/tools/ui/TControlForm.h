@@ -58,6 +58,8 @@ public:
     void JogRelease(int axis);
     // Every running jog ends.
     void EndAllJogs();
+    // The jog of the arrow key held ends.
+    void EndKeyJog();
 
     // An edit box of a row was left (or Enter was pressed in it).
     void EditExit(QLineEdit* edit);
@@ -113,6 +115,9 @@ private:
     bool IgnoreEditExit = false;
     bool WasActive = false;
     QElapsedTimer Clock;
+    int KeyJogAxis = -1;  // the axis an arrow key jogs, -1 for none
+    int KeyJogKey = 0;    // that key
+    QTimer KeyHalt;       // the halt of a released arrow key, unless it was a repeat
 };
 
 }  // namespace orbiqa

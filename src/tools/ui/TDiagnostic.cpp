@@ -332,11 +332,15 @@ void TDiagnostic::OutsListViewDblClick(QTreeWidget* list) {
 
 bool TDiagnostic::eventFilter(QObject* watched, QEvent* event) {
     auto* list = qobject_cast<QTreeWidget*>(watched);
-    const bool keys =
-        event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const bool keys = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
+                      event->type() == QEvent::KeyRelease;
     if (!list || (list != OutsListView && list != AllListView) || !keys)
         return TBaseConnectionForm::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        Repeats.IsRepeat(key);  // a press right after it is the same hold
+        return false;
+    }
     // F9 in the "All" list is the emergency stop of every target. The list claims the key
     // so that the main window's own F9 does not send the stops a second time, and it stops
     // when the key goes down: a stop does not wait for the key to come back up.
@@ -347,13 +351,14 @@ bool TDiagnostic::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    // A held key acts once: a held Space must not flip an output back and forth.
     if (list == AllListView && key->key() == Qt::Key_F9 && key->modifiers() == Qt::NoModifier) {
-        if (!key->isAutoRepeat())
+        if (!Repeats.IsRepeat(key))
             if (TConnectionList* connections = ConnectionList()) connections->StopAll();
         return true;
     }
     if (key->key() == Qt::Key_Space) {
-        if (!key->isAutoRepeat()) OutsListViewDblClick(list);
+        if (!Repeats.IsRepeat(key)) OutsListViewDblClick(list);
         return true;
     }
     // Typing never moves the selection: every character is swallowed. The keys that move

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "shell/KeyRepeat.h"
 #include "shell/TBaseConnectionForm.h"
 #include "tools/TControlModel.h"
 #include "tools/TDiagnosticsModel.h"
@@ -75,6 +76,7 @@ private:
     QWidget* ChartsBox;
     QVBoxLayout* ChartsLayout;
     QElapsedTimer Clock;
+    KeyRepeat Repeats;  // F9 and Space held down act once
     const QIcon Images[4];
 };
 
