@@ -15,7 +15,12 @@
 #include "base/Timing.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
+#include "link/TRS232Connection.h"
 #include "tools/TSequenceEngine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace orbiqa {
 
@@ -25,8 +30,44 @@ using namespace cli;
 constexpr int ExitConditionTimedOut = ExitErrorPrompt;
 
 volatile std::sig_atomic_t Interrupted = 0;
+// The port and the stop command that Ctrl+C writes at once, from the signal handler itself:
+// a robot in the middle of a move is stopped before anything else happens.
+volatile int StopPort = -1;
+char StopText[16] = {};
+volatile std::sig_atomic_t StopLength = 0;
 
-void OnInterrupt(int) { Interrupted = 1; }
+void OnInterrupt(int) {
+    if (StopPort >= 0 && StopLength > 0) (void)!::write(StopPort, StopText, size_t(StopLength));
+    Interrupted = 1;
+}
+
+// Ctrl+C and SIGTERM stop the robot while the run is on; the handlers before come back after.
+class InterruptStops {
+public:
+    explicit InterruptStops(TConnectionObject& target) {
+        const std::string stop = target.StopCommand();
+        if (auto* port = dynamic_cast<TRS232Connection*>(target.Link.get()); port && stop.size() < sizeof StopText) {
+            std::copy(stop.begin(), stop.end(), StopText);
+            StopLength = std::sig_atomic_t(stop.size());
+            StopPort = port->PortHandle;
+        }
+        Interrupted = 0;
+        BeforeInt = std::signal(SIGINT, OnInterrupt);
+        BeforeTerm = std::signal(SIGTERM, OnInterrupt);
+    }
+    ~InterruptStops() {
+        std::signal(SIGINT, BeforeInt);
+        std::signal(SIGTERM, BeforeTerm);
+        StopPort = -1;
+        StopLength = 0;
+    }
+    InterruptStops(const InterruptStops&) = delete;
+    InterruptStops& operator=(const InterruptStops&) = delete;
+
+private:
+    void (*BeforeInt)(int);
+    void (*BeforeTerm)(int);
+};
 
 // Prints a run as the sequencer's pane shows it, and keeps the figures per pass.
 class PrintedRun : public ISequenceView {
@@ -88,6 +129,12 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
         std::fprintf(stderr, "orbiqa-cli: cannot read %s\n", options.Path.c_str());
         return ExitFile;
     }
+    if (std::none_of(engine.Lines.begin(), engine.Lines.end(), [](const std::string& text) {
+            return SequenceLine::Parse(text).What == SequenceLine::Command;
+        })) {
+        std::fprintf(stderr, "orbiqa-cli: %s has no command to send\n", options.Path.c_str());
+        return ExitFile;
+    }
     QFile log(QString::fromStdString(options.LogPath));
     if (!options.LogPath.empty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
         std::fprintf(stderr, "orbiqa-cli: cannot write %s: %s\n", options.LogPath.c_str(),
@@ -100,8 +147,8 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
     PrintedRun view(options.LogPath.empty() ? nullptr : &log);
     engine.View = &view;
 
-    Interrupted = 0;
-    auto before = std::signal(SIGINT, OnInterrupt);
+    InterruptStops interrupts(target);
+    engine.ShouldStop = [] { return Interrupted != 0; };
     engine.Run(target, 0);
     TimeStats passes;
     int pass = 0;
@@ -115,13 +162,20 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
     while (!Interrupted) {
         if (engine.NextLine == 0) passStart = now();
         const int result = engine.Tick(&target);
-        if (target.NoReply || !target.IsOpen()) {
+        if (Interrupted) break;
+        if (engine.LastUnanswered || target.NoReply || !target.IsOpen()) {
             std::fprintf(stderr, "orbiqa-cli: the target stopped answering\n");
             exitCode = ExitNoReply;
             break;
         }
+        if (engine.LastRefused) {
+            std::fprintf(stderr, "orbiqa-cli: the target refused a line; the sequence stopped\n");
+            exitCode = ExitErrorPrompt;
+            break;
+        }
         if (engine.TimedOut) {
-            std::fprintf(stderr, "orbiqa-cli: the condition was not met in time; the sequence stopped\n");
+            target.SendStop();
+            std::fprintf(stderr, "orbiqa-cli: %s\n", engine.EndReason.c_str());
             exitCode = ExitConditionTimedOut;
             break;
         }
@@ -137,7 +191,10 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
         if (result == -1 && engine.IsStopped) break;
         if (result > 0) Delay(result);
     }
-    std::signal(SIGINT, before);
+    if (Interrupted) {
+        std::fprintf(stderr, "orbiqa-cli: interrupted: the target was sent its stop\n");
+        exitCode = ExitInterrupted;
+    }
     if (engine.Status.Count > 0)
         std::printf("status time: %d polls, min %lld ms, mean %lld ms, max %lld ms\n", engine.Status.Count,
                     static_cast<long long>(engine.Status.Min), static_cast<long long>(std::llround(engine.Status.Mean)),

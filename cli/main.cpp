@@ -86,7 +86,10 @@ const char* const Help =
     "            value or storing them, 3 when it stopped answering (what was not\n"
     "            written is listed); stations export: 3 when a value did not come\n"
     "            (no file is written);\n"
-    "            seq: 1 when a status condition was not met in time\n";
+    "            seq: 1 when the target refused a line or a status condition was not\n"
+    "            met in time, 3 when a line got no reply, 6 when the file cannot be read\n"
+    "            or has no command; 130 interrupted (Ctrl+C or SIGTERM: the target is\n"
+    "            sent its stop at once)\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "orbiqa-cli: %s (see --help)\n", message.c_str());

@@ -92,6 +92,12 @@ void TConnectionList::RemoveConnections() {
     while (!Entries.empty()) Entries.erase(Entries.begin());
 }
 
+bool TConnectionList::AnyOpen() const {
+    for (const Entry& entry : Entries)
+        if (entry.Object && entry.Object->IsOpen()) return true;
+    return false;
+}
+
 void TConnectionList::StopAll() {
     // Every stop goes out first, whatever each connection is doing; the replies are read
     // afterwards, so no target waits for another's answer or for a command to end.

@@ -32,6 +32,8 @@ public:
     void StopAll();
 
     int Count() const { return int(Entries.size()); }
+    // Some connection has its link open: there is a target to stop.
+    bool AnyOpen() const;
     const std::string& Name(int index) const { return Entries[size_t(index)].Name; }
     TConnectionObject* Object(int index) const { return Entries[size_t(index)].Object.get(); }
     std::shared_ptr<TConnectionObject> Share(int index) const { return Entries[size_t(index)].Object; }

@@ -402,7 +402,7 @@ bool TConnectionObject::Acquire() {
 }
 
 ExecReply TConnectionObject::Exchange(const std::string& command, const std::string* expected,
-                                      int charCount) {
+                                      int charCount, bool pumpMessages) {
     ExecReply result;
     if (!Link) return result;
     Lock lock(*this);
@@ -411,8 +411,9 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
     // Connecting lets events run, so that its window can be seen and cancelled.
-    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, Connecting)
-                                       : Link->ReadReply(charCount, Connecting);
+    const bool pump = Connecting || pumpMessages;
+    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, pump)
+                                       : Link->ReadReply(charCount, pump);
     if (reply.empty()) {
         if (!expected && command != ".\r") NoReply = true;
     } else {
@@ -436,6 +437,14 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
 
 ExecReply TConnectionObject::Execute(const std::string& command, int charCount) {
     return Exchange(command, nullptr, charCount);
+}
+
+ExecReply TConnectionObject::ExecuteLong(const std::string& command, int timeoutMs) {
+    if (!Link) return {};
+    // The link's allowance is in characters, five character times each.
+    const double perChar = std::max(Link->MsPerChar, 0.001) * 5.0;
+    const int chars = int(std::clamp(timeoutMs / perChar + 1.0, 1.0, 2.0e9));
+    return Exchange(command, nullptr, chars, true);
 }
 
 ExecReply TConnectionObject::ExecuteUntil(const std::string& command, const std::string& expected,
@@ -483,7 +492,11 @@ ExecReply TConnectionObject::Stop() {
     return Execute(StopCommand(), 200);
 }
 
-bool TConnectionObject::SendStop() { return IsOpen() && Link->WriteString(StopCommand()); }
+bool TConnectionObject::SendStop() {
+    if (!IsOpen()) return false;
+    ++StopsSent;  // counted first: a queue waiting on this line sees it as soon as it wakes
+    return Link->WriteString(StopCommand());
+}
 
 void TConnectionObject::CollectStopReply() {
     if (!IsOpen() || Busy) return;

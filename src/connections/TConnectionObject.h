@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,10 @@ public:
     bool LastIdentifySilent = false;
 
     ExecReply Execute(const std::string& command, int charCount);
+    // A command whose reply may take long (a move that answers when it ends): waits up to
+    // timeoutMs and lets events run meanwhile, so that a stop gets through; the stop's own
+    // prompt then ends the wait.
+    ExecReply ExecuteLong(const std::string& command, int timeoutMs);
     ExecReply ExecuteUntil(const std::string& command, const std::string& expected, int charCount);
     int QueryValue(const std::string& name, bool asHex);
     std::string QueryText(const std::string& command);
@@ -132,6 +137,9 @@ public:
     // The emergency stop: writes the stop command at once, whatever holds the command lock,
     // and waits for nothing. False when the link is not open.
     bool SendStop();
+    // How many stops were sent so far: a queue of commands (a paste, a file sent line by
+    // line, a sequence) that sees it change sends nothing more.
+    int Stops() const { return StopsSent; }
     // Reads the reply of a stop sent by SendStop, unless a command holds the lock: that
     // command's reader takes it then, and nothing here waits for the command to end.
     void CollectStopReply();
@@ -251,7 +259,9 @@ private:
     void JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort);
     void EndAttempt();
     void WatchLinkInput();
-    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount);
+    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount,
+                       bool pumpMessages = false);
+    std::atomic<int> StopsSent{0};
     void SetKind(uint8_t kind);
     void AnalyseAxes();
     void ApplyPrompts();

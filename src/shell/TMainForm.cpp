@@ -503,7 +503,10 @@ void TMainForm::UpdateCommandStates() {
     Action("EditSelectAll")->setEnabled(Capability<ICanSelectAll>(active));
     Action("EditClear")->setEnabled(Capability<ICanClear>(active));
     const bool bound = active && active->Connection();
-    for (const char* name : {"actStopAll", "actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
+    for (const char* name : {"actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
+    // Stop stops every open target, whatever window is active: an editor or a window on
+    // "[none]" in front must not keep F9 from a moving robot.
+    Action("actStopAll")->setEnabled(ConnectionList() && ConnectionList()->AnyOpen());
     // Only a KORVEXIA controller has servo commands: for other targets the buttons say so
     // instead of doing nothing.
     const bool servo = KorvexiaTarget() != nullptr;

@@ -1,12 +1,14 @@
 #include "shell/TProgForm.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "connections/Prompts.h"
+#include "connections/TConnectionList.h"
 #include "base/TextUtils.h"
 
 namespace orbiqa {
@@ -143,6 +145,15 @@ void TProgForm::bCancelClick() {
     if (Status) Status->RequestCancel();
     if (Prompts().Ask(MsgKind::Warning, "Cancel current operation. Are you sure?", {Answer::Yes, Answer::No}) != Answer::Yes)
         Declined = true;
+}
+
+void TProgForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F9 && !event->isAutoRepeat()) {
+        if (TConnectionList* list = ConnectionList()) list->StopAll();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TProgForm::changeEvent(QEvent* event) {

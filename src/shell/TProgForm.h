@@ -46,6 +46,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // F9 while this window holds the focus (it stays on top while a file is sent) is the
+    // same stop of every open target as in the main window.
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override { bCancelClick(); }
 
 private:

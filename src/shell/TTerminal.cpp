@@ -440,9 +440,20 @@ void TTerminal::PasteCommands(const QString& text) {
     // prompt, as if it were typed; the last piece stays as the command being typed.
     QPointer<TTerminal> self(this);
     const QStringList pieces = text.split(QRegularExpression("\r\n|\r|\n"));
+    // A stop sent to the target meanwhile (F9, the Stop button, from any window) ends the
+    // list: the robot must not move again on the next line.
+    TConnectionObject* c = Connection();
+    const int stops = c ? c->Stops() : 0;
+    const qsizetype commands = pieces.size() - 1;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         while (self && (Busy() || SendingFile)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         if (!self) return;
+        if (i < commands && c && Connection() == c && c->Stops() != stops) {
+            AppendToPane("\r\n*** Stop: the pasted commands ended before line " + std::to_string(i + 1) + " of " +
+                             std::to_string(commands) + ". ***\r\n",
+                         false);
+            return;
+        }
         const QString command = edtSavedCmd->text() + pieces[i];
         edtSavedCmd->setText(command);
         CommandCaret = int(command.size());
@@ -541,6 +552,8 @@ void TTerminal::SendFile() {
 }
 
 TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
+    // A stop of the target from now on ends the sending before its next line.
+    const int stops = Connection() ? Connection()->Stops() : 0;
     const std::string where = QDir::toNativeSeparators(path).toStdString();
     if (!Connection() || !Connection()->IsOpen()) {
         Prompts().Message(MsgKind::Error, "The terminal is not connected to a target.");
@@ -604,6 +617,13 @@ TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
         status.Line = int(i + 1);
         QCoreApplication::processEvents();  // Cancel may be pressed between two lines
         if (!self) return SendResult::Cancelled;
+        // A stop of the target, from any window, ends the sending before the next line.
+        if (Connection() && Connection()->Stops() != stops) {
+            Prompts().Message(MsgKind::Warning, "Stop: sending " + where + " stopped before line " +
+                                                    std::to_string(i + 1) + " of " + std::to_string(lines.size()) +
+                                                    ".");
+            return SendResult::Stopped;
+        }
         if (CancelSend) {
             if (!progress.CancelDeclined()) return SendResult::Cancelled;
             CancelSend = false;

@@ -69,7 +69,7 @@ public:
     // refuses asks whether to go on; Cancel, Ctrl+C and F9 stop before the next line; no
     // reply or a lost connection stops with a message.
     void SendFile();
-    enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected };
+    enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected, Stopped };
     SendResult SendFileLines(const QString& path);
     static QString (*AskSendFile)(QWidget* parent);  // tests replace it
     bool SendingFile = false;

@@ -121,7 +121,9 @@ void TSequenceEngine::Run(TConnectionObject& c, int first) {
     CycleCount = 0;
     Cycles = TimeStats{};
     Status = TimeStats{};
-    TimedOut = false;
+    TimedOut = StoppedByStop = LastRefused = LastUnanswered = false;
+    EndReason.clear();
+    StopsAtRun = c.Stops();
     IsStopped = IsStepping = false;
     for (const std::string& axis : c.AxisNames) {
         c.Execute("rel " + axis + "=0\r", 0);
@@ -140,6 +142,16 @@ void TSequenceEngine::Step() {
 void TSequenceEngine::Stop() {
     IsStopped = true;
     IsStepping = false;
+}
+
+bool TSequenceEngine::StopRequested(const TConnectionObject& c) const {
+    return c.Stops() != StopsAtRun || (ShouldStop && ShouldStop());
+}
+
+void TSequenceEngine::EndForStop(int line) {
+    Stop();
+    StoppedByStop = true;
+    EndReason = "Stop: the sequence ended at line " + std::to_string(line + 1) + " of " + std::to_string(Lines.size());
 }
 
 void TSequenceEngine::Abort(TConnectionObject* c) {
@@ -188,7 +200,7 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
                 moving = (bits & 0x100) != 0;
                 break;
             }
-            if (!moving || expired() || IsStopped || !c.IsOpen()) return;
+            if (!moving || expired() || IsStopped || StopRequested(c) || !c.IsOpen()) return;
             Sleep(period);
         }
     }
@@ -198,7 +210,7 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
         lastReply = reply.Body;
         const std::string word =
             GetField(BlankCrLfEq(reply.Body), " ", reply.Body.find('=') != std::string::npos ? 2 : 1);
-        if (word == statusValue || !c.IsOpen()) return;  // met, or no device left to ask
+        if (word == statusValue || !c.IsOpen() || StopRequested(c)) return;  // met, stopped, or no device
         if (expired()) {
             TimedOut = true;
             Stop();
@@ -225,6 +237,14 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
     if (NextLine == 0) PassTiming();
     const SequenceLine line = SequenceLine::Parse(Lines[size_t(NextLine)]);
     PumpMessages();
+    LastRefused = LastUnanswered = false;
+    // A stop sent to the target ends the run before another line can move it again.
+    if (StopRequested(*c)) {
+        EndForStop(NextLine);
+        IsBusy = false;
+        if (View) View->NextLineChanged(NextLine);
+        return -1;
+    }
     if (View) View->Echo(line);
     if (line.What == SequenceLine::Command) {
         int mode = Settings.Mode, period = Settings.Period, timeout = Settings.TimeOut;
@@ -240,7 +260,9 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
         ExecReply own;
         std::string lastReply;
         if (mode == 0) {
-            own = c->Execute(line.Send + "\r", timeout);
+            // The time-out is milliseconds (the preference's 60 000 is a minute); the wait
+            // lets a stop through, whose own prompt ends it.
+            own = c->ExecuteLong(line.Send + "\r", timeout);
             lastReply = own.Body;
         } else {
             const int64_t sent = Now();
@@ -252,6 +274,8 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
             }
             Wait(*c, mode, period, timeout, statusCommand, statusValue, lastReply);
         }
+        LastUnanswered = own.PromptSeen.empty();
+        LastRefused = !LastUnanswered && !own.Accepted;
         const std::string shown = line.OwnReply ? own.Body : lastReply;
         if (View) {
             View->Reply(shown, own.PromptSeen, line.OwnReply);
@@ -261,6 +285,11 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
             // The device went away: the run ends, and why is shown where the replies are.
             Stop();
             if (View && c->Link) View->Reply(c->Link->LastError, "", false);
+        } else if (StopRequested(*c)) {
+            EndForStop(NextLine);
+        } else if (TimedOut) {
+            EndReason = "The condition of line " + std::to_string(NextLine + 1) + " of " +
+                        std::to_string(Lines.size()) + " was not met in time: the sequence stopped";
         }
     }
     if (++NextLine >= int(Lines.size())) {

@@ -84,6 +84,16 @@ public:
     bool IsContinuous = true;
     bool IsBusy = false;
     bool TimedOut = false;  // a mode-2 condition was not met: the run stopped
+    // A stop of the target (F9, from any window) or ShouldStop ended the run.
+    bool StoppedByStop = false;
+    // What the last line's own command got: refused (the error prompt) or no reply at all.
+    bool LastRefused = false;
+    bool LastUnanswered = false;
+    // Why the run ended, when it was not its own end: "Stop at line 3 of 7" and the like.
+    std::string EndReason;
+    // Asked before each line and during each wait; true ends the run (Ctrl+C in the
+    // command-line tool).
+    std::function<bool()> ShouldStop;
     int CycleCount = 0;
     TimeStats Cycles;  // from the second completed pass on
     TimeStats Status;
@@ -110,9 +120,14 @@ private:
     void PassTiming();
     void Wait(TConnectionObject& c, int mode, int period, int timeout,
               const std::string& statusCommand, const std::string& statusValue, std::string& lastReply);
+    // A stop was sent to the target since Run, or ShouldStop says so.
+    bool StopRequested(const TConnectionObject& c) const;
+    // Ends the run for a stop, saying at which line.
+    void EndForStop(int line);
     Clock Now;
     Pause Sleep;
     int64_t CycleStart = 0;
+    int StopsAtRun = 0;
 };
 
 }  // namespace orbiqa

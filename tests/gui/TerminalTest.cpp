@@ -609,3 +609,60 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
         << s.Prompts.Messages.back();
     EXPECT_FALSE(t->SendingFile);
 }
+
+// A stop of the target ends a pasted list and a file being sent before their next line,
+// whichever window sends the stop (the progress window holds the focus while a file goes),
+// and the main window's Stop works whatever window is active.
+TEST(Terminal, AStopEndsPastedCommands) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    // The first command answers only when its move ends: the stop's prompt ends it.
+    s.Sim.SetAnswer(".pos", "\r\nmoving");
+    s.Sim.ClearReceived();
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (s.Sim.Received().find(".pos\r") == std::string::npos) return;
+        stop.stop();
+        ConnectionList()->StopAll();
+    });
+    stop.start(5);
+    t->PasteCommands(".pos\r\nVER_\r\nSTA_\r\n");
+    EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    const std::string sent = s.Sim.Received();
+    EXPECT_EQ(sent.rfind(".pos\r", 0), 0u) << sent;
+    EXPECT_NE(sent.find("STP_\r"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("VER_"), std::string::npos) << sent;
+    EXPECT_NE(t->redTermWin->toPlainText().indexOf("ended before line 2 of 3"), -1);
+}
+
+TEST(Terminal, AStopFromTheProgressWindowEndsAFileBeingSent) {
+    TerminalShell s;
+    TTerminal* t = s.Open();
+    s.Sim.SetAnswer(".ver", "\r\nmoving");  // answered when the move ends: the stop ends it
+    const QString path = s.Docs.path() + "/commands.txt";
+    ASSERT_TRUE(WriteAll(path, ".ver\nVER_\nSTA_\n"));
+    TProgForm window;
+    struct Installed {
+        IProgress* Before;
+        ~Installed() { SetProgress(Before); }
+    } installed{SetProgress(&window)};
+    s.Sim.ClearReceived();
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (s.Sim.Received().find(".ver\r") == std::string::npos) return;
+        stop.stop();
+        QTest::keyClick(&window, Qt::Key_F9);  // F9 where the focus is while a file goes
+    });
+    stop.start(5);
+    EXPECT_EQ(t->SendFileLines(path), TTerminal::SendResult::Stopped);
+    const std::string sent = s.Sim.Received();
+    EXPECT_NE(sent.find(".ver\r"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("STP_\r"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("VER_"), std::string::npos) << sent;
+    EXPECT_NE(s.Prompts.Messages.back().find("stopped before line 2 of 3"), std::string::npos);
+
+    // An editor in front: Stop is there all the same.
+    s.Main.NewChild(ktTextEditor);
+    s.Main.CommandStatesChanged();
+    EXPECT_TRUE(s.Main.Action("actStopAll")->isEnabled());
+}

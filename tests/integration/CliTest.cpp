@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "../support/SimSupport.h"
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
@@ -390,6 +393,9 @@ TEST_F(CliTest, SequencesPrintTheirLinesAndEndWithTheirExitCode) {
         {{"seq"}, 2},
         {{"seq", simple, "--mode", "3"}, 2},
         {{"seq", file("late.seq", "GO!STA_!FFFF!_!10!50\r\n")}, 1},
+        {{"seq", file("refused.seq", "STA_\r\nnonsense\r\nSTA_\r\n")}, 1},
+        {{"seq", file("comments.seq", "// only a comment\r\n")}, 6},
+        {{"seq", file("empty.seq", "")}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -538,4 +544,28 @@ TEST_F(StationsCli, ARobotFallingSilentIsNoSuccess) {
     EXPECT_EQ(r.Exit, 3) << r.Err;
     EXPECT_NE(r.Err.find("did not answer \"PIT_ a\""), std::string::npos) << r.Err;
     EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+// Ctrl+C while a line waits for its reply: the stop goes to the robot at once, and the run
+// ends with 130.
+TEST_F(CliTest, InterruptingASequenceStopsTheRobot) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/hang.seq";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("MOVE_AND_WAIT\r\nSTA_\r\n");
+    f.close();
+    Sim.SetAnswer("MOVE_AND_WAIT", "\r\nmoving");  // no prompt until the move ends
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", Home.path());
+    p.setProcessEnvironment(env);
+    p.start(ORBIQA_CLI_PATH, On({"seq", path, "--mode", "0"}));
+    ASSERT_TRUE(Sim.WaitReceived("MOVE_AND_WAIT\r", 10000));
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().toStdString();
+    const std::string sent = Sim.Received();
+    EXPECT_NE(sent.find("MOVE_AND_WAIT\rSTP_\r"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("STA_\r"), std::string::npos) << sent;
 }

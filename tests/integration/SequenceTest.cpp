@@ -12,11 +12,12 @@ namespace {
 
 // What a run showed.
 struct Shown : ISequenceView {
-    std::vector<std::string> Echoes, Replies, Cycles, Logs;
+    std::vector<std::string> Echoes, Replies, Prompts, Cycles, Logs;
     std::vector<bool> Own;
     void Echo(const SequenceLine& line) override { Echoes.push_back(line.Echo); }
-    void Reply(const std::string& reply, const std::string&, bool own) override {
+    void Reply(const std::string& reply, const std::string& prompt, bool own) override {
         Replies.push_back(reply);
+        Prompts.push_back(prompt);
         Own.push_back(own);
     }
     void CycleTime(const std::string& text) override { Cycles.push_back(text); }
@@ -121,4 +122,26 @@ TEST(Sequence, PassTimesFromTheSecondPassAndAbortWhileStopped) {
     f.Robot.Sim.ClearReceived();
     f.Engine.Abort(&f.Robot.Object);
     EXPECT_EQ(f.Robot.Sim.Received(), "STP_\r.HALT\r");
+}
+
+// A stop sent to the target (F9 from any window) ends the run before the next line, and the
+// run says where; a refused line shows the error prompt it got.
+TEST(Sequence, AStopOfTheTargetEndsTheRunAndARefusedLineShowsItsPrompt) {
+    SequenceFixture f({"STA_", "nonsense", ".info", "STA_"});
+    f.Engine.Run(f.Robot.Object, 0);
+    EXPECT_GE(f.Engine.Tick(&f.Robot.Object), 0);
+    EXPECT_FALSE(f.Engine.LastRefused);
+    EXPECT_GE(f.Engine.Tick(&f.Robot.Object), 0);
+    EXPECT_TRUE(f.Engine.LastRefused);
+    ASSERT_EQ(f.View.Prompts.size(), 2u);
+    EXPECT_EQ(f.View.Prompts[1], "\r\n?");
+    EXPECT_NE(f.View.Prompts[0], "\r\n?");
+    ASSERT_TRUE(f.Robot.Object.SendStop());
+    f.Robot.Object.CollectStopReply();
+    f.Robot.Sim.ClearReceived();
+    EXPECT_EQ(f.Engine.Tick(&f.Robot.Object), -1);
+    EXPECT_TRUE(f.Engine.IsStopped);
+    EXPECT_TRUE(f.Engine.StoppedByStop);
+    EXPECT_EQ(f.Engine.EndReason, "Stop: the sequence ended at line 3 of 4");
+    EXPECT_EQ(f.Robot.Sim.Received(), "");
 }

@@ -221,8 +221,12 @@ void TSequencer::btStepClick() {
 }
 
 void TSequencer::btStopClick() {
+    // The run ends, and so does the move its line started: a stopped sequence must not
+    // leave the robot running.
+    const bool running = !Engine.IsStopped;
     Engine.Stop();
     Timer1.stop();
+    if (running && Connection()) Connection()->SendStop();
     FlushOutput();
     UpdateButtons();
 }
@@ -250,8 +254,12 @@ void TSequencer::Timer1Timer() {
     } else if (next == -2) {
         Timer1.start(std::max(1, Engine.Settings.Delay));  // the target was silent: try again
     } else {
+        // A run that did not reach its own end says why and where.
+        if (Engine.TimedOut && Connection()) Connection()->SendStop();
+        if (!Engine.EndReason.empty()) AddOutput(Latin1(Engine.EndReason), QColor(Qt::darkRed));
         FlushOutput();
         UpdateButtons();
+        if (!Engine.EndReason.empty()) SetPanelText(1, Latin1(Engine.EndReason));
     }
 }
 
