@@ -166,14 +166,17 @@ bool TControlModel::Move(TConnectionObject& c, const std::vector<std::optional<i
     return any;
 }
 
-void TControlModel::SendVelocity(TConnectionObject& c, int axis, int64_t value) {
-    if (axis >= 0 && axis < int(Axes.size()))
-        c.Execute(".vel " + Axes[size_t(axis)].Name + "=" + std::to_string(value) + "\r", 1000);
-}
-
-void TControlModel::SendAcceleration(TConnectionObject& c, int axis, int64_t value) {
-    if (axis >= 0 && axis < int(Axes.size()))
-        c.Execute(".acc " + Axes[size_t(axis)].Name + "=" + std::to_string(value) + "\r", 1000);
+bool TControlModel::SendMotionValue(TConnectionObject& c, int axis, bool velocity, int64_t value) {
+    if (axis < 0 || axis >= int(Axes.size())) return false;
+    ControlAxis& a = Axes[size_t(axis)];
+    const std::string word = velocity ? ".vel " : ".acc ";
+    if (c.Execute(word + a.Name + "=" + std::to_string(value) + "\r", 1000).Accepted) {
+        (velocity ? a.Velocity : a.Acceleration) = std::to_string(value);
+        return true;
+    }
+    // Refused: the controller keeps its value, which is read back to be shown.
+    (velocity ? a.Velocity : a.Acceleration) = FormatValue(c.QueryValue((velocity ? ".Vel " : ".Acc ") + a.Name, false));
+    return false;
 }
 
 void TControlModel::SetLimit(TConnectionObject& c, int axis, bool forward, const std::string& position) {

@@ -72,8 +72,9 @@ public:
     // ".Abs A=V" for each axis given a target, then ".Go"; false, sending nothing, when no
     // axis has one.
     bool Move(TConnectionObject& c, const std::vector<std::optional<int64_t>>& targets);
-    void SendVelocity(TConnectionObject& c, int axis, int64_t value);
-    void SendAcceleration(TConnectionObject& c, int axis, int64_t value);
+    // ".vel A=V" or ".acc A=V"; true when taken. A refused value leaves the axis's
+    // Velocity or Acceleration as the controller reads it back.
+    bool SendMotionValue(TConnectionObject& c, int axis, bool velocity, int64_t value);
     // Sets a limit at the axis's current position (text as shown), or removes it (0).
     void SetLimit(TConnectionObject& c, int axis, bool forward, const std::string& position);
     void RemoveLimit(TConnectionObject& c, int axis, bool forward);

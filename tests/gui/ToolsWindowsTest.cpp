@@ -638,6 +638,30 @@ TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
     }
 }
 
+// Chosen for a target it does not speak to, the panel keeps no row of the robot before:
+// nothing it could send would mean what its buttons say.
+TEST(ControlPanel, ATargetItDoesNotSpeakToGetsNoRows) {
+    ToolsShell s;
+    ControllerSim framework("framework-current");
+    ASSERT_TRUE(framework.Start());
+    Settings()->WriteString("Connections", "framework", ConnectionTo(framework));
+    ConnectionList()->RefreshConnections();
+    auto* w = s.Open<TControlForm>(ktControlPanel);
+    ASSERT_FALSE(w->Rows[0]->isHidden());
+    const int index = w->cbConnections->findText("framework");
+    ASSERT_GE(index, 0);
+    Choose(w->cbConnections, index);
+    ASSERT_EQ(w->Connection()->TargetDescription.empty(), false);
+    for (TAxisRow* row : w->Rows) EXPECT_TRUE(row->isHidden());
+    EXPECT_FALSE(w->SpeedButton1->isEnabled());
+    EXPECT_NE(w->PanelText(2).indexOf("KORVEXIA"), -1) << w->PanelText(2).toStdString();
+    framework.ClearReceived();
+    w->JogPress(0, true);
+    w->JogRelease(0);
+    w->SpeedButton1Click();
+    EXPECT_EQ(framework.Received(), "");
+}
+
 TEST(ControlPanel, LimitsAreSetAtTheCurrentPositionAndRemoved) {
     ToolsShell s;
     s.Answer(".pos", "T=-250\r\nR=0\r\nZ=0");
@@ -687,6 +711,17 @@ TEST(ControlPanel, VelocityAndAccelerationGoOutOnEnterAndOnTheArrows) {
     r->eudAcceleration->setFocus();
     w->Connection()->Execute("\r", 300);
     EXPECT_EQ(s.Sent(), "\r");
+
+    // The arrows stop at 1; a value the controller refuses is read back and said.
+    r->eudVelocity->setText("1");
+    QTest::mouseClick(r->udVelocity->Down, Qt::LeftButton);
+    EXPECT_EQ(r->eudVelocity->text(), "1");
+    s.Sim.SetAnswer(".vel R=5", "\r\n?");
+    s.Answer(".Vel R", "2");
+    Type(r->eudVelocity, "5");
+    QTest::keyClick(r->eudVelocity, Qt::Key_Return);
+    EXPECT_EQ(r->eudVelocity->text(), "2");
+    EXPECT_NE(w->PanelText(2).indexOf("refused velocity 5 and keeps 2"), -1) << w->PanelText(2).toStdString();
 }
 
 TEST(ControlPanel, PolledPositionsAreChartedOncePerPoll) {

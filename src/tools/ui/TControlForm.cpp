@@ -441,10 +441,15 @@ void TControlForm::EditExit(QLineEdit* edit) {
     }
     TConnectionObject* c = Connection();
     if (!c) return;
-    if (tag == 2)
-        Model.SendVelocity(*c, axis, value);
-    else if (tag == 3)
-        Model.SendAcceleration(*c, axis, value);
+    if (tag != 2 && tag != 3) return;
+    const bool velocity = tag == 2;
+    if (!Model.SendMotionValue(*c, axis, velocity, value)) {
+        const ControlAxis& a = Model.Axes[size_t(axis)];
+        const std::string kept = velocity ? a.Velocity : a.Acceleration;
+        edit->setText(Latin1(kept));
+        SetPanelText(2, Latin1(a.Name + ": the controller refused " + (velocity ? "velocity " : "acceleration ") +
+                               std::to_string(value) + " and keeps " + kept));
+    }
     MarkSent(edit);
 }
 
@@ -453,7 +458,9 @@ void TControlForm::MarkSent(QLineEdit* box) {
 }
 
 void TControlForm::UpDownClick(QLineEdit* edit, int direction) {
-    const int64_t value = Value(edit) + direction * Steps.Step(Clock.elapsed());
+    int64_t value = Value(edit) + direction * Steps.Step(Clock.elapsed());
+    // A velocity or an acceleration is at least 1: the arrows stop there.
+    if (edit->property("tag").toInt() != 1) value = std::max<int64_t>(value, 1);
     edit->setText(QString::number(value));
     EditExit(edit);
 }
