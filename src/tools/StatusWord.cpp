@@ -9,9 +9,9 @@ namespace orbiqa {
 const char* StatusBitText(bool robot, int bit) {
     // The controllers' own texts, spelling included.
     static const char* const robotTexts[16] = {
-        "Unable to execute motion commands", "Previous command rerror", "Vacuum sensor ON", "Vacuum switch ON",
+        "Unable to execute motion commands", "Previous command error", "Vacuum sensor ON", "Vacuum switch ON",
         "Motion or position error", "Motion limits violation", "Home procedure not executed",
-        "Robot busy (macro running)", "Robot bysy (Motion in progress)", "Reserved", "Servo OFF on one or more axes",
+        "Robot busy (macro running)", "Robot busy (Motion in progress)", "Reserved", "Servo OFF on one or more axes",
         "In teach mode (TCH / EOT)", "In search mode (PGO)", "I/O File error", "In Teach Scan Position (TSP)",
         "Reserved"};
     static const char* const prealignerTexts[16] = {

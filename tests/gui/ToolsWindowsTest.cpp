@@ -340,6 +340,22 @@ TEST(StatusPanel, ShowsTheWordBitByBitOnThePageOfTheTarget) {
     }
 }
 
+// Bound to a target that has no status word, the panel shows none: not the word of the
+// robot before under the new name.
+TEST(StatusPanel, AnotherKindOfTargetShowsNoWord) {
+    ToolsShell s;
+    s.Answer("STA_", "0A04");
+    ControllerSim framework("framework-current");
+    ASSERT_TRUE(framework.Start());
+    Settings()->WriteString("Connections", "framework", ConnectionTo(framework));
+    ConnectionList()->RefreshConnections();
+    auto* w = s.Open<TfrmStatus>(ktStatus);
+    ASSERT_EQ(w->RobotPage.Hex->text(), "0x0A04");
+    Choose(w->cbConnections, w->cbConnections->findText("framework"));
+    EXPECT_EQ(w->RobotPage.Hex->text(), "no status word");
+    EXPECT_EQ(w->RobotPage.Shape[2]->Color(), TfrmStatus::UnknownColor);
+}
+
 TEST(StatusPanel, BitsThatChangedStandOutUntilTheNextRead) {
     ToolsShell s;
     s.Answer("STA_", "0A04");

@@ -53,9 +53,9 @@ TEST(ToolReplies, AxisNumbers) {
 TEST(StatusWord, BitsAndTexts) {
     EXPECT_EQ(StatusWordText(0x0A04), "0x0A04");
     EXPECT_EQ(StatusWordText(0xFFFF), "0xFFFF");
-    EXPECT_STREQ(StatusBitText(true, 1), "Previous command rerror");
+    EXPECT_STREQ(StatusBitText(true, 1), "Previous command error");
     EXPECT_STREQ(StatusBitText(false, 1), "Previous command error");
-    EXPECT_STREQ(StatusBitText(true, 8), "Robot bysy (Motion in progress)");
+    EXPECT_STREQ(StatusBitText(true, 8), "Robot busy (Motion in progress)");
     EXPECT_STREQ(StatusBitText(false, 15), "Pins Vacuum switch ON");
     EXPECT_STREQ(StatusBitText(true, 16), "");
 }

@@ -144,7 +144,6 @@ void TfrmStatus::SelectConnectionByName(const std::string& name) {
 
 void TfrmStatus::SetCaption() {
     setWindowTitle("Status: " + cbConnections->currentText());
-    if (cbConnections->currentIndex() > 0) UpdateStatus();
 }
 
 void TfrmStatus::Timer1Timer() {
@@ -153,10 +152,38 @@ void TfrmStatus::Timer1Timer() {
     if (RobotPage.Continuous->isChecked() || PrealignerPage.Continuous->isChecked()) UpdateStatus();
 }
 
+void TfrmStatus::ConnectionChanged() {
+    TBaseConnectionForm::ConnectionChanged();
+    TConnectionObject* c = Connection();
+    // A target chosen before it answered its identification is asked again now, so that a
+    // KORVEXIA controller shows its word from the start.
+    if (c && c->IsOpen() && c->TargetKind == tkNone) c->Identify();
+    UpdateStatus();
+}
+
+void TfrmStatus::ShowNoWord(Page& page) {
+    for (int bit = 0; bit < 16; ++bit) {
+        page.Shape[bit]->SetColor(UnknownColor);
+        QFont font = page.Text[bit]->font();
+        font.setBold(false);
+        page.Text[bit]->setFont(font);
+        page.Shape[bit]->setToolTip(Tip(page.Sheet == RobotPage.Sheet, bit));
+        page.Text[bit]->setToolTip(page.Shape[bit]->toolTip());
+    }
+    page.Hex->setText("no status word");
+    page.LastWord.reset();
+}
+
 void TfrmStatus::UpdateStatus() {
     TConnectionObject* c = Connection();
     uint16_t word = 0;
-    if (!c || !ReadStatusWord(*c, word)) return;  // other kinds leave the panel as it is
+    if (!c || !ReadStatusWord(*c, word)) {
+        // Only KORVEXIA controllers have the word: another target shows none, never the
+        // word of the one before.
+        ShowNoWord(RobotPage);
+        ShowNoWord(PrealignerPage);
+        return;
+    }
     const bool robot = c->FirmwareVariant == 2;
     Page& page = robot ? RobotPage : PrealignerPage;
     PageControl1->setCurrentWidget(page.Sheet);

@@ -43,6 +43,8 @@ public:
 
     void FormShow() override;
     void SetCaption() override;
+    // A new target: its word is read at once, or the pages say there is none.
+    void ConnectionChanged() override;
     // Reads the word and paints the page of the target's kind.
     void UpdateStatus();
     void SelectConnectionByName(const std::string& name);
@@ -70,6 +72,8 @@ public:
 private:
     void BuildPage(Page& page, bool robot, const char* name, const char* caption);
     void Paint(Page& page, bool robot, uint16_t word);
+    // Neither lamp lit, "no status word": nothing of another target stays on show.
+    void ShowNoWord(Page& page);
 };
 
 }  // namespace orbiqa
