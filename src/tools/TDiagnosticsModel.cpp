@@ -105,8 +105,16 @@ bool TDiagnosticsModel::Tick(TConnectionObject& c, int page) {
         return false;
     }
     c.NoReply = false;
-    const ExecReply ping = c.Execute("\r", 300);
-    if (!c.Link || ping.PromptSeen != c.Link->Prompt) {
+    // A short ping each tick: a silent target costs one short wait, not a rebuild of every
+    // list at a full reply time-out a command.
+    const ExecReply ping = c.Execute("\r", PingAllowance);
+    if (ping.PromptSeen.empty()) {
+        Silent = true;
+        return true;  // asked again at the next tick
+    }
+    if (Silent || !c.Link || ping.PromptSeen != c.Link->Prompt) {
+        // Back after a silence (perhaps restarted), or answering in another way.
+        Silent = false;
         Clear();
         BuildLists(c);
         if (Stopped) return false;

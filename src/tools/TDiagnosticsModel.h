@@ -37,6 +37,10 @@ public:
     int FirstOutputRow = 0;
     int AllPageTurn = 0;
     bool Stopped = false;  // the target refused a query: no more ticks until Run
+    // The last tick's ping got no reply: the lists stay as they were, and are learnt anew
+    // once the target answers again.
+    bool Silent = false;
+    static constexpr int PingAllowance = 60;  // characters' time for the ping's prompt
     // The axes (0-based) whose position the last refresh of axes read; an axis that gave
     // none kept its row as it was and is not among them.
     std::vector<int> AxesRead;

@@ -192,6 +192,26 @@ TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
     EXPECT_TRUE(w->Timer1.isActive());
 }
 
+// A silent target is pinged once a tick, and its lists are kept (and said to be stale) until
+// it answers again; then they are learnt anew.
+TEST(Diagnostics, ASilentTargetKeepsItsListsUntilItAnswers) {
+    ToolsShell s;
+    auto* w = s.Open<TDiagnostic>(ktDiagnostics);
+    w->Timer1Timer();
+    const QStringList axes = Column(w->AxesListView, 0);
+    ASSERT_FALSE(axes.isEmpty());
+    s.Sim.SetSilent(true);
+    s.Sent();
+    w->Timer1Timer();
+    EXPECT_EQ(s.Sent(), "\r");  // the ping, and nothing else
+    EXPECT_EQ(w->PanelText(1), "No reply from the target");
+    EXPECT_EQ(Column(w->AxesListView, 0), axes);
+    s.Sim.SetSilent(false);
+    w->Timer1Timer();
+    EXPECT_EQ(w->PanelText(1), "Running...");
+    EXPECT_EQ(Column(w->AxesListView, 0), axes);
+}
+
 TEST(Diagnostics, InputsShowTheirReadings) {
     ToolsShell s;
     s.Answer(".in", "VAC1=1\r\nWAFER=-1\r\nDOOR=0\r\nLEVEL=512");

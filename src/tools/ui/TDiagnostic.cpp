@@ -275,6 +275,11 @@ void TDiagnostic::Timer1Timer() {
     } catch (...) {
         again = false;  // the timer stays off until Run
     }
+    if (Model.Silent) {
+        SetPanelText(1, "No reply from the target");
+        Timer1.start();
+        return;
+    }
     ShowLists();
     if (again && axesTurn) {
         if (page == TDiagnosticsModel::AxesPage)
@@ -282,10 +287,8 @@ void TDiagnostic::Timer1Timer() {
         else
             RecordPositions(Model.All, Model.FirstAxisRow);
     }
-    if (again)
-        Timer1.start();
-    else
-        UpdateButtons();
+    if (again) Timer1.start();
+    UpdateButtons();  // "Running..." again after a silence, or why it stopped
 }
 
 void TDiagnostic::btStartClick() {
