@@ -29,9 +29,20 @@ bool TDiagnosticsModel::BuildLists(TConnectionObject& c) {
     auto section = [&](const char* header, const char* command, std::vector<DiagnosticRow>& list, int& first) {
         All.emplace_back(header);
         first = int(All.size());
-        for (const std::string& name : ReplyNames(c.Execute(command, 0).Body)) {
-            list.emplace_back(name);
-            All.emplace_back(name);
+        const std::string reply = c.Execute(command, 0).Body;
+        ReplyWords values(reply);
+        int place = 0;
+        for (const std::string& name : ReplyNames(reply)) {
+            values.SkipName();
+            // An optional axis the robot lacks answers "_NA" for its position: no row, as
+            // the control panel has none for it.
+            const bool lacking = &list == &Axes && values.Next() == "_NA";
+            if (!lacking) {
+                list.emplace_back(name);
+                list.back().Reply = place;
+                All.push_back(list.back());
+            }
+            ++place;
         }
     };
     section(AxesHeader, ".pos\r", Axes, FirstAxisRow);
@@ -65,17 +76,27 @@ void TDiagnosticsModel::RefreshRows(TConnectionObject& c, int kind, std::vector<
         return;
     }
     ReplyWords values(reply);
-    ReplyWords errorWords(errors);
+    const ReplyWords errorWords(errors);
     const bool named = values.Named();
+    // The axes' values by their place in the reply: rows are kept only for the axes the
+    // robot has.
+    auto everyValue = [](ReplyWords words) {
+        std::vector<std::string> out;
+        for (;;) {
+            words.SkipName();
+            std::string word = words.Next();
+            if (word.empty()) return out;
+            out.push_back(std::move(word));
+        }
+    };
+    const std::vector<std::string> positions = kind == AxesKind ? everyValue(values) : std::vector<std::string>{};
+    const std::vector<std::string> errorTexts = kind == AxesKind ? everyValue(errorWords) : std::vector<std::string>{};
     for (int i = 0; i < count && first + i < int(rows.size()); ++i) {
         DiagnosticRow& row = rows[size_t(first + i)];
         if (kind == AxesKind) {
-            if (named) {
-                values.Next();
-                errorWords.Next();
-            }
-            const std::string position = values.Next();
-            const std::string error = errorWords.Next();
+            const size_t place = size_t(row.Reply < 0 ? i : row.Reply);
+            const std::string position = place < positions.size() ? positions[place] : std::string();
+            const std::string error = place < errorTexts.size() ? errorTexts[place] : std::string();
             if (!AxisNumber(position)) continue;  // "_NA": the row stays as it was
             row.Position = position;
             if (AxisNumber(error)) row.Error = error;

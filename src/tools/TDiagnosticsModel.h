@@ -19,6 +19,7 @@ struct DiagnosticRow {
     int Image = None;
     std::string Position;  // axes only
     std::string Error;
+    int Reply = -1;  // an axis's place in the position reply
 };
 
 class TDiagnosticsModel {

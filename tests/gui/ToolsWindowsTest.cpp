@@ -173,21 +173,26 @@ TEST(Diagnostics, AnyOtherTargetLeavesTheWindowOnNone) {
 
 TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
     ToolsShell s;
-    s.Answer(".pos", "T=100\r\nR=_NA\r\nZ=-300");
-    s.Answer(".err", "T=1\r\nR=2\r\nZ=-3");
+    // Optional axes the robot lacks ("_NA" when the lists are learnt) get no row, as on the
+    // control panel.
+    s.Answer(".pos", "T=5\r\nR=6\r\nZ=7\r\nk=_NA\r\nc=_NA");
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
     w->Timer1Timer();
-    EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "0", "-300"}));
+    EXPECT_EQ(Column(w->AxesListView, 0), (QStringList{"T", "R", "Z"}));
+    s.Answer(".pos", "T=100\r\nR=_NA\r\nZ=-300\r\nk=_NA\r\nc=_NA");
+    s.Answer(".err", "T=1\r\nR=2\r\nZ=-3\r\nk=0\r\nc=0");
+    w->Timer1Timer();
+    EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "6", "-300"}));
     EXPECT_EQ(Column(w->AxesListView, 2), (QStringList{"1", "0", "-3"}));
     // A value the controller does not have leaves the row too.
-    s.Answer(".pos", "T=-99999999\r\nR=_NA\r\nZ=7");
+    s.Answer(".pos", "T=-99999999\r\nR=_NA\r\nZ=7\r\nk=_NA\r\nc=_NA");
     w->Timer1Timer();
-    EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "0", "7"}));
+    EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "6", "7"}));
     // The charts get the positions that were read, and nothing for the axis that had none.
     ASSERT_EQ(w->Histories.size(), 3u);
-    EXPECT_EQ(w->Histories[0].Samples().size(), 1u);
-    EXPECT_TRUE(w->Histories[1].Samples().empty());
-    EXPECT_EQ(w->Histories[2].Samples().size(), 2u);
+    EXPECT_EQ(w->Histories[0].Samples().size(), 2u);
+    EXPECT_EQ(w->Histories[1].Samples().size(), 1u);
+    EXPECT_EQ(w->Histories[2].Samples().size(), 3u);
     EXPECT_EQ(w->Histories[2].Samples().back().Value, 7);
     EXPECT_TRUE(w->Timer1.isActive());
 }
