@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -434,9 +436,14 @@ TEST(ControlPanel, ThreeAxesSizeTheWindow) {
     auto* w = s.Open<TControlForm>(ktControlPanel);
     EXPECT_EQ(w->KindTag(), 7);
     EXPECT_EQ(w->windowTitle(), "Control Panel: robot");
-    EXPECT_EQ(w->Frame()->size(), QSize(440, 3 * 54 + 100));
+    EXPECT_EQ(w->Frame()->height(), 3 * 54 + 100);
+    EXPECT_GE(w->Frame()->width(), 440);
     for (int i = 0; i < TControlModel::MaxAxes; ++i)
         EXPECT_EQ(w->Rows[size_t(i)]->isVisible(), i < 3) << i;
+    // Every value and button in view at the opening size, the longest target with its sign.
+    EXPECT_EQ(w->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+    QLineEdit* target = w->Rows[0]->eudTargetPosition;
+    EXPECT_GE(target->width(), target->fontMetrics().horizontalAdvance("-2147483648"));
     EXPECT_EQ(w->Rows[0]->lName->text(), "T");
     EXPECT_EQ(w->Rows[1]->lName->text(), "R");
     EXPECT_EQ(w->Rows[2]->lName->text(), "Z");
@@ -446,10 +453,10 @@ TEST(ControlPanel, ThreeAxesSizeTheWindow) {
     EXPECT_EQ(w->Connection()->AxisNames, (std::vector<std::string>{"T", "R", "Z"}));
     EXPECT_TRUE(w->Timer1.isActive());
     EXPECT_EQ(w->PanelText(1), "Running...");
-    // Positions are polled only while the window is the active one.
+    // Positions go on updating while another window is the active one.
     s.Main.Mdi()->setActiveSubWindow(s.Main.NewChild(ktTextEditor)->Frame());
-    EXPECT_FALSE(w->Timer1.isActive());
-    EXPECT_EQ(w->PanelText(1), "Paused...");
+    EXPECT_TRUE(w->Timer1.isActive());
+    EXPECT_EQ(w->PanelText(1), "Running...");
     s.Main.Mdi()->setActiveSubWindow(w->Frame());
     EXPECT_TRUE(w->Timer1.isActive());
 }
@@ -789,7 +796,7 @@ TEST(ControlPanel, OptionalAxesTheRobotLacksGetNoRow) {
     s.Answer(".pos k", "_NA");
     s.Answer(".pos c", "_NA");
     auto* w = s.Open<TControlForm>(ktControlPanel);
-    EXPECT_EQ(w->Frame()->size(), QSize(440, 3 * 54 + 100));
+    EXPECT_EQ(w->Frame()->height(), 3 * 54 + 100);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Rows[size_t(i)]->isVisible(), i < 3) << i;
     // Their "_NA" in the position poll is no reason to wake the target first.
     w->Timer1Timer();

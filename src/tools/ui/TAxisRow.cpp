@@ -43,11 +43,16 @@ QToolButton* Button(QWidget* parent, const QString& name, const char* hint, cons
     return b;
 }
 
-QLineEdit* ValueBox(QWidget* parent, const QString& name, int tag, int width) {
+// Wide enough for the longest value the box can hold, sign included, in the font it shows.
+int WidthFor(const QWidget* w, const char* longest) {
+    return w->fontMetrics().horizontalAdvance(QString::fromLatin1(longest)) + 12;
+}
+
+QLineEdit* ValueBox(QWidget* parent, const QString& name, int tag, const char* longest) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setProperty("tag", tag);
-    e->setFixedWidth(width);
+    e->setFixedWidth(WidthFor(e, longest));
     e->setAlignment(Qt::AlignRight);
     return e;
 }
@@ -138,18 +143,18 @@ TAxisRow::TAxisRow(int axis, QWidget* parent) : QFrame(parent), Axis(axis) {
         pair->addWidget(arrows);
         return pair;
     };
-    eudTargetPosition = ValueBox(this, "eudTargetPosition" + n, 1, 58);
+    eudTargetPosition = ValueBox(this, "eudTargetPosition" + n, 1, "-2147483648");
     eudTargetPosition->setText("0");
     udTargetPosition = new TUpDown(this);
     udTargetPosition->setObjectName("udTargetPosition" + n);
     lPosition = new QLabel("10000", this);
     lPosition->setObjectName("lPosition" + n);
     lPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lPosition->setMinimumWidth(58);
-    eudVelocity = ValueBox(this, "eudVelocity" + n, 2, 50);
+    lPosition->setMinimumWidth(WidthFor(lPosition, "-2147483648"));
+    eudVelocity = ValueBox(this, "eudVelocity" + n, 2, "9999999");
     udVelocity = new TUpDown(this);
     udVelocity->setObjectName("udVelocity" + n);
-    eudAcceleration = ValueBox(this, "eudAcceleration" + n, 3, 50);
+    eudAcceleration = ValueBox(this, "eudAcceleration" + n, 3, "9999999");
     udAcceleration = new TUpDown(this);
     udAcceleration->setObjectName("udAcceleration" + n);
     values->addWidget(new QLabel("Target Pos.", this), 0, 0);

@@ -32,7 +32,7 @@ namespace orbiqa {
 
 namespace {
 
-constexpr int WindowWidth = 440;
+constexpr int LeastWidth = 440;
 constexpr int ExtraHeight = 100;  // the top strip, the status bar and the frame
 constexpr const char* KeysHint = "Click an axis, hold Left/Right to jog";
 constexpr int KeyRepeatGapMs = 50;
@@ -165,7 +165,7 @@ TControlForm::TControlForm(QWidget* parent) : TBaseConnectionForm(ktControlPanel
     connect(&KeyHalt, &QTimer::timeout, this, [this] { EndKeyJog(); });
     Clock.start();
     SetPanelText(2, KeysHint);
-    resize(WindowWidth, 3 * TAxisRow::Height + ExtraHeight);
+    resize(WindowWidth(), 3 * TAxisRow::Height + ExtraHeight);
 }
 
 TControlForm::~TControlForm() {
@@ -182,6 +182,14 @@ void TControlForm::FormCreate() {
             frame, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates now) { Activation(now & Qt::WindowActive); });
     }
+}
+
+int TControlForm::WindowWidth() const {
+    // Every value and button of a row in view at the opening size, with room for the
+    // scroll bar that many axes bring.
+    const int row = Rows[0]->minimumSizeHint().width();
+    const int bar = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    return std::max(LeastWidth, row + bar + 2 * ScrollBox1->frameWidth() + 16);
 }
 
 void TControlForm::SetCaption() {
@@ -253,7 +261,7 @@ void TControlForm::BuildAxisPanels() {
     if (Model.ResizeOnBuild) {
         int shown = 0;
         for (const ControlAxis& axis : Model.Axes) shown += axis.Present ? 1 : 0;
-        const QSize size(WindowWidth, shown * TAxisRow::Height + ExtraHeight);
+        const QSize size(WindowWidth(), shown * TAxisRow::Height + ExtraHeight);
         if (QMdiSubWindow* frame = Frame())
             frame->resize(size);
         else
@@ -331,12 +339,12 @@ void TControlForm::FormActivate() {
     }
     if (!read) return;  // another kind of target: the next poll wakes it first
     ShowAxes();
-    if (WindowActive()) Timer1.start();
+    if (!PausedByUser) Timer1.start();
     UpdateButtons();
 }
 
 void TControlForm::FormDeactivate() {
-    Timer1.stop();
+    // Every jog ends with the focus; the positions go on updating behind other windows.
     EndAllJogs();
     UpdateButtons();
 }
@@ -349,7 +357,8 @@ void TControlForm::UpdateButtons() {
 }
 
 void TControlForm::btRunClick() {
-    if (Timer1.isActive())
+    PausedByUser = Timer1.isActive();
+    if (PausedByUser)
         Timer1.stop();
     else
         Timer1.start();
@@ -381,7 +390,7 @@ void TControlForm::Timer1Timer() {
             return;  // no polling until the window is activated again
         }
     }
-    if (WindowActive()) Timer1.start();
+    if (!PausedByUser) Timer1.start();
 }
 
 void TControlForm::SpeedButton1Click() {

@@ -114,6 +114,8 @@ private:
     int Selected = -1;
     bool IgnoreEditExit = false;
     bool WasActive = false;
+    bool PausedByUser = false;  // Pause was pressed: no polling until Run
+    int WindowWidth() const;
     QElapsedTimer Clock;
     int KeyJogAxis = -1;  // the axis an arrow key jogs, -1 for none
     int KeyJogKey = 0;    // that key
