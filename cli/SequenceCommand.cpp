@@ -80,6 +80,11 @@ public:
         std::fflush(stdout);
     }
     void Reply(const std::string& reply, const std::string& prompt, bool) override {
+        if (reply.empty() && prompt.empty()) {
+            std::printf("(no reply)\n");  // as the sequencer window shows it
+            std::fflush(stdout);
+            return;
+        }
         std::string text = reply;
         if (text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
         for (const std::string& piece : SplitLines(text)) std::printf("%s\n", piece.c_str());

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -193,16 +194,17 @@ void TSequencer::UpdateButtons() {
     SetPanelText(1, !Engine.IsStopped && !Engine.IsStepping ? "Running..."
                     : Engine.IsStepping                     ? "Paused..."
                                                             : "Stopped");
-    SourceListView->setFocus();
+    // The list takes the focus only while this window is the one in front: a run that ends
+    // must not pull the typing away from a terminal.
+    const QMdiSubWindow* frame = Frame();
+    if (frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame) SourceListView->setFocus();
 }
 
 void TSequencer::btRunClick() {
     SetPanelText(2, "");
     ReadSettings();
     if (!Connection() || !QFileInfo(eFileName->text()).isFile()) return;
-    LogTerminal = nullptr;
-    if (Workbench())
-        if (ICanLog* terminal = Workbench()->TerminalForLogging()) LogTerminal = dynamic_cast<QWidget*>(terminal);
+    LogTerminal = LoggingTerminal();
     for (int i = 0; i < SourceListView->topLevelItemCount(); ++i)
         SourceListView->topLevelItem(i)->setIcon(0, RowIcon(false));
     Engine.IsContinuous = cbContinuous->isChecked();
@@ -300,6 +302,19 @@ void TSequencer::FlushOutput() {
     }
 }
 
+QWidget* TSequencer::LoggingTerminal() const {
+    // The run's lines go to the log of a terminal that is logging: one on this robot (the
+    // front one first), else the only one logging. None logging: the run is not logged,
+    // and nothing needs asking.
+    if (!Workbench()) return nullptr;
+    std::vector<TMDIChild*> logging;
+    for (TMDIChild* child : Workbench()->ChildWindows())
+        if (auto* log = dynamic_cast<ICanLog*>(child); log && log->IsLogging()) logging.push_back(child);
+    for (TMDIChild* child : logging)
+        if (child->Connection() == Connection()) return child;
+    return logging.size() == 1 ? logging.front() : nullptr;
+}
+
 void TSequencer::Echo(const SequenceLine& line) { AddOutput(Latin1(line.Echo), Qt::blue); }
 
 void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool ownReply) {
@@ -309,6 +324,11 @@ void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool
         return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of("\r\n") - first + 1);
     };
     const std::string body = trimmed(reply);
+    // A line that got nothing back says so, instead of an empty line.
+    if (body.empty() && prompt.empty()) {
+        AddOutput("(no reply)", QColor(Qt::red));
+        return;
+    }
     QString shown = Latin1(body.empty() ? trimmed(prompt) : body + "\n" + trimmed(prompt));
     shown.replace("\r\n", "\n").replace('\r', '\n');
     AddOutput(shown, ownReply ? QColor(Qt::blue) : QColor(Qt::red));

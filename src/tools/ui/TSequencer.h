@@ -73,6 +73,8 @@ protected:
     void FlushOutput();
 
 private:
+    // The terminal whose log gets the run's lines, or none.
+    QWidget* LoggingTerminal() const;
     void AddOutput(const QString& text, const QColor& colour);
     void MarkRow(int row);
     int MarkedLine = 0;
