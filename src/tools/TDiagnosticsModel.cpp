@@ -127,8 +127,8 @@ bool TDiagnosticsModel::Tick(TConnectionObject& c, int page) {
     }
     c.NoReply = false;
     // A short ping each tick: a silent target costs one short wait, not a rebuild of every
-    // list at a full reply time-out a command.
-    const ExecReply ping = c.Execute("\r", PingAllowance);
+    // list at a full reply time-out a command; the wait lets a stop through meanwhile.
+    const ExecReply ping = c.ExecuteLong("\r", PingMs);
     if (ping.PromptSeen.empty()) {
         Silent = true;
         return true;  // asked again at the next tick

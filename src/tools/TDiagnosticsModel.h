@@ -41,7 +41,7 @@ public:
     // The last tick's ping got no reply: the lists stay as they were, and are learnt anew
     // once the target answers again.
     bool Silent = false;
-    static constexpr int PingAllowance = 60;  // characters' time for the ping's prompt
+    static constexpr int PingMs = 300;  // the ping's wait for its prompt
     // The axes (0-based) whose position the last refresh of axes read; an axis that gave
     // none kept its row as it was and is not among them.
     std::vector<int> AxesRead;
