@@ -186,7 +186,9 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
         }
         if (engine.NextLine == 0) {
             ++pass;
-            passes.Add(now() - passStart);
+            // The first pass also zeroes the axes (Run's "rel"/"go"): the figures count the
+            // passes from the second on, as the sequencer window does.
+            if (pass >= 2) passes.Add(now() - passStart);
             if (pass >= 2)
                 std::printf("pass %d: cycle %lld ms (min %lld, mean %lld, max %lld)\n", pass,
                             static_cast<long long>(passes.Last), static_cast<long long>(passes.Min),

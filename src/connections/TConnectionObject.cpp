@@ -1,6 +1,7 @@
 #include "connections/TConnectionObject.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -408,6 +409,9 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     Lock lock(*this);
     if (!lock || !Link) return result;
     if (charCount <= 0) charCount = 1000;
+    // While this command waits for its reply the terminal poll leaves the line alone: a wait
+    // that lets events run would otherwise hand the reply to the poll.
+    const QScopedValueRollback<bool> reading(Exchanging, true);
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
     // Connecting lets events run, so that its window can be seen and cancelled.
@@ -612,7 +616,7 @@ void TConnectionObject::WatchLinkInput() {
 }
 
 void TConnectionObject::TerminalPoll() {
-    if (!PollEnabled || !Link) return;
+    if (!PollEnabled || !Link || Exchanging) return;
     // The pauses below let events run; an event may close this connection or delete it.
     QPointer<TConnectionObject> self(this);
     try {

@@ -262,6 +262,7 @@ private:
     ExecReply Exchange(const std::string& command, const std::string* expected, int charCount,
                        bool pumpMessages = false);
     std::atomic<int> StopsSent{0};
+    bool Exchanging = false;  // a command is reading its reply
     void SetKind(uint8_t kind);
     void AnalyseAxes();
     void ApplyPrompts();

@@ -92,7 +92,7 @@ TEST(Sequencer, ThePaneStaysBoundedOverALongRun) {
     EXPECT_LE(w->MemoOut->document()->blockCount(), TSequencer::MaxOutputLines);
     EXPECT_GT(w->MemoOut->document()->blockCount(), TSequencer::MaxOutputLines - TSequencer::DropLines - 3);
     EXPECT_TRUE(w->PanelText(2).startsWith("Cycle time: ")) << w->PanelText(2).toStdString();
-    EXPECT_TRUE(w->Statistics().contains("Cycle time: min ")) << w->Statistics().toStdString();
+    EXPECT_TRUE(w->Statistics().contains("Cycle time (passes from the second on): min ")) << w->Statistics().toStdString();
 }
 
 TEST(Sequencer, LogsToTheTerminalUntilItCloses) {

@@ -61,6 +61,14 @@ struct TerminalShell : TestShell {
     ControllerSim Sim;
 };
 
+// A progress window in place of the program's for as long as the test holds it.
+struct ProgressWindow {
+    ProgressWindow() : Before(SetProgress(&Window)) {}
+    ~ProgressWindow() { SetProgress(Before); }
+    TProgForm Window;
+    IProgress* Before;
+};
+
 }  // namespace
 
 TEST(Terminal, SendsCommandsAndKeepsTheirHistory) {
@@ -546,11 +554,8 @@ TEST(Terminal, SendFileStopsFromTheProgressWindow) {
     s.Sim.SetChunks(3, 150);  // each line's answer outlasts a refresh of the progress window
     const QString path = s.Docs.path() + "/commands.txt";
     ASSERT_TRUE(WriteAll(path, ".ver\nVER_\nSTA_\n"));
-    TProgForm window;
-    struct Installed {
-        IProgress* Before;
-        ~Installed() { SetProgress(Before); }
-    } installed{SetProgress(&window)};
+    ProgressWindow progress;
+    TProgForm& window = progress.Window;
     // Cancel is pressed while line 1 waits (and declined), then while line 2 waits.
     s.Prompts.Script = {Answer::No, Answer::Yes};
     std::vector<QString> pressedAt;
@@ -641,11 +646,8 @@ TEST(Terminal, AStopFromTheProgressWindowEndsAFileBeingSent) {
     s.Sim.SetAnswer(".ver", "\r\nmoving");  // answered when the move ends: the stop ends it
     const QString path = s.Docs.path() + "/commands.txt";
     ASSERT_TRUE(WriteAll(path, ".ver\nVER_\nSTA_\n"));
-    TProgForm window;
-    struct Installed {
-        IProgress* Before;
-        ~Installed() { SetProgress(Before); }
-    } installed{SetProgress(&window)};
+    ProgressWindow progress;
+    TProgForm& window = progress.Window;
     s.Sim.ClearReceived();
     QTimer stop;
     QObject::connect(&stop, &QTimer::timeout, [&] {

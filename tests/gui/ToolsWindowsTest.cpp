@@ -639,6 +639,10 @@ TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
              key(w->Rows[size_t(a)], QEvent::KeyPress, Qt::ControlModifier, Qt::Key_Control);
              key(w->Rows[size_t(a)], QEvent::KeyRelease, Qt::ControlModifier);
          }, true},
+        {"focus moved away during the jog", [&](TControlForm* w, int a) {
+             key(w->Rows[size_t(a)], QEvent::KeyPress);
+             w->cbConnections->setFocus();  // every jog ends, the last axis's too
+         }, true},
         {"mouse released", [](TControlForm* w, int a) {
              QTest::mousePress(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
              QTest::mouseRelease(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);

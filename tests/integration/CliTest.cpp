@@ -35,12 +35,17 @@ struct CliRobot {
         EXPECT_TRUE(Sim.Start());
     }
 
-    CliRun Cli(QStringList args) {
-        QProcess p;
+    // Starts orbiqa-cli with args in the private settings store.
+    void Start(QProcess& p, const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", Home.path());
         p.setProcessEnvironment(env);
         p.start(ORBIQA_CLI_PATH, args);
+    }
+
+    CliRun Cli(QStringList args) {
+        QProcess p;
+        Start(p, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
     }
@@ -551,16 +556,10 @@ TEST_F(StationsCli, ARobotFallingSilentIsNoSuccess) {
 TEST_F(CliTest, InterruptingASequenceStopsTheRobot) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/hang.seq";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("MOVE_AND_WAIT\r\nSTA_\r\n");
-    f.close();
+    WriteText(path, "MOVE_AND_WAIT\r\nSTA_\r\n");
     Sim.SetAnswer("MOVE_AND_WAIT", "\r\nmoving");  // no prompt until the move ends
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", Home.path());
-    p.setProcessEnvironment(env);
-    p.start(ORBIQA_CLI_PATH, On({"seq", path, "--mode", "0"}));
+    Start(p, On({"seq", path, "--mode", "0"}));
     ASSERT_TRUE(Sim.WaitReceived("MOVE_AND_WAIT\r", 10000));
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(10000));

@@ -362,7 +362,9 @@ QString TSequencer::Statistics() const {
         return QString("min %1 ms, mean %2 ms, max %3 ms").arg(s.Min).arg(std::llround(s.Mean)).arg(s.Max);
     };
     QString text = QString("Passes: %1\n").arg(Engine.CompletedPasses());
-    text += "Cycle time: " + (Engine.Cycles.Count ? stats(Engine.Cycles) : QString("-")) + "\n";
+    // The first pass also zeroes the axes: cycle times count from the second pass on, in
+    // orbiqa-cli as here.
+    text += "Cycle time (passes from the second on): " + (Engine.Cycles.Count ? stats(Engine.Cycles) : QString("-")) + "\n";
     text += "Status time: " + (Engine.Status.Count ? stats(Engine.Status) : QString("-")) + "\n";
     return text;
 }
