@@ -586,44 +586,48 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
 
 TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     FilesShell s;
-    for (const char* name : {"A.TXT", "D.TXT", "E.TXT"}) ASSERT_TRUE(WriteAll(s.Disk(name), name));
+    for (const char* name : {"A.TXT", "D.TXT", "E.TXT", "G.TXT", "K.TXT"}) ASSERT_TRUE(WriteAll(s.Disk(name), name));
     ASSERT_TRUE(QDir(s.Folders.Disk.path()).mkdir("OLD"));
     TFilesWindow* w = s.Open();
     w->TargetListView->setFocus();
 
-    // Rename and copy need a name remembered when the menu opened.
-    Select(w->TargetListView, {"A.TXT"});
-    s.Sim.ClearReceived();
-    w->popTRenameFileClick();
-    w->popCopyTargetClick();
-    EXPECT_TRUE(s.Prompts.TextQuestions.empty());
-    EXPECT_EQ(s.Sim.Received(), "");
-
+    // Rename and copy act on the row selected when they run, from a key as from the menu.
+    Select(w->TargetListView, {"E.TXT"});
     w->pmTPopupMenuPopup(false);
-    EXPECT_EQ(w->RememberedTargetName, "A.TXT");
     EXPECT_TRUE(w->popTRenameFile->isEnabled());
     EXPECT_TRUE(w->popCopyTarget->isEnabled());
     EXPECT_FALSE(w->popTLockFile->isVisible());
+    Select(w->TargetListView, {"A.TXT"});  // another row chosen after the menu was open
+    s.Sim.ClearReceived();
     s.Prompts.TextScript = {std::string("B.TXT")};
     QTest::keyClick(w->TargetListView, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(s.Prompts.TextQuestions.back(), "Rename / New target file name / A.TXT");
     EXPECT_NE(s.Sim.Received().find("move A.TXT B.TXT\r"), std::string::npos);
     EXPECT_EQ(ReadAll(s.Disk("B.TXT")), "A.TXT");
     EXPECT_NE(Row(w->TargetListView, "B.TXT"), nullptr);
+    Select(w->TargetListView, {"D.TXT"});
+    s.Prompts.TextScript = {std::string("H.TXT")};
+    QTest::keyClick(w->TargetListView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(s.Prompts.TextQuestions.back(), "Copy on target / New target file name / D.TXT");
+    EXPECT_EQ(ReadAll(s.Disk("H.TXT")), "D.TXT");
     EXPECT_TRUE(s.Prompts.Messages.empty());
 
-    // The remembered name is gone now: the target's refusals are shown.
+    // The target's refusals are shown: files gone behind the window's back.
+    Select(w->TargetListView, {"G.TXT"});
+    ASSERT_TRUE(QFile::remove(s.Disk("G.TXT")));
     s.Prompts.TextScript = {std::string("C.TXT")};
     w->popCopyTargetClick();
-    EXPECT_EQ(s.Prompts.TextQuestions.back(), "Copy on target / New target file name / A.TXT");
     ASSERT_EQ(s.Prompts.Messages.size(), 1u);
     EXPECT_NE(s.Prompts.Messages.back().find(": "), std::string::npos);
     EXPECT_NE(s.Prompts.Messages.back().find("Error: file not found"), std::string::npos);
+    Select(w->TargetListView, {"K.TXT"});
+    ASSERT_TRUE(QFile::remove(s.Disk("K.TXT")));
     s.Prompts.TextScript = {std::string("C.TXT")};
     w->popTRenameFileClick();
     EXPECT_NE(s.Prompts.Messages.back().find("Error: file not found"), std::string::npos);
     EXPECT_EQ(s.Prompts.Messages.size(), 2u);
     // A typed name that would split the command is refused before anything is sent.
+    Select(w->TargetListView, {"D.TXT"});
     s.Sim.ClearReceived();
     s.Prompts.TextScript = {std::string("NEW NAME.TXT")};
     w->popTRenameFileClick();
@@ -632,7 +636,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     EXPECT_EQ(s.Sim.Received().find("move"), std::string::npos);
 
     // Delete: a question unless "DeleteConfirm" is off; folders by rmdir.
-    Select(w->TargetListView, {"B.TXT", "OLD"});
+    Select(w->TargetListView, {"B.TXT", "OLD", "H.TXT"});
     s.Prompts.Script = {Answer::Yes};
     s.Sim.ClearReceived();
     QTest::keyClick(w->TargetListView, Qt::Key_Delete);

@@ -878,16 +878,23 @@ void TFilesWindow::pmTPopupMenuPopup(bool ctrlHeld) {
     for (QAction* a : {popTSendToH, popCopyTarget, popTErrBrowser, popTStnEditor})
         a->setEnabled(file);
     popTLockFile->setVisible(ctrlHeld);
-    RememberedTargetName = item ? Bytes(item->text(0)) : std::string();
+}
+
+std::string TFilesWindow::SelectedTargetName(bool filesOnly) const {
+    // The row selected when the command runs, from the menu or a key alike.
+    QTreeWidgetItem* item = SelectedTargetRow();
+    if (!item || (filesOnly && TFilesListView::ValueOf(item, KindValue) == "<DIR>")) return {};
+    return Bytes(item->text(0));
 }
 
 void TFilesWindow::popTRenameFileClick() {
     TConnectionObject* c = SerialConnection();
-    if (!c || RememberedTargetName.empty() || IsBusy()) return;
-    std::string name = RememberedTargetName;
+    const std::string selected = SelectedTargetName(false);
+    if (!c || selected.empty() || IsBusy()) return;
+    std::string name = selected;
     if (!Prompts().AskText("Rename", "New target file name", name)) return;
     BusyScope busy(*this);
-    const std::string refusal = TTargetFolder(*c).Rename(RememberedTargetName, name);
+    const std::string refusal = TTargetFolder(*c).Rename(selected, name);
     PumpMessages();
     ListTarget();
     if (!refusal.empty()) Prompts().Message(MsgKind::Error, refusal);
@@ -895,11 +902,12 @@ void TFilesWindow::popTRenameFileClick() {
 
 void TFilesWindow::popCopyTargetClick() {
     TConnectionObject* c = SerialConnection();
-    if (!c || RememberedTargetName.empty() || IsBusy()) return;
-    std::string name = RememberedTargetName;
+    const std::string selected = SelectedTargetName(true);
+    if (!c || selected.empty() || IsBusy()) return;
+    std::string name = selected;
     if (!Prompts().AskText("Copy on target", "New target file name", name)) return;
     BusyScope busy(*this);
-    const std::string refusal = TTargetFolder(*c).Copy(RememberedTargetName, name);
+    const std::string refusal = TTargetFolder(*c).Copy(selected, name);
     PumpMessages();
     ListTarget();
     if (!refusal.empty()) Prompts().Message(MsgKind::Error, refusal);

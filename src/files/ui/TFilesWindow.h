@@ -108,7 +108,6 @@ public:
     std::string HostFolder;            // ends in "/", or DrivesMarker
     std::vector<HostVolume> Volumes;   // the volumes the path box and the volume list show
     TIntStack Positions{100};          // the row entered at each step down
-    std::string RememberedTargetName;  // the target row selected when its menu last opened
     bool FirstShow = true;
     bool CtrlHeldAtMenu = false;
 
@@ -151,6 +150,8 @@ private:
     // The bound connection with a serial link; nullptr otherwise.
     TConnectionObject* SerialConnection() const;
     QTreeWidgetItem* SelectedTargetRow() const;
+    // The name of that row; "" without one (or, with filesOnly, when it is a folder).
+    std::string SelectedTargetName(bool filesOnly) const;
     QTreeWidgetItem* SelectedHostRow() const;
     void WatchActivation();
     void OpenInErrorBrowserFromTarget(const std::string& name, int64_t size);
