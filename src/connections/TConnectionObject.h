@@ -157,6 +157,9 @@ public:
     bool UploadFile(const std::string& targetName, const std::string& hostPath, int64_t size);
     // Copies a host file to the target.
     bool DownloadFile(const std::string& hostPath, const std::string& targetName);
+    // A name to receive a file under on a controller at its command line: none of the files
+    // listed there, and not targetName ("OQXFR000.TMP" onwards); empty when none is free.
+    std::string StagingName(const std::string& targetName);
     // The command that makes a target of this kind send (toHost) or receive a file; empty
     // for kinds that cannot. pending is what the target sent by itself before the command.
     static std::string TransferCommand(int kind, bool toHost, const std::string& targetName,

@@ -3,10 +3,12 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <set>
 
 #include "connections/Progress.h"
 #include "connections/Prompts.h"
 #include "connections/TConnectionObject.h"
+
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 
@@ -46,11 +48,29 @@ std::string TConnectionObject::TransferCommand(int kind, bool toHost, const std:
     switch (kind) {
         case tkLegacyPql: return (toHost ? "upload " : "download ") + name + "\r";
         case tkKorvexia: return {};
-        case tkCommandLine: return toHost ? "transfer /s " + name + "\r" : "TRANSFER /R TEMP.TMP\r";
+        // Received under a staging name (StagingName) and moved into place once complete.
+        case tkCommandLine: return (toHost ? "transfer /s " : "TRANSFER /R ") + name + "\r";
         default:
             if (ContainsFound(pending)) return (toHost ? "\\lft s " : "\\lft r ") + name + "\r";
             return (toHost ? "\\transfer /s " : "\\transfer /r ") + name + "\r";
     }
+}
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
+
+}  // namespace
+
+std::string TConnectionObject::StagingName(const std::string& targetName) {
+    std::set<std::string> taken{UpperCase(targetName)};
+    for (const TargetFileRow& row : ListTargetDir()) taken.insert(UpperCase(row.Caption));
+    for (int n = 0; n < 1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "OQXFR%03d.TMP", n);
+        if (!taken.count(name)) return name;
+    }
+    return {};
 }
 
 std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
@@ -140,6 +160,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
     bool success = false, abort = false;
     int attempts = 0;
     int kind = TargetKind;
+    std::string staging;
     while (attempts < TransferAttempts && !abort && !success) {
         const QFileInfo info(QString::fromStdString(hostPath));
         if (!info.isFile()) {
@@ -155,10 +176,21 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             return false;
         }
         if (kind == tkCommandLine) {
+            // The file arrives under a name none of the target's files has, so that nothing
+            // the technician keeps there is touched on the way (a fixed TEMP.TMP was).
+            if (staging.empty()) staging = StagingName(targetName);
+            if (staging.empty()) {
+                Progress().HideProgress();
+                Prompts().Message(MsgKind::Error, "No free name on the target to receive " + targetName + " under.");
+                return false;
+            }
             PollTimer.stop();
-            Link->WriteString("DEL TEMP.TMP\r");
-            Link->ReadReply(50, true);
-            Link->WriteString(TransferCommand(kind, false, targetName, ""));
+            if (attempts > 0) {
+                // What an earlier attempt left under the staging name goes.
+                Link->WriteString("DEL " + staging + "\r");
+                Link->ReadReply(50, true);
+            }
+            Link->WriteString(TransferCommand(kind, false, staging, ""));
             Link->ReadReply(50, true);
         } else {
             Link->WriteString(TransferCommand(kind, false, targetName, PendingInput(*Link)));
@@ -172,14 +204,25 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
         // Only a complete transfer replaces the target's file, and only a move the target
         // accepted counts: otherwise the old file may be gone and the new one is elsewhere.
         Execute("DEL " + targetName + "\r", 200);
-        const ExecReply moved = Execute("MOVE TEMP.TMP " + targetName + "\r", 200);
+        const ExecReply moved = Execute("MOVE " + staging + " " + targetName + "\r", 200);
         if (!moved.Accepted) {
             success = false;
-            Prompts().Message(MsgKind::Error, "Unable to move the transferred file into " + targetName +
-                                                  " on the target; its new content is in TEMP.TMP there.");
+            // Said as the target has it now.
+            bool stagingThere = false, targetThere = false;
+            for (const TargetFileRow& row : ListTargetDir()) {
+                stagingThere = stagingThere || SameText(row.Caption, staging);
+                targetThere = targetThere || SameText(row.Caption, targetName);
+            }
+            Prompts().Message(MsgKind::Error,
+                              "Unable to move the transferred file into " + targetName + " on the target" +
+                                  (stagingThere ? ": its new content is in " + staging + " there"
+                                                : ": the transferred file is not on the target") +
+                                  (targetThere ? "" : ", and there is no " + targetName + " there now") + ".");
         }
-    } else if (!success && attempts >= TransferAttempts) {
-        Prompts().Message(MsgKind::Error, "Too many retries.");
+    } else {
+        if (!success && attempts >= TransferAttempts) Prompts().Message(MsgKind::Error, "Too many retries.");
+        // A transfer that did not complete leaves nothing of its own behind.
+        if (!success && !staging.empty() && IsOpen()) Execute("DEL " + staging + "\r", 200);
     }
     return success;
 }

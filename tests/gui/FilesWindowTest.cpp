@@ -472,11 +472,11 @@ TEST(FilesWindow, LongNamesAskAndIgnoreKeepsTheName) {
         bool asks;
         Answer answer;
         const char* typed;    // the input box's answer after Yes
-        const char* command;  // what reaches the target; nullptr: nothing is sent
+        const char* command;  // the name it is moved to on the target; nullptr: nothing is sent
     } cases[] = {
-        {"ABCDEFGH.TXT", false, Answer::None, nullptr, "MOVE TEMP.TMP ABCDEFGH.TXT\r"},
-        {"ABCDEFGHI.TXT", true, Answer::Ignore, nullptr, "MOVE TEMP.TMP ABCDEFGHI.TXT\r"},
-        {"ABC.TEXT", true, Answer::Yes, "ABC.TXT", "MOVE TEMP.TMP ABC.TXT\r"},
+        {"ABCDEFGH.TXT", false, Answer::None, nullptr, " ABCDEFGH.TXT\r"},
+        {"ABCDEFGHI.TXT", true, Answer::Ignore, nullptr, " ABCDEFGHI.TXT\r"},
+        {"ABC.TEXT", true, Answer::Yes, "ABC.TXT", " ABC.TXT\r"},
         {"LONGNAME1.TXT", true, Answer::No, nullptr, nullptr},
     };
     for (const Case& c : cases) ASSERT_TRUE(WriteAll(s.Host(c.host), c.host));
@@ -497,10 +497,12 @@ TEST(FilesWindow, LongNamesAskAndIgnoreKeepsTheName) {
             EXPECT_EQ(s.Prompts.TextQuestions,
                       std::vector<std::string>{"Send ABC.TEXT as / New file name / ABC.TEXT"});
         }
-        if (c.command)
+        if (c.command) {
+            EXPECT_NE(s.Sim.Received().find("MOVE OQXFR00"), std::string::npos);
             EXPECT_NE(s.Sim.Received().find(c.command), std::string::npos);
-        else
+        } else {
             EXPECT_EQ(s.Sim.Received().find("TRANSFER"), std::string::npos);
+        }
     }
     EXPECT_EQ(ReadAll(s.Disk("ABC.TXT")), Padded("ABC.TEXT"));
 }

@@ -176,6 +176,8 @@ TEST(FileOps, ReceivedFilesLoseOnlyTheirPadding) {
 
 TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
     Target t("qrx");
+    // A file the technician keeps under the name the transfers once staged in stays as it is.
+    ASSERT_TRUE(WriteAll(t.OnDisk("TEMP.TMP"), "kept\r\n"));
     ASSERT_TRUE(WriteAll(t.OnDisk("CONFIG.SYS"), "FILES=20\r\n"));
     ASSERT_TRUE(WriteAll(t.OnHost("config.sys"), "FILES=40\r\n"));
     TransferFaults fail;
@@ -185,19 +187,28 @@ TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
     t.Prompts.Script = {Answer::Abort};
     EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
     EXPECT_EQ(ReadAll(t.OnDisk("CONFIG.SYS")), "FILES=20\r\n");
+    EXPECT_FALSE(QFile::exists(t.OnDisk("OQXFR000.TMP")));  // nothing of the failed attempt
 
     t.Sim.SetTransferFaults({});
     EXPECT_TRUE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
     EXPECT_EQ(ReadAll(t.OnDisk("CONFIG.SYS")), Padded("FILES=40\r\n"));
     EXPECT_EQ(ReadAll(t.OnHost("config.sys")), "FILES=40\r\n");  // the host file is never deleted
 
-    // The target refuses the final move: a failure, which says where the new content is.
-    t.Sim.SetAnswer("MOVE TEMP.TMP CONFIG.SYS", "\r\nUnable to move TEMP.TMP\r\n?");
+    // A host file of that very name arrives and stays.
+    ASSERT_TRUE(WriteAll(t.OnHost("temp.tmp"), "new\r\n"));
+    EXPECT_TRUE(t.Object.DownloadFile(t.HostPath("temp.tmp"), "NEW.TMP"));
+    EXPECT_EQ(ReadAll(t.OnDisk("NEW.TMP")), Padded("new\r\n"));
+    EXPECT_EQ(ReadAll(t.OnDisk("TEMP.TMP")), "kept\r\n");
+
+    // The target refuses the final move: a failure, which says what the target holds now.
+    t.Sim.SetAnswer("MOVE OQXFR000.TMP CONFIG.SYS", "\r\nUnable to move OQXFR000.TMP\r\n?");
     t.Prompts.Messages.clear();
     EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("config.sys"), "CONFIG.SYS"));
     ASSERT_FALSE(t.Prompts.Messages.empty());
-    EXPECT_NE(t.Prompts.Messages.back().find("new content is in TEMP.TMP"), std::string::npos);
-    EXPECT_EQ(ReadAll(t.OnDisk("TEMP.TMP")), Padded("FILES=40\r\n"));
+    EXPECT_EQ(t.Prompts.Messages.back(), "Unable to move the transferred file into CONFIG.SYS on the target: its new "
+                                         "content is in OQXFR000.TMP there, and there is no CONFIG.SYS there now.");
+    EXPECT_EQ(ReadAll(t.OnDisk("OQXFR000.TMP")), Padded("FILES=40\r\n"));
+    EXPECT_EQ(ReadAll(t.OnDisk("TEMP.TMP")), "kept\r\n");
 }
 
 TEST(FileOps, UnsafeNamesAreRefusedBeforeAnythingIsSent) {

@@ -135,7 +135,7 @@ const Operation Operations[] = {
          EXPECT_FALSE(b.Object.DownloadFile(b.HostPath("big.bin"), "BIG.BIN"));
          // Neither the file nor the temporary copy it goes to first is on the target's disk.
          EXPECT_FALSE(QFile::exists(b.OnDisk("BIG.BIN")));
-         EXPECT_FALSE(QFile::exists(b.OnDisk("TEMP.TMP")));
+         EXPECT_FALSE(QFile::exists(b.OnDisk("OQXFR000.TMP")));
          QFile::remove(b.OnHost("big.bin"));  // the source: no partial file of the transfer
          EXPECT_TRUE(SaysTheDeviceWent(b));
      }},

@@ -88,7 +88,7 @@ TEST(TargetFiles, TransferCommandsByKind) {
         {tkLegacyPql, false, "", "download F.TXT\r"},
         {tkKorvexia, true, "", ""},
         {tkCommandLine, true, "", "transfer /s F.TXT\r"},
-        {tkCommandLine, false, "", "TRANSFER /R TEMP.TMP\r"},
+        {tkCommandLine, false, "", "TRANSFER /R F.TXT\r"},  // the staging name given
         {tkFramework, true, "", "\\transfer /s F.TXT\r"},
         {tkFramework, false, "", "\\transfer /r F.TXT\r"},
         {tkNone, true, "LFT Found\r\n", "\\lft s F.TXT\r"},
