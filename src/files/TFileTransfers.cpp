@@ -182,19 +182,23 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
     }
     ApplyTimeouts();
     BoostedRate rate(C, Prefs.BoostFileTransfer);
+    // The target's names as the batch leaves them: a file sent earlier in the batch is there
+    // for the overwrite question of a later one (the target does not tell A.DAT from a.dat).
+    std::vector<std::string> onTarget = targetNames;
     {
         BatchPosition position;
         const int count = int(hostPaths.size());
         for (size_t i = 0; i < hostPaths.size(); ++i) {
             std::string sentAs;
             const Step step =
-                SendOne(hostPaths[i], askName, targetNames, int(i) + 1, count, sentAs);
+                SendOne(hostPaths[i], askName, onTarget, int(i) + 1, count, sentAs);
             if (step != Step::Sent) {
                 StopAt(out, names, i);
                 out.Cancelled = i == 0 && step == Step::Declined;
                 break;
             }
             out.Done.push_back(sentAs == names[i] ? names[i] : names[i] + " as " + sentAs);
+            onTarget.push_back(sentAs);
             PumpMessages();
         }
     }

@@ -512,6 +512,8 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     ASSERT_TRUE(WriteAll(s.Disk("PROG.TXT"), "old"));
     ASSERT_TRUE(WriteAll(s.Host("prog.txt"), "new"));
     ASSERT_TRUE(WriteAll(s.Host("LONGNAME12.TXT"), "long"));
+    ASSERT_TRUE(WriteAll(s.Host("twin.dat"), "lower"));
+    ASSERT_TRUE(WriteAll(s.Host("TWIN.DAT"), "upper"));
     TFilesWindow* w = s.Open();
     BatchProgress progress;
 
@@ -521,6 +523,18 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     w->SendToTarget(false);
     EXPECT_EQ(s.Prompts.Questions, std::vector<std::string>{"Overwrite prog.txt?"});
     EXPECT_EQ(ReadAll(s.Disk("PROG.TXT")), "old");
+
+    // Twins by letter case in one batch land on one target name: the second one asks.
+    s.Prompts.Questions.clear();
+    Select(w->HostListView, {"twin.dat", "TWIN.DAT"});
+    s.Prompts.Script = {Answer::No};
+    w->SendToTarget(false);
+    ASSERT_EQ(s.Prompts.Questions.size(), 1u);
+    const bool upperAsked = s.Prompts.Questions[0] == "Overwrite TWIN.DAT?";
+    EXPECT_TRUE(upperAsked || s.Prompts.Questions[0] == "Overwrite twin.dat?") << s.Prompts.Questions[0];
+    const QStringList onDisk = QDir(s.Folders.Disk.path()).entryList({"twin.dat", "TWIN.DAT"}, QDir::Files);
+    ASSERT_EQ(onDisk.size(), 1);
+    EXPECT_EQ(ReadAll(s.Folders.Disk.path() + "/" + onDisk[0]), Padded(upperAsked ? "lower" : "upper"));
 
     // Send As: a name for every file, no other question.
     s.Prompts.Questions.clear();
