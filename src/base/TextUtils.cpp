@@ -148,6 +148,12 @@ std::string FormatText(const char* pattern, const std::string& first, const std:
 
 std::string FormatValue(int n) { return n == NoValue ? "N/A" : std::to_string(n); }
 
+std::string TrimCrLf(const std::string& s) {
+    const size_t first = s.find_first_not_of("\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of("\r\n") - first + 1);
+}
+
 bool TryStrToInt(const std::string& text, int& value) {
     size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos) return false;

@@ -28,6 +28,8 @@ int DigitsToInt(const std::string& text);
 int NthCharPos(char ch, const std::string& text, int n);
 int CountChar(char ch, const std::string& text);
 std::string FormatValue(int n);
+// The text without the CRs and LFs at either end.
+std::string TrimCrLf(const std::string& s);
 // A message from a pattern with one or two "%s" (the program's message texts such as "File %s not exists.").
 std::string FormatText(const char* pattern, const std::string& first, const std::string& second = {});
 

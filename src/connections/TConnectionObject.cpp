@@ -23,12 +23,6 @@ namespace {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-std::string TrimCrLf(const std::string& s) {
-    const size_t first = s.find_first_not_of("\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of("\r\n") - first + 1);
-}
-
 }  // namespace
 
 TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) : QObject(parent) {

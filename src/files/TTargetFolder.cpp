@@ -1,5 +1,6 @@
 #include "files/TTargetFolder.h"
 
+#include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "connections/TConnectionObject.h"
 #include "files/FileNames.h"
@@ -11,6 +12,14 @@ namespace {
 
 bool Refused(const std::string& body) {
     return body.find("Error") != std::string::npos || body.find("Bad") != std::string::npos;
+}
+
+// "NAME: what the target said" for a command it refused or left unanswered; "" when taken.
+std::string Refusal(const std::string& name, const ExecReply& reply) {
+    if (reply.PromptSeen.empty()) return name + ": no reply";
+    if (reply.Accepted && !Refused(reply.Body)) return {};
+    std::string said = TrimCrLf(reply.Body);
+    return name + ": " + (said.empty() ? std::string("refused") : said);
 }
 
 }  // namespace
@@ -40,14 +49,17 @@ std::string TTargetFolder::DeleteCommand(int kind, const Entry& entry) {
     return (entry.Folder ? "rmdir " : "del ") + entry.Name + "\r";
 }
 
-void TTargetFolder::Delete(const std::vector<Entry>& entries) {
+std::vector<std::string> TTargetFolder::Delete(const std::vector<Entry>& entries) {
+    std::vector<std::string> refused;
     for (const Entry& entry : entries)
-        if (!AcceptCommandName(entry.Name)) return;
+        if (!AcceptCommandName(entry.Name)) return refused;
     const int kind = C.Identify();
     for (const Entry& entry : entries) {
-        C.Execute(DeleteCommand(kind, entry), 0);
+        const std::string why = Refusal(entry.Name, C.Execute(DeleteCommand(kind, entry), 0));
+        if (!why.empty()) refused.push_back(why);
         PumpMessages();
     }
+    return refused;
 }
 
 std::string TTargetFolder::Rename(const std::string& from, const std::string& to) {
@@ -62,12 +74,13 @@ std::string TTargetFolder::Copy(const std::string& from, const std::string& to) 
     return Refused(reply.Body) ? reply.PromptSeen + ": " + reply.Body : std::string();
 }
 
-bool TTargetFolder::Lock(const std::vector<std::string>& names) {
+bool TTargetFolder::Lock(const std::vector<std::string>& names, std::vector<std::string>& refused) {
     for (const std::string& name : names)
         if (!AcceptCommandName(name)) return false;
     if (C.Identify() != tkCommandLine) return false;
     for (const std::string& name : names) {
-        C.Execute("lock " + name + "\r", 0);
+        const std::string why = Refusal(name, C.Execute("lock " + name + "\r", 0));
+        if (!why.empty()) refused.push_back(why);
         PumpMessages();
     }
     return true;

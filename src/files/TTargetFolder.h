@@ -27,9 +27,9 @@ public:
         std::string Name;
         bool Folder = false;
     };
-    // Identifies the target and deletes each entry; the replies are not examined. Nothing is
-    // sent when a name is refused.
-    void Delete(const std::vector<Entry>& entries);
+    // Identifies the target and deletes each entry; returns "NAME: what the target said" for
+    // each it refused or left unanswered. Nothing is sent when a name is refused.
+    std::vector<std::string> Delete(const std::vector<Entry>& entries);
     // The delete command for a target of kind.
     static std::string DeleteCommand(int kind, const Entry& entry);
     // "move from to": empty when the target took it, else the reply body to show.
@@ -37,8 +37,9 @@ public:
     // "copy from to": empty when the target took it, else the prompt seen, ": " and the body.
     std::string Copy(const std::string& from, const std::string& to);
     // Hides each file from the listing ("lock name"), only on a target at its command line;
-    // false when nothing was sent.
-    bool Lock(const std::vector<std::string>& names);
+    // false when nothing was sent. refused gets "NAME: what the target said" for each the
+    // target did not take.
+    bool Lock(const std::vector<std::string>& names, std::vector<std::string>& refused);
 
 private:
     TConnectionObject& C;

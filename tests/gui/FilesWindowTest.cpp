@@ -600,6 +600,29 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     EXPECT_EQ(ReadAll(s.Host("C.TXT")), "new C.TXT");
 }
 
+// A delete or a lock the target refuses, or leaves unanswered, is said with the target's
+// own words, one line a file.
+TEST(FilesWindow, RefusedDeletesAndLocksAreSaid) {
+    FilesShell s;
+    for (const char* name : {"A.TXT", "B.TXT"}) ASSERT_TRUE(WriteAll(s.Disk(name), name));
+    TFilesWindow* w = s.Open();
+    w->TargetListView->setFocus();
+    Settings()->WriteInteger("Preferences", "DeleteConfirm", 0);
+    s.Sim.SetAnswer("del A.TXT", "\r\nError: access denied\r\n?");
+    Select(w->TargetListView, {"A.TXT", "B.TXT"});
+    w->DeleteOnTarget();
+    ASSERT_EQ(s.Prompts.Messages.size(), 1u);
+    EXPECT_EQ(s.Prompts.Messages.back(), "The target did not delete:\r\nA.TXT: Error: access denied");
+    EXPECT_FALSE(QFile::exists(s.Disk("B.TXT")));
+
+    s.Sim.SetAnswer("lock A.TXT", "\r\nError: file is open\r\n?");
+    Select(w->TargetListView, {"A.TXT"});
+    w->pmTPopupMenuPopup(true);
+    QTest::keyClick(w->TargetListView, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(s.Prompts.Messages.size(), 2u);
+    EXPECT_EQ(s.Prompts.Messages.back(), "The target did not lock:\r\nA.TXT: Error: file is open");
+}
+
 TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     FilesShell s;
     for (const char* name : {"A.TXT", "D.TXT", "E.TXT", "G.TXT", "K.TXT"}) ASSERT_TRUE(WriteAll(s.Disk(name), name));

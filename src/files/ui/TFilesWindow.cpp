@@ -842,8 +842,16 @@ void TFilesWindow::DeleteOnTarget() {
                       {Answer::Yes, Answer::No}) != Answer::Yes)
         return;
     BusyScope busy(*this);
-    TTargetFolder(*c).Delete(entries);
+    const std::vector<std::string> refused = TTargetFolder(*c).Delete(entries);
     ListTarget();
+    SayRefused("The target did not delete", refused);
+}
+
+void TFilesWindow::SayRefused(const std::string& what, const std::vector<std::string>& refused) {
+    if (refused.empty()) return;
+    std::string text = what + ":";
+    for (const std::string& line : refused) text += "\r\n" + line;
+    Prompts().Message(MsgKind::Error, text);
 }
 
 void TFilesWindow::sbtTDirUpClick() {
@@ -943,7 +951,9 @@ void TFilesWindow::popTLockFileClick() {
     std::vector<std::string> names;
     for (const QTreeWidgetItem* item : selected) names.push_back(Bytes(item->text(0)));
     BusyScope busy(*this);
-    if (TTargetFolder(*c).Lock(names)) ListTarget();
+    std::vector<std::string> refused;
+    if (TTargetFolder(*c).Lock(names, refused)) ListTarget();
+    SayRefused("The target did not lock", refused);
 }
 
 void TFilesWindow::TargetListViewEnter() {

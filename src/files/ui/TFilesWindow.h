@@ -152,6 +152,8 @@ private:
     QTreeWidgetItem* SelectedTargetRow() const;
     // The name of that row; "" without one (or, with filesOnly, when it is a folder).
     std::string SelectedTargetName(bool filesOnly) const;
+    // One message with every "NAME: reason" the target refused, after what; none without.
+    void SayRefused(const std::string& what, const std::vector<std::string>& refused);
     QTreeWidgetItem* SelectedHostRow() const;
     void WatchActivation();
     void OpenInErrorBrowserFromTarget(const std::string& name, int64_t size);
