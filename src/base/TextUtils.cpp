@@ -212,8 +212,9 @@ std::string FormatGeneral(double value, int precision) {
         std::snprintf(buf, sizeof buf, "%.*f", std::max(0, precision - 1 - exponent), value);
         return stripZeros(buf);
     }
-    return stripZeros(s.substr(0, e)) + "E" + (exponent < 0 ? "-" : "") +
-           std::to_string(std::abs(exponent));
+    // At least two exponent digits: a disk of 14950.4 MByte shows 1.5E04.
+    const std::string digits = std::to_string(std::abs(exponent));
+    return stripZeros(s.substr(0, e)) + "E" + (exponent < 0 ? "-" : "") + (digits.size() < 2 ? "0" : "") + digits;
 }
 
 }  // namespace orbiqa

@@ -107,7 +107,7 @@ TEST(Numbers, GeneralFormat) {
         double value;
         int precision;
         const char* text;
-    } cases[] = {{0, 3, "0"},        {1.5, 3, "1.5"},    {1020, 3, "1.02E3"}, {0.000012345, 3, "0.0000123"},
+    } cases[] = {{0, 3, "0"},        {1.5, 3, "1.5"},    {1020, 3, "1.02E03"}, {14950.4, 2, "1.5E04"}, {2.58e105, 3, "2.58E105"}, {0.000012345, 3, "0.0000123"},
                  {NAN, 3, "NAN"},    {INFINITY, 3, "INF"}, {-INFINITY, 17, "-INF"}};
     for (const Case& c : cases) EXPECT_EQ(FormatGeneral(c.value, c.precision), c.text) << c.value;
 }
@@ -118,8 +118,8 @@ TEST(Sizes, ByteSizeAndKbMb) {
         const char* text;
     } sizes[] = {{-1, ""},          {0, "0 Byte"},         {1, "1 Byte"},
                  {2, "2 Bytes"},    {1023, "1023 Bytes"},  {1024, "1 KByte"},
-                 {1536, "1.5 KByte"}, {1048575, "1.02E3 KByte"}, {1048576, "1 MByte"},
-                 {1572864, "1.5 MByte"}, {5000000, "4.77 MByte"}};
+                 {1536, "1.5 KByte"}, {1048575, "1.02E03 KByte"}, {1048576, "1 MByte"},
+                 {1572864, "1.5 MByte"}, {5000000, "4.77 MByte"}, {270532608000, "2.58E05 MByte"}};
     for (const Case& c : sizes) EXPECT_EQ(FormatByteSize(c.n), c.text) << c.n;
 
     struct KbMb {
