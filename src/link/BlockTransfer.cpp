@@ -203,8 +203,10 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     }
     int r = WaitForChar(NAK, {SOH, EOT, CAN}, Retries, BlockTimeout);
     if (r == EOT) {
-        TransferMessage = "Zero file length.";
         WriteString(Byte(ACK));
+        // A file the target listed as empty arrives as nothing but its end: an empty file.
+        if (expectedSize == 0 && file.commit()) return 0;
+        TransferMessage = "Zero file length.";
         return -4;
     }
     if (r == CAN) {

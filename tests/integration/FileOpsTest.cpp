@@ -174,6 +174,16 @@ TEST(FileOps, ReceivedFilesLoseOnlyTheirPadding) {
     EXPECT_NE(t.Prompts.Messages.back().find("kept whole"), std::string::npos);
 }
 
+// A file the target lists as empty is received as an empty host file.
+TEST(FileOps, AnEmptyTargetFileArrivesEmpty) {
+    Target t("qrx");
+    ASSERT_TRUE(WriteAll(t.OnDisk("EMPTY.TXT"), ""));
+    ASSERT_TRUE(t.Object.UploadFile("EMPTY.TXT", t.HostPath("empty.txt"), 0));
+    EXPECT_TRUE(QFileInfo(t.OnHost("empty.txt")).isFile());
+    EXPECT_EQ(QFileInfo(t.OnHost("empty.txt")).size(), 0);
+    EXPECT_TRUE(t.Prompts.Messages.empty());
+}
+
 TEST(FileOps, CommandLineTargetReplacesItsFileOnlyAfterSuccess) {
     Target t("qrx");
     // A file the technician keeps under the name the transfers once staged in stays as it is.
