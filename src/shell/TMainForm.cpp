@@ -235,6 +235,9 @@ void TMainForm::BuildMenus() {
     SendToMenu->addAction(Action("actSendToHost"));
     SendToMenu->addAction(Action("actSendToTarg"));
     SendToMenu->addAction(Action("actSendTargAs"));
+    // Their keys work from every window, also while the menu is disabled (no file manager in
+    // front): there they say that they need one.
+    for (const char* name : {"actSendToHost", "actSendToTarg"}) addAction(Action(name));
     file->addAction(Action("Print1"));
     LoggingMenu = file->addMenu("&Logging");
     LoggingMenu->addAction(Action("actLogOpen"));

@@ -830,6 +830,15 @@ TEST(FilesWindow, MainWindowActionsFromAnotherWindowAndTheFocusRules) {
         s.Main.Action(name)->trigger();
         EXPECT_EQ(s.Prompts.Messages, std::vector<std::string>{Confusion});
     }
+    // The same through their keys, as a technician presses them in the editor.
+    QWidget* editor = s.Main.Mdi()->activeSubWindow()->widget()->focusWidget();
+    ASSERT_NE(editor, nullptr);
+    for (Qt::Key key : {Qt::Key_H, Qt::Key_T, Qt::Key_O}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        s.Prompts.Messages.clear();
+        QTest::keyClick(editor, key, Qt::ControlModifier);
+        EXPECT_EQ(s.Prompts.Messages, std::vector<std::string>{Confusion});
+    }
     s.Prompts.Messages.clear();
     for (const char* name : {"OpenDirect", "DeleteHost", "DeleteTarget"})
         s.Main.Action(name)->trigger();
