@@ -95,7 +95,8 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
     };
     // A key of a strict read: a whole 32-bit number, or the read stops.
     auto exact = [&](const std::string& section, const char* key, int& value) {
-        return in.ReadExact(section, key, value) || bad(section, key, "not a whole 32-bit number");
+        return in.ReadExact(section, key, value) ||
+               bad(section, key, in.Data.Value(section, key) ? "not a whole 32-bit number" : "required");
     };
 
     TStationTable table;
@@ -188,7 +189,7 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
             } else if (field.Optional && !present) {
                 field.Ref(*r) = NoValue;
             } else if (strict && (present || !field.HostOnly)) {
-                return bad(section, field.Key, present ? "not a whole 32-bit number" : "missing");
+                return bad(section, field.Key, present ? "not a whole 32-bit number" : "required");
             } else {
                 field.Ref(*r) = in.Read(section, field.Key);
                 r->Untaught |= uint64_t(1) << i;

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "base/TextUtils.h"
 #include "connections/Preferences.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
@@ -319,17 +320,13 @@ void TSequencer::Echo(const SequenceLine& line) { AddOutput(Latin1(line.Echo), Q
 
 void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool ownReply) {
     // The reply, then the prompt on a line of its own, without the line ends around them.
-    auto trimmed = [](const std::string& s) {
-        const size_t first = s.find_first_not_of("\r\n");
-        return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of("\r\n") - first + 1);
-    };
-    const std::string body = trimmed(reply);
+    const std::string body = TrimCrLf(reply);
     // A line that got nothing back says so, instead of an empty line.
     if (body.empty() && prompt.empty()) {
         AddOutput("(no reply)", QColor(Qt::red));
         return;
     }
-    QString shown = Latin1(body.empty() ? trimmed(prompt) : body + "\n" + trimmed(prompt));
+    QString shown = Latin1(body.empty() ? TrimCrLf(prompt) : body + "\n" + TrimCrLf(prompt));
     shown.replace("\r\n", "\n").replace('\r', '\n');
     AddOutput(shown, ownReply ? QColor(Qt::blue) : QColor(Qt::red));
 }
