@@ -1,7 +1,6 @@
 #include "connections/TConnectionObject.h"
 
 #include <QFile>
-#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -36,6 +35,55 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
 TConnectionObject::~TConnectionObject() {
     Connecting = false;
     Close();
+    Line.reset();  // the thread ends before the members its jobs used
+}
+
+// --- Jobs ------------------------------------------------------------------------------
+
+TLineThread& TConnectionObject::LineThread() {
+    if (!Line) Line = std::make_unique<TLineThread>();
+    return *Line;
+}
+
+void TConnectionObject::AwaitTerminalIdle() {
+    const int start = ElapsedMs(0);
+    while (Busy && ElapsedMs(start) <= LockTimeoutMs && !CancelledJob) SleepMs(5);
+}
+
+void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std::function<void()> done) {
+    ++PendingJobs;
+    QPointer<QObject> receiver(context);
+    LineThread().Post([this, work = std::move(work), done = std::move(done), receiver]() mutable {
+        {
+            AwaitTerminalIdle();
+            std::lock_guard<std::recursive_mutex> use(LinkUse);
+            CancelledJob = false;
+            if (Link) {
+                Link->Abandoned = false;
+                Link->CancelRequested = false;
+            }
+            JobActive = true;
+            SetBusy(true);
+            work();
+            work = nullptr;
+            JobActive = false;
+            SetBusy(false);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done), receiver] {
+                --PendingJobs;
+                if (done && receiver) done();
+                emit jobEnded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TConnectionObject::CancelJob() {
+    if (!JobActive) return;
+    CancelledJob = true;
+    if (Link) Link->Abandon();
 }
 
 bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
@@ -45,8 +93,7 @@ void TConnectionObject::RemoveUser() {
 }
 
 void TConnectionObject::SetBusy(bool busy) {
-    if (Busy == busy) return;
-    Busy = busy;
+    if (Busy.exchange(busy) == busy) return;
     emit busyChanged(busy);
 }
 
@@ -111,12 +158,14 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
         if (!Link && !spec.IsSerial()) LastOpenError = "A connection of type " + spec.Type + " cannot be opened.";
         if (!Link) return nullptr;
         SetKind(tkNone);  // a new link knows nothing of the target yet
-        Link->OnDeviceLost = [this](const std::string& why) {
-            LostDevice = Link ? Link->DeviceName() : std::string();
-            // Told from the event loop: the loss is found deep inside a read.
+        Link->OnDeviceLost = [this, device = Link->DeviceName()](const std::string& why) {
+            // Told from the event loop: the loss is found deep inside a read, maybe on the
+            // line thread.
             QMetaObject::invokeMethod(
                 this,
-                [this, why] {
+                [this, why, device] {
+                    LostDevice = device;
+                    WatchForDeviceReturn();
                     if (!TerminalIdle) {
                         // A terminal command waiting for its prompt gets none: it ends now,
                         // not at the terminal's time-out.
@@ -127,9 +176,11 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
                     emit deviceLost(why);
                 },
                 Qt::QueuedConnection);
-            WatchForDeviceReturn();
         };
         LostDevice.clear();
+        Link->OnClosing = [this] {
+            if (Line) Line->Unwatch();
+        };
         WatchLinkInput();
         ApplyPrompts();
     } else if (TargetKind == tkKorvexia || TargetKind == tkNone) {
@@ -162,6 +213,10 @@ void TConnectionObject::Close() {
     PollTimer.stop();
     TerminalForm = nullptr;
     LostDevice.clear();
+    if (Line) Line->Unwatch();
+    // A job that uses the link ends at its next wait; the link goes after it.
+    CancelJob();
+    std::lock_guard<std::recursive_mutex> use(LinkUse);
     Release();
     Link.reset();
 }
@@ -378,6 +433,10 @@ void TConnectionObject::AnalyseAxes() {
 // --- Commands -------------------------------------------------------------------------
 
 bool TConnectionObject::Acquire() {
+    // The job running on the line thread has the line to itself; a command from anywhere
+    // else meanwhile gets no reply rather than waiting for it.
+    if (OnLineThread()) return true;
+    if (JobActive) return false;
     // While connecting, events run inside the connection's own waits: a command from one of
     // them would wait for a lock that is given back only after it returns.
     if (Connecting && Busy) return false;
@@ -402,10 +461,17 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     if (!Link) return result;
     Lock lock(*this);
     if (!lock || !Link) return result;
+    const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
+    if (!use.owns_lock() || !Link) return result;
     if (charCount <= 0) charCount = 1000;
     // While this command waits for its reply the terminal poll leaves the line alone: a wait
     // that lets events run would otherwise hand the reply to the poll.
-    const QScopedValueRollback<bool> reading(Exchanging, true);
+    const bool wasExchanging = Exchanging.exchange(true);
+    struct Restore {
+        std::atomic<bool>& Flag;
+        bool Was;
+        ~Restore() { Flag = Was; }
+    } restore{Exchanging, wasExchanging};
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
     // Connecting lets events run, so that its window can be seen and cancelled.
@@ -505,7 +571,8 @@ void TConnectionObject::CollectStopReply() {
 void TConnectionObject::SendRaw(const std::string& text) {
     if (!Link) return;
     Lock lock(*this);
-    if (lock && Link) Link->WriteString(text);
+    const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
+    if (lock && use.owns_lock() && Link) Link->WriteString(text);
 }
 
 void TConnectionObject::SendNow(const std::string& text) {
@@ -580,7 +647,7 @@ void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
 
 void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
     TerminalForm = window;
-    if (!Link) return;
+    if (!Link || JobActive) return;  // a job has the line
     Link->WriteString(text);
     LastActivity = ElapsedMs(0);
     PollTimer.start();
@@ -606,11 +673,25 @@ bool TConnectionObject::PollHasWork() {
 }
 
 void TConnectionObject::WatchLinkInput() {
-    if (Link) Link->WatchInput([this] { PollTimer.Wake(); });
+    if (!Link || Link->Descriptor() < 0) return;
+    // The line thread watches the port while it has no job and tells the poll here.
+    LineThread().Watch(Link->Descriptor(), [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
+                if (use.owns_lock() && Link) Link->CheckHangUp();
+                PollTimer.Wake();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TConnectionObject::TerminalPoll() {
     if (!PollEnabled || !Link || Exchanging) return;
+    // A job has the line: what arrives is its reply.
+    const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
+    if (!use.owns_lock()) return;
     // The pauses below let events run; an event may close this connection or delete it.
     QPointer<TConnectionObject> self(this);
     try {

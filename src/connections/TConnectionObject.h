@@ -10,9 +10,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "connections/TLineThread.h"
 #include "connections/TPollTimer.h"
 #include "connections/TargetFiles.h"
 #include "link/TConnection.h"
@@ -70,7 +72,7 @@ public:
     // windows never do.
     std::unique_ptr<TConnection> Link;
     bool TerminalIdle = true;
-    bool NoReply = false;
+    std::atomic<bool> NoReply{false};
     bool PollEnabled = true;
     TPollTimer PollTimer{[this] { TerminalPoll(); }, [this] { return PollHasWork(); },
                          [this] { WatchLinkInput(); }};
@@ -196,10 +198,37 @@ public:
     // Drops whatever the target sent that nobody has read.
     void DiscardInput();
 
+    // --- Jobs on the line thread --------------------------------------------------------
+    // Runs work on this connection's line thread, which has the link to itself meanwhile
+    // (commands from elsewhere get no reply); then done runs on the window thread, unless
+    // context was deleted meanwhile. Nothing here waits: a window starts a job and takes its
+    // result in done. Jobs run one after another in the order they were started.
+    void RunJob(QObject* context, std::function<void()> work, std::function<void()> done = {});
+    // The same with a result handed from work to done.
+    template <class R>
+    void RunJob(QObject* context, std::function<R()> work, std::function<void(R)> done) {
+        auto result = std::make_shared<R>();
+        RunJob(
+            context, [result, work = std::move(work)] { *result = work(); },
+            [result, done = std::move(done)] { done(std::move(*result)); });
+    }
+    // Jobs started and not ended yet (the one running included).
+    int JobsPending() const { return PendingJobs; }
+    // A job runs on the line thread now.
+    bool JobRunning() const { return JobActive; }
+    // Ends the running job at its next wait: its commands get no reply, a transfer is
+    // cancelled, and JobCancelled tells the job's own loops.
+    void CancelJob();
+    bool JobCancelled() const { return CancelledJob; }
+    // The caller is the job running on this connection's line thread.
+    bool OnLineThread() const { return Line && Line->IsCurrent(); }
+
     // --- The command lock --------------------------------------------------------------------
     bool IsBusy() const { return Busy; }
     bool Acquire();
-    void Release() { SetBusy(false); }
+    void Release() {
+        if (!OnLineThread()) SetBusy(false);  // a job keeps the line until it ends
+    }
     // Holds the lock for one scope: taken on construction (waiting for the holder, breaking
     // a lock held for longer than LockTimeoutMs), given back on destruction.
     class Lock {
@@ -238,6 +267,8 @@ signals:
     void deviceBack(const std::string& device);
     // Identification ended; TargetKind and TargetDescription say what was found.
     void identified();
+    // A job ended (its done has run).
+    void jobEnded();
     // The command lock was taken or given back.
     void busyChanged(bool busy);
 
@@ -252,8 +283,19 @@ private:
     bool Connecting = false;
     bool ConnectCancelled = false;
     std::vector<std::string> ConnectSent;
-    bool Busy = false;
+    std::atomic<bool> Busy{false};
     int UserCount = 0;
+    // The line thread, from the first job or watch on; ends before the link does.
+    std::unique_ptr<TLineThread> Line;
+    TLineThread& LineThread();
+    // Held by whoever uses the link: the running job for its whole length, a command of the
+    // window thread for its exchange, the terminal poll for a read.
+    std::recursive_mutex LinkUse;
+    std::atomic<bool> JobActive{false};
+    std::atomic<bool> CancelledJob{false};
+    std::atomic<int> PendingJobs{0};
+    // The line thread waits for a terminal command's prompt before its job takes the line.
+    void AwaitTerminalIdle();
     QPointer<QObject> TerminalForm;
     std::string LostDevice;  // the device that went away, watched until it is back
     bool PollHasWork();
@@ -265,7 +307,7 @@ private:
     ExecReply Exchange(const std::string& command, const std::string* expected, int charCount,
                        bool pumpMessages = false);
     std::atomic<int> StopsSent{0};
-    bool Exchanging = false;  // a command is reading its reply
+    std::atomic<bool> Exchanging{false};  // a command is reading its reply
     void SetKind(uint8_t kind);
     void AnalyseAxes();
     void ApplyPrompts();

@@ -79,7 +79,7 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         // After a piece of the reply the wait comes first: it returns at once when more is
         // there, and a reply that trickles in costs one wake-up a piece.
         if (!done && !timedOut) {
-            if (!IsOpen()) break;  // a closed or vanished link delivers nothing more
+            if (!IsOpen() || Abandoned) break;  // a closed, vanished or abandoned link delivers nothing more
             WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1), pumpMessages);
         }
     } while (!done && !timedOut);
@@ -120,7 +120,7 @@ int TConnection::ReadChar(int timeoutMs) {
         }
         if (OnIdle) OnIdle(*this);
         const int elapsed = ElapsedMs(start);
-        if (elapsed > timeoutMs || !IsOpen()) break;
+        if (elapsed > timeoutMs || !IsOpen() || Abandoned) break;
         WaitForInput(std::min(timeoutMs - elapsed + 1, WaitSliceMs));
     }
     PumpMessages();
@@ -144,7 +144,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             const int lineUs = int((count - collected) * MsPerChar * 1000.0);
             if (collected < count && lineUs > 0) SleepUs(std::min(lineUs, (timeoutMs - elapsed) * 1000));
         } else {
-            if (!IsOpen()) break;
+            if (!IsOpen() || Abandoned) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));
         }
     }
@@ -167,7 +167,7 @@ std::string TConnection::Probe(const std::string& text, int silenceMs, bool pump
         }
         if (pumpMessages) PumpMessages();
         const int silent = ElapsedMs(lastArrival);
-        if (silent > silenceMs || ElapsedMs(start) > bound || !IsOpen()) break;
+        if (silent > silenceMs || ElapsedMs(start) > bound || !IsOpen() || Abandoned) break;
         if (chunk.empty()) WaitForInput(std::min(WaitSliceMs, silenceMs - silent + 1), pumpMessages);
     }
     return collected;

@@ -3,6 +3,7 @@
 // byte primitives block transfer is built on. TRS232Connection is the concrete link.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -26,7 +27,14 @@ public:
     std::string LastCommand;  // the text of the last WriteString less its last character
     std::string Prompt;       // ends an accepted reply
     std::string ErrorPrompt;  // ends a rejected reply
-    bool CancelRequested = false;
+    std::atomic<bool> CancelRequested{false};
+    // Set from another thread to end the operation under way: every wait returns at once,
+    // a reply counts as not come, a transfer as cancelled. Cleared by whoever starts anew.
+    std::atomic<bool> Abandoned{false};
+    void Abandon() {
+        Abandoned = true;
+        CancelRequested = true;
+    }
     std::string TransferResult;
     std::string TransferMessage;
     int32_t BlockCount = 0;
@@ -42,6 +50,8 @@ public:
     // the link has closed itself and LastError says why.
     bool DeviceLost = false;
     std::string LastError;
+    // Told just before the port closes, whoever closes it (the owner stops watching it).
+    std::function<void()> OnClosing;
     // Told once, with LastError, when the device goes away while open.
     std::function<void(const std::string&)> OnDeviceLost;
 
@@ -63,9 +73,10 @@ public:
     virtual bool IsOpen() const { return false; }
     // The device behind the link (a serial device's path); empty when there is none.
     virtual std::string DeviceName() const { return {}; }
-    // Calls onInput once, from the event loop, when bytes arrive (or the device goes away);
-    // call again to be told of the next arrival. Links without an event source ignore it.
-    virtual void WatchInput(std::function<void()> onInput) { (void)onInput; }
+    // The descriptor to watch for input; -1 for a link without one.
+    virtual int Descriptor() const { return -1; }
+    // Closes the link as gone when its device hung up with nothing left to read.
+    virtual bool CheckHangUp() { return false; }
     // Blocks until input may be waiting or timeoutMs passes; never spins. With
     // pumpMessages the application's events run meanwhile.
     virtual void WaitForInput(int timeoutMs, bool pumpMessages = false);

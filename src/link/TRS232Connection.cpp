@@ -1,9 +1,5 @@
 #include "link/TRS232Connection.h"
 
-#include <QEventLoop>
-#include <QSocketNotifier>
-#include <QTimer>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -156,23 +152,12 @@ bool TRS232Connection::OpenPort(const std::string& spec) {
         LastError = why;
         return false;
     }
-    if (HaveEventLoopHere()) {
-        Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
-        Notifier->setEnabled(false);
-        QObject::connect(Notifier, &QSocketNotifier::activated, [this] { NotifierActivated(); });
-    }
     return true;
 }
 
 void TRS232Connection::Close() {
-    if (Notifier) {
-        // Never watch a closed descriptor; the notifier may be the one calling us.
-        Notifier->setEnabled(false);
-        Notifier->deleteLater();
-        Notifier = nullptr;
-    }
-    if (WaitLoop) WaitLoop->quit();
     if (PortHandle >= 0) {
+        if (OnClosing) OnClosing();
         // The exclusive mode belongs to the device, not to this descriptor: on a
         // pseudo-terminal it would outlive the close and keep every ordinary user out.
         ioctl(PortHandle, TIOCNXCL);
@@ -234,6 +219,7 @@ void TRS232Connection::DeviceVanished(const std::string& why) {
 }
 
 bool TRS232Connection::WriteAll(const uint8_t* data, size_t count) {
+    std::lock_guard<std::mutex> whole(WriteLock);
     // A full output queue drains at the line rate; allow twice that time and a second.
     const int limit = 1000 + int(2 * count * (MsPerChar > 0 ? MsPerChar : 1.0));
     const int start = ElapsedMs(0);
@@ -309,44 +295,25 @@ void TRS232Connection::ChangeTargetDir(const std::string& path, bool plainCd) {
     ReadReply(500, true);
 }
 
-void TRS232Connection::WatchInput(std::function<void()> onInput) {
-    OnInput = std::move(onInput);
-    if (Notifier && !WaitLoop) Notifier->setEnabled(true);
-}
-
 bool TRS232Connection::HungUp() {
     pollfd p{PortHandle, POLLIN, 0};
     return PortHandle >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
            InputCount() == 0;
 }
 
-void TRS232Connection::NotifierActivated() {
-    if (WaitLoop) {
-        WaitLoop->quit();  // a wait of ours reads the bytes itself
-        return;
-    }
-    // One call per arrival: the owner asks again when it wants the next one.
-    Notifier->setEnabled(false);
-    if (HungUp()) DeviceVanished("hang-up");
-    if (OnInput) OnInput();
+bool TRS232Connection::CheckHangUp() {
+    if (!HungUp()) return false;
+    DeviceVanished("hang-up");
+    return true;
 }
 
 void TRS232Connection::WaitForInput(int timeoutMs, bool pumpMessages) {
     if (PortHandle < 0) return;
-    if (pumpMessages && timeoutMs > 0 && Notifier) {
-        // One sleep in the event loop's own poll covers both the port and the window
-        // system: events run as they come and the first byte ends the wait at once.
-        QEventLoop loop;
-        QEventLoop* outer = WaitLoop;
-        const bool watching = Notifier->isEnabled() && !outer;
-        WaitLoop = &loop;
-        Notifier->setEnabled(true);
-        QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        WaitLoop = outer;
+    if (pumpMessages && timeoutMs > 0 && HaveEventLoopHere()) {
+        // A wait of the window thread: events run between short looks at the port.
+        PumpMessages();
+        timeoutMs = std::min(timeoutMs, 2);
         if (PortHandle < 0) return;  // an event handler closed the link meanwhile
-        if (!outer) Notifier->setEnabled(watching);
-        timeoutMs = 0;  // what is left: a look for a hang-up
     }
     pollfd p{PortHandle, POLLIN, 0};
     const int r = poll(&p, 1, std::max(timeoutMs, 0));

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "link/TConnection.h"
-
-class QEventLoop;
-class QSocketNotifier;
 
 namespace orbiqa {
 
@@ -51,7 +49,8 @@ public:
     bool IsOpen() const override { return PortHandle >= 0; }
     std::string DeviceName() const override { return DevicePath; }
     void WaitForInput(int timeoutMs, bool pumpMessages = false) override;
-    void WatchInput(std::function<void()> onInput) override;
+    int Descriptor() const override { return PortHandle; }
+    bool CheckHangUp() override;
 
     // Throws EConvertError when the port or rate field is not a whole number.
     bool OpenPort(const std::string& spec);
@@ -67,14 +66,10 @@ public:
 
 private:
     LinkOptions Options;
-    void NotifierActivated();
     bool HungUp();
-
-    // Sees bytes arrive while the event loop runs: for the watch and for waits that let
-    // events run. Lives exactly as long as the open port.
-    QSocketNotifier* Notifier = nullptr;
-    QEventLoop* WaitLoop = nullptr;  // the wait that is sleeping on the notifier, if any
-    std::function<void()> OnInput;
+    // Whole writes: a stop written from the window thread never lands inside a command that
+    // the line thread is writing.
+    std::mutex WriteLock;
 
     bool WriteAll(const uint8_t* data, size_t count);
     void DeviceVanished(const std::string& why);
