@@ -433,15 +433,20 @@ void TConnectionObject::AnalyseAxes() {
 // --- Commands -------------------------------------------------------------------------
 
 bool TConnectionObject::Acquire() {
-    // The job running on the line thread has the line to itself; a command from anywhere
-    // else meanwhile gets no reply rather than waiting for it.
+    // The job running on the line thread has the line to itself.
     if (OnLineThread()) return true;
-    if (JobActive) return false;
     // While connecting, events run inside the connection's own waits: a command from one of
     // them would wait for a lock that is given back only after it returns.
     if (Connecting && Busy) return false;
     const int start = ElapsedMs(0);
     QPointer<TConnectionObject> self(this);
+    // A command of a window that still talks to the target itself waits for the job as for
+    // any holder, but a job's lock is never broken: the command then gets no reply.
+    while (JobActive) {
+        PumpMessages();
+        if (!self || ElapsedMs(start) > LockTimeoutMs) return false;
+        if (JobActive) Delay(1);
+    }
     while (Busy) {
         PumpMessages();
         if (!self) return false;
@@ -563,9 +568,14 @@ bool TConnectionObject::SendStop() {
 }
 
 void TConnectionObject::CollectStopReply() {
-    if (!IsOpen() || Busy) return;
-    Lock lock(*this);
-    if (lock && Link) NoReply = Link->ReadReply(200, false).empty();
+    // A terminal command that waits reads the stop's reply with its own. Otherwise the line
+    // thread reads it after the work queued there, so that no later command takes it for
+    // its own reply; the work running now may have read it already, so a stop that got no
+    // reply there does not count as a silent target. Nothing here waits.
+    if (!IsOpen() || (Busy && PendingJobs == 0)) return;
+    RunJob(this, [this] {
+        if (Link && !Link->ReadReply(200, false).empty()) NoReply = false;
+    });
 }
 
 void TConnectionObject::SendRaw(const std::string& text) {

@@ -142,8 +142,9 @@ public:
     // How many stops were sent so far: a queue of commands (a paste, a file sent line by
     // line, a sequence) that sees it change sends nothing more.
     int Stops() const { return StopsSent; }
-    // Reads the reply of a stop sent by SendStop, unless a command holds the lock: that
-    // command's reader takes it then, and nothing here waits for the command to end.
+    // Reads the reply of a stop sent by SendStop on the line thread, after the work queued
+    // there, unless a terminal command waits: its reader takes the reply then. Nothing here
+    // waits.
     void CollectStopReply();
     int SetHostBaud(int baud);
 

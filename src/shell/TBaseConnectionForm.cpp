@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 #include "connections/Preferences.h"
+#include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
@@ -75,7 +77,38 @@ void TBaseConnectionForm::ReloadConnections() {
     ConnectionChanged();
 }
 
+bool TBaseConnectionForm::RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done) {
+    TConnectionObject* c = Connection();
+    if (!c) return false;
+    ++LineJobs;
+    c->RunJob(
+        this, [c, work = std::move(work)] { work(*c); },
+        [this, done = std::move(done)] {
+            --LineJobs;
+            if (done) done();
+            if (CloseWhenIdle && LineJobs == 0) {
+                if (QMdiSubWindow* frame = Frame()) frame->close();
+                else close();
+            }
+        });
+    return true;
+}
+
+void TBaseConnectionForm::CancelLineWork() {
+    if (TConnectionObject* c = Connection()) c->CancelJob();
+}
+
 void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
+    if (LineJobs > 0) {
+        event->ignore();
+        if (CloseWhenIdle) return;  // cancelled already: closes as soon as the work has ended
+        if (Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
+            Answer::Yes)
+            return;
+        CloseWhenIdle = true;
+        CancelLineWork();
+        return;
+    }
     TMDIChild::closeEvent(event);
     if (!event->isAccepted()) return;
     if (Connection()) Connection()->DetachTerminal(this);

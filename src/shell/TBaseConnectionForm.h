@@ -4,10 +4,14 @@
 
 #include "shell/TMDIChild.h"
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 
 namespace orbiqa {
+
+class TConnectionObject;
 
 class TBaseConnectionForm : public TMDIChild {
     Q_OBJECT
@@ -28,14 +32,28 @@ public:
     // The window's own controls go here, below the "Target" strip.
     QWidget* Content;
 
+    // Work of this window runs on its connection's line thread now (or waits its turn there).
+    bool IsLineRunning() const { return LineJobs > 0; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+    // Runs work on the bound connection's line thread; done runs here once it has ended,
+    // unless this window is gone. Nothing is started without a connection. Closing the window
+    // meanwhile asks "Cancel the running operation?" and, on Yes, cancels and closes when the
+    // work has ended.
+    bool RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done = {});
+    // What cancelling this window's line work does: the job ends at its next wait. A window
+    // that moves the robot stops it as well.
+    virtual void CancelLineWork();
 
     // The box's selection handler; the terminal replaces it.
     virtual void cbConnectionsChange();
 
 private:
     bool Filling = false;
+    int LineJobs = 0;
+    bool CloseWhenIdle = false;
 };
 
 }  // namespace orbiqa

@@ -638,33 +638,45 @@ void TMainForm::actStopAllExecute() {
 }
 
 void TMainForm::actServoOnExecute() {
-    if (TConnectionObject* c = KorvexiaTarget()) c->Execute("SON_\r", 0);
+    if (TConnectionObject* c = KorvexiaTarget()) c->RunJob(this, [c] { c->Execute("SON_\r", 0); });
 }
 
 void TMainForm::actServoOffExecute() {
-    if (TConnectionObject* c = KorvexiaTarget()) {
+    TConnectionObject* c = KorvexiaTarget();
+    if (!c) return;
+    // Work under way on the line ends its motion now; the servo goes off when it is over.
+    if (c->JobsPending() > 0) c->SendStop();
+    c->RunJob(this, [c] {
         c->Execute("STP_\r", 0);
         c->Execute("SOF_\r", 0);
-    }
+    });
 }
 
 void TMainForm::actDateTimeExecute() {
     TMDIChild* active = ActiveChild();
     TConnectionObject* c = active ? active->Connection() : nullptr;
     if (!c) return;
-    const int kind = c->Identify();
-    if (kind == tkCommandLine) c->SendRaw("date " + FormatNow(0, false) + "\r");
-    else if (kind == tkKorvexia) c->SendRaw("_DT_ " + FormatNow(0, true) + "\r");
+    c->RunJob(this, [c] {
+        const int kind = c->Identify();
+        if (kind == tkCommandLine) c->Execute("date " + FormatNow(0, false) + "\r", 0);
+        else if (kind == tkKorvexia) c->Execute("_DT_ " + FormatNow(0, true) + "\r", 0);
+    });
 }
 
 void TMainForm::actLastErrorExecute() {
     TConnectionObject* c = KorvexiaTarget();
     if (!c) return;
-    c->TerminalSend(this, "EST_\r");
-    const std::string reply = c->AwaitTerminalReply(1000);
-    if (!reply.empty()) {
-        if (auto* viewer = Capability<ICanShowText>(NewChild(ktErrorBrowser))) viewer->LoadString(reply, "Last motion error");
-    }
+    auto reply = std::make_shared<std::string>();
+    c->RunJob(
+        this,
+        [c, reply] {
+            const ExecReply r = c->Execute("EST_\r", 1000);
+            if (!r.PromptSeen.empty()) *reply = r.Body + r.PromptSeen;
+        },
+        [this, reply] {
+            if (reply->empty()) return;
+            if (auto* viewer = Capability<ICanShowText>(NewChild(ktErrorBrowser))) viewer->LoadString(*reply, "Last motion error");
+        });
 }
 
 void TMainForm::FileSave1Execute() {

@@ -140,12 +140,13 @@ TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
     ASSERT_NE(window->Connection(), nullptr);
     main.Mdi()->setActiveSubWindow(window->Frame());
     main.actLastErrorExecute();
+    // The reply is read on the line thread; the browser opens when it is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TErrorBrowse*>(main.ActiveChild()) != nullptr; }, 5000));
     auto* browser = dynamic_cast<TErrorBrowse*>(main.ActiveChild());
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->windowTitle(), "Last motion error");
     EXPECT_EQ(browser->tbErrCode->text(), "-1");
     EXPECT_EQ(browser->grpAxis[1]->title(), "Axis R1");
-    EXPECT_EQ(window->Connection()->TerminalWindow(), &main);
     // The browser is never written to the layout file.
     ASSERT_TRUE(main.SaveLayout(main.LayoutPath));
     const std::string layout = ReadAll(main.LayoutPath);

@@ -64,7 +64,7 @@ TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
     s.Sim.ClearReceived();
     w->btRun->click();
     EXPECT_EQ(w->PanelText(1), "Running...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.IsStopped; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsRunning() && !w->IsLineRunning(); }, 5000));
     EXPECT_EQ(w->PanelText(1), "Stopped");
     EXPECT_EQ(s.Sim.Received(), "STA_\r.info\r");
     EXPECT_EQ(PaneLines(w->MemoOut), (QStringList{"STA_", "0002", ">", "// comment", ".info", "Text", ">"}));
@@ -76,6 +76,7 @@ TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
 
     s.Sim.ClearReceived();
     w->btHalt->click();  // Abort while stopped still stops the robot
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 5000));
     EXPECT_EQ(s.Sim.Received(), "STP_\r.HALT\r");
 }
 
@@ -85,8 +86,9 @@ TEST(Sequencer, ThePaneStaysBoundedOverALongRun) {
     TSequencer* w = s.Open("STA_\r\n", true);
     w->btRun->click();
     // Each line writes three lines into the pane; 400 ticks would be 1200.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.Status.Count == 0 && w->Engine.CycleCount > 1 &&
-                                             w->Engine.Cycles.Count >= 400; },
+    // The engine is read between lines only: while a line runs it is the line thread's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning() && w->Engine.Status.Count == 0 &&
+                                             w->Engine.CycleCount > 1 && w->Engine.Cycles.Count >= 400; },
                                 60000));
     w->btStop->click();
     EXPECT_LE(w->MemoOut->document()->blockCount(), TSequencer::MaxOutputLines);
@@ -104,11 +106,42 @@ TEST(Sequencer, LogsToTheTerminalUntilItCloses) {
     const ScopedOverride ask(TTerminal::AskLogFile, [](QWidget*) { return TTerminal::LogChoice{log, false}; });
     terminal->StartLog();
     w->btRun->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Engine.CycleCount > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning() && w->Engine.CycleCount > 1; }, 5000));
     terminal->Frame()->close();
     QTest::qWait(50);  // more lines run with the terminal gone
     w->btStop->click();
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("S:\"STA_\", R:\""));
+}
+
+TEST(Sequencer, ALineWaitingForItsPromptTakesF9AtOnceAndCloseCancelsIt) {
+    SequencerShell s;
+    Settings()->WriteInteger("Preferences", "SeqMode", 0);
+    Settings()->WriteInteger("Preferences", "TimeOutToAbort", 60000);
+    TSequencer* w = s.Open("MOVE_ A 100\r\nSTA_\r\n");
+    s.Sim.SetSilentFrom("MOVE_");  // the move never answers, nor does the stop after it
+    s.Sim.ClearReceived();
+    w->btRun->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find("MOVE_ A 100\r") != std::string::npos; }, 5000));
+    EXPECT_TRUE(w->IsLineRunning());
+
+    // F9 reaches the robot while the line still waits: the window thread never waits with it.
+    s.Main.actStopAllExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find("STP_\r") != std::string::npos; }, 5000));
+    EXPECT_TRUE(w->IsLineRunning());
+
+    // Closing asks; No leaves the line be, Yes ends it long before its minute is up.
+    s.Prompts.Script = {Answer::No};
+    EXPECT_FALSE(w->Frame()->close());
+    EXPECT_EQ(s.Prompts.Questions.back(), "Cancel the running operation?");
+    EXPECT_TRUE(w->IsLineRunning());
+    QPointer<QMdiSubWindow> frame = w->Frame();
+    s.Prompts.Script = {Answer::Yes};
+    frame->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 5000));
+    EXPECT_EQ(s.Sim.Received().find("STA_"), std::string::npos);  // no line ran after the stop
+    TConnectionObject* robot = ConnectionList()->Object(ConnectionList()->IndexOf("robot"));
+    ASSERT_NE(robot, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return robot->JobsPending() == 0; }, 5000));
 }

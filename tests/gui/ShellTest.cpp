@@ -239,15 +239,16 @@ TEST(Shell, CommandsFollowTheActiveChild) {
 
     sim.ClearReceived();
     s.Main.actServoOffExecute();
-    EXPECT_EQ(sim.Received(), "STP_\rSOF_\r");
+    EXPECT_TRUE(sim.WaitReceived("STP_\rSOF_\r", 2000)) << sim.Received();
     sim.ClearReceived();
     s.Main.actServoOnExecute();
+    EXPECT_TRUE(sim.WaitReceived("SON_\r", 2000)) << sim.Received();
     s.Main.actStopAllExecute();
-    EXPECT_EQ(sim.Received(), "SON_\rSTP_\r");
+    EXPECT_TRUE(sim.WaitReceived("SON_\rSTP_\r", 2000)) << sim.Received();
 
     sim.ClearReceived();
     s.Main.actDateTimeExecute();
-    EXPECT_TRUE(sim.WaitReceived("_DT_ " + FormatNow(1, true), 2000));
+    EXPECT_TRUE(sim.WaitReceived("_DT_ " + FormatNow(1, true), 10000)) << sim.Received();
 
     s.Main.actLogOpenExecute();
     EXPECT_EQ(s.Prompts.Messages.back(), "Active window is not a Terminal.");
@@ -264,6 +265,7 @@ TEST(Shell, LegacyTargetsGetTheirStopButNoServoCommands) {
     s.Main.actServoOffExecute();
     s.Main.actServoOnExecute();
     s.Main.actStopAllExecute();  // the stop is every kind's, in its own command
+    EXPECT_TRUE(sim.WaitReceived(".sto\r", 2000));
     EXPECT_EQ(sim.Received(), ".sto\r");
     s.Main.UpdateCommandStates();
     EXPECT_TRUE(s.Main.Action("actStopAll")->isEnabled());

@@ -50,6 +50,11 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
+// Waits until the window's work on the line thread has ended and its results are shown.
+void Settle(const TBaseConnectionForm* w) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 10000));
+}
+
 // The program's windows on a simulated controller named "robot", the default connection.
 struct ToolsShell : TestShell {
     explicit ToolsShell(const char* personality = "korvexia") : Sim(personality) {
@@ -69,6 +74,7 @@ struct ToolsShell : TestShell {
     W* Open(int kind) {
         auto* w = qobject_cast<W*>(Main.NewChild(kind));
         EXPECT_NE(w, nullptr);
+        if (w) Settle(w);  // the window's first work on the line has ended
         return w;
     }
     // From now on the controller answers the exact command line with text and its prompt.
@@ -86,6 +92,13 @@ struct ToolsShell : TestShell {
 
     ControllerSim Sim;
 };
+
+// One timer tick of a window, with its work on the line done.
+template <class W>
+void Refresh(W* w) {
+    w->Timer1Timer();
+    Settle(w);
+}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -179,16 +192,16 @@ TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
     // control panel.
     s.Answer(".pos", "T=5\r\nR=6\r\nZ=7\r\nk=_NA\r\nc=_NA");
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(Column(w->AxesListView, 0), (QStringList{"T", "R", "Z"}));
     s.Answer(".pos", "T=100\r\nR=_NA\r\nZ=-300\r\nk=_NA\r\nc=_NA");
     s.Answer(".err", "T=1\r\nR=2\r\nZ=-3\r\nk=0\r\nc=0");
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "6", "-300"}));
     EXPECT_EQ(Column(w->AxesListView, 2), (QStringList{"1", "0", "-3"}));
     // A value the controller does not have leaves the row too.
     s.Answer(".pos", "T=-99999999\r\nR=_NA\r\nZ=7\r\nk=_NA\r\nc=_NA");
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(Column(w->AxesListView, 1), (QStringList{"100", "6", "7"}));
     // The charts get the positions that were read, and nothing for the axis that had none.
     ASSERT_EQ(w->Histories.size(), 3u);
@@ -204,17 +217,17 @@ TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
 TEST(Diagnostics, ASilentTargetKeepsItsListsUntilItAnswers) {
     ToolsShell s;
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
-    w->Timer1Timer();
+    Refresh(w);
     const QStringList axes = Column(w->AxesListView, 0);
     ASSERT_FALSE(axes.isEmpty());
     s.Sim.SetSilent(true);
     s.Sent();
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(s.Sent(), "\r");  // the ping, and nothing else
     EXPECT_EQ(w->PanelText(1), "No reply from the target");
     EXPECT_EQ(Column(w->AxesListView, 0), axes);
     s.Sim.SetSilent(false);
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(w->PanelText(1), "Running...");
     EXPECT_EQ(Column(w->AxesListView, 0), axes);
 }
@@ -224,7 +237,7 @@ TEST(Diagnostics, InputsShowTheirReadings) {
     s.Answer(".in", "VAC1=1\r\nWAFER=-1\r\nDOOR=0\r\nLEVEL=512");
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
     w->Tabs->setCurrentWidget(w->Inputs);
-    w->Timer1Timer();
+    Refresh(w);
     struct Case {
         int row;
         int image;
@@ -242,14 +255,16 @@ TEST(Diagnostics, OutputsFlipEachWay) {
     s.Answer(".out", "1:VAC1_ON=1\r\n2:LAMP=0");
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
     w->Tabs->setCurrentWidget(w->Outputs);
-    w->Timer1Timer();
+    Refresh(w);
     ASSERT_EQ(ImageOf(w->OutsListView, 0), 1);
     s.Sent();
     DoubleClick(w->OutsListView, 0);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".out 1 0\r");
     EXPECT_EQ(ImageOf(w->OutsListView, 0), 0);
     EXPECT_TRUE(w->OutsListView->selectedItems().isEmpty());
     DoubleClick(w->OutsListView, 0);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".out 1 1\r");
     EXPECT_EQ(ImageOf(w->OutsListView, 0), 1);
     // The space bar does the same; other typed characters do nothing at all.
@@ -257,12 +272,15 @@ TEST(Diagnostics, OutputsFlipEachWay) {
     QTest::keyClick(w->OutsListView, Qt::Key_L);
     EXPECT_EQ(w->OutsListView->currentItem(), w->OutsListView->topLevelItem(1));
     QTest::keyClick(w->OutsListView, Qt::Key_Space);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".out 2 1\r");
     // In the "All" list only rows of the outputs section switch; any other is deselected.
     w->Tabs->setCurrentWidget(w->TabSheet1);
     DoubleClick(w->AllListView, w->Model.FirstAxisRow);
+    Settle(w);
     EXPECT_TRUE(w->AllListView->selectedItems().isEmpty());
     DoubleClick(w->AllListView, w->Model.FirstOutputRow + 1);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".out 2 1\r");
     EXPECT_TRUE(s.Prompts.Messages.empty());
 }
@@ -275,6 +293,7 @@ TEST(Diagnostics, AnOutputWithoutANumberIsNotSwitched) {
     s.Sent();
     w->OutsListView->setCurrentItem(w->OutsListView->topLevelItem(0));
     QTest::keyClick(w->OutsListView, Qt::Key_Space);
+    Settle(w);
     ASSERT_EQ(s.Prompts.Messages.size(), 1u);
     EXPECT_NE(s.Prompts.Messages[0].find("\"LAMP\" does not start with an output number"),
               std::string::npos);
@@ -287,7 +306,7 @@ TEST(Diagnostics, ARefusedQueryStopsTheRefreshUntilRun) {
     s.Answer(".in", "?");
     auto* w = s.Open<TDiagnostic>(ktDiagnostics);
     w->Tabs->setCurrentWidget(w->Inputs);
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_TRUE(w->Model.Stopped);
     EXPECT_FALSE(w->Timer1.isActive());
     EXPECT_EQ(w->PanelText(1), "Paused...");
@@ -304,7 +323,7 @@ TEST(Diagnostics, TheAllPageRefreshesOneSectionATick) {
     w->Tabs->setCurrentWidget(w->TabSheet1);
     s.Sent();
     for (const char* expected : {"\r.pos\r.err\r", "\r.in\r", "\r.out\r", "\r.pos\r.err\r"}) {
-        w->Timer1Timer();
+        Refresh(w);
         EXPECT_EQ(s.Sent(), expected);
     }
     EXPECT_EQ(w->Model.AllPageTurn, 4);
@@ -422,7 +441,7 @@ TEST(StatusPanel, EitherContinuousBoxRefreshesEverySecond) {
         w->RobotPage.Continuous->setChecked(c.robotBox);
         w->PrealignerPage.Continuous->setChecked(c.prealignerBox);
         s.Sent();
-        w->Timer1Timer();
+        Refresh(w);
         EXPECT_EQ(s.Sent() == "STA_\r", c.reads) << c.robotBox << c.prealignerBox;
     }
 }
@@ -490,7 +509,7 @@ TEST(ControlPanel, ATargetBeyondTheLimitIsClippedAndMoved) {
     s.Answer(".FLI T", "1000");
     s.Answer(".pos", "T=0\r\nR=20\r\nZ=30");
     auto* w = s.Open<TControlForm>(ktControlPanel);
-    w->Timer1Timer();  // the first poll copies the positions into the targets
+    Refresh(w);  // the first poll copies the positions into the targets
     TAxisRow* t = w->Rows[0];
     ASSERT_EQ(t->eudTargetPosition->text(), "0");
     ASSERT_EQ(w->Rows[1]->eudTargetPosition->text(), "20");
@@ -515,7 +534,7 @@ TEST(ControlPanel, ATargetBeyondTheLimitIsClippedAndMoved) {
     w->SpeedButton1->click();
     EXPECT_EQ(s.Sent(), "");
     s.Answer(".pos", "T=-999\r\nR=21\r\nZ=4321");
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(w->Rows[1]->eudTargetPosition->text(), "21");
     EXPECT_EQ(t->eudTargetPosition->text(), "-999");
     s.Sent();
@@ -719,7 +738,7 @@ TEST(ControlPanel, LimitsAreSetAtTheCurrentPositionAndRemoved) {
     s.Answer(".pos", "T=-250\r\nR=0\r\nZ=0");
     s.Answer(".pos T", "-250");
     auto* w = s.Open<TControlForm>(ktControlPanel);
-    w->Timer1Timer();
+    Refresh(w);
     TAxisRow* t = w->Rows[0];
     ASSERT_EQ(t->lPosition->text(), "-250");
     ASSERT_FALSE(t->tbTarget->isEnabled());
@@ -784,7 +803,7 @@ TEST(ControlPanel, PolledPositionsAreChartedOncePerPoll) {
     const int before = chart->Paints();
     for (int i = 0; i < 3; ++i) {
         s.Answer(".pos", "T=" + std::to_string(i * 100) + "\r\nR=0\r\nZ=_NA");
-        w->Timer1Timer();
+        Refresh(w);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(w->Histories[0].Samples().size(), 3u);
@@ -803,9 +822,9 @@ TEST(ControlPanel, OptionalAxesTheRobotLacksGetNoRow) {
     EXPECT_EQ(w->Frame()->height(), 3 * 54 + 100);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Rows[size_t(i)]->isVisible(), i < 3) << i;
     // Their "_NA" in the position poll is no reason to wake the target first.
-    w->Timer1Timer();
+    Refresh(w);
     s.Sent();
-    w->Timer1Timer();
+    Refresh(w);
     EXPECT_EQ(s.Sent(), ".pos\r");
     EXPECT_EQ(w->Rows[2]->lPosition->text(), "30");
 }

@@ -96,8 +96,9 @@ TEST(ConnectionList, StopAllSendsEachKindItsStop) {
             ASSERT_NE(list.Object(i)->Open(), nullptr);
         }
     for (auto& sim : sims) sim->ClearReceived();
-    list.StopAll();
+    list.StopAll();  // writes every stop and waits for none of the replies
     for (size_t i = 0; i < sims.size(); ++i) {
+        EXPECT_TRUE(sims[i]->WaitReceived(cases[i].stop, 2000)) << cases[i].personality;
         const std::string received = sims[i]->Received();
         EXPECT_EQ(received, cases[i].stop) << cases[i].personality;
         int stops = 0;

@@ -220,117 +220,146 @@ int TDiagnostic::ActivePageTag() const {
     return Tabs->currentWidget()->property("tag").toInt();
 }
 
+void TDiagnostic::RunWithModel(std::function<void(TDiagnosticsModel&, TConnectionObject&)> work,
+                               std::function<void()> done) {
+    RunOnLine([model = ModelHolder, work = std::move(work)](TConnectionObject& c) { work(*model, c); },
+              [this, done = std::move(done)] {
+                  if (ResumeAfterLine && !IsLineRunning()) {
+                      ResumeAfterLine = false;
+                      Model.Stopped = false;
+                      Timer1.start();
+                  }
+                  if (done) done();
+              });
+}
+
 void TDiagnostic::FormShow() {
     TBaseConnectionForm::FormShow();
-    Model.Stopped = false;
+    if (!IsLineRunning()) Model.Stopped = false;
 }
 
 void TDiagnostic::ConnectionChanged() {
     Timer1.stop();
+    PausedByUser = false;
     TBaseConnectionForm::ConnectionChanged();
-    Model.Clear();
-    if (TConnectionObject* c = Connection()) {
-        if (c->TargetKind == tkKorvexia) {
-            c->RestoreInfoMode();
-        } else if (c->Identify() != tkKorvexia) {
-            // Only a KORVEXIA controller has these lists: the window lets go of any other.
-            cbConnections->setCurrentIndex(0);
-            TBaseConnectionForm::ConnectionChanged();
-        }
+    if (!Connection()) {
+        if (!IsLineRunning()) Model.Clear();
+        ShowLists();
+        UpdateButtons();
+        return;
     }
     // Each connection starts afresh; a refusal of the new target stops the next tick again.
-    Model.Stopped = false;
-    if (Connection() && !Connection()->NoReply) BuildLists();
-    ShowLists();
-    Timer1.start();
-    UpdateButtons();
+    auto korvexia = std::make_shared<bool>(true);
+    RunWithModel(
+        [korvexia](TDiagnosticsModel& model, TConnectionObject& c) {
+            model.Clear();
+            model.Stopped = false;
+            if (c.TargetKind == tkKorvexia) c.RestoreInfoMode();
+            else *korvexia = c.Identify() == tkKorvexia;
+            if (*korvexia && !c.NoReply) model.BuildLists(c);
+        },
+        [this, korvexia] {
+            if (!*korvexia) {
+                // Only a KORVEXIA controller has these lists: the window lets go of any other.
+                cbConnections->setCurrentIndex(0);
+                TBaseConnectionForm::ConnectionChanged();
+            }
+            ShowLists();
+            if (!Model.Stopped && !PausedByUser) Timer1.start();
+            UpdateButtons();
+        });
 }
 
 void TDiagnostic::BuildLists() {
-    TConnectionObject* c = Connection();
-    if (!c) return;
-    try {
-        if (!Model.BuildLists(*c)) {
-            Timer1.stop();
-            UpdateButtons();
-        }
-    } catch (...) {
-    }
-    ShowLists();
+    RunWithModel([](TDiagnosticsModel& model, TConnectionObject& c) { model.BuildLists(c); },
+                 [this] {
+                     if (Model.Stopped) Timer1.stop();
+                     ShowLists();
+                     UpdateButtons();
+                 });
 }
 
 void TDiagnostic::Timer1Timer() {
     Timer1.stop();
-    TConnectionObject* c = Connection();
-    if (!c) {
+    if (IsLineRunning()) return;  // the refresh under way starts the timer when it ends
+    if (!Connection()) {
         Timer1.start();
         return;
     }
     const int page = ActivePageTag();
     const bool axesTurn = page == TDiagnosticsModel::AxesPage ||
                           (page == TDiagnosticsModel::AllPage && Model.AllPageTurn % 3 == 0);
-    bool again = false;
-    try {
-        again = Model.Tick(*c, page);
-    } catch (...) {
-        again = false;  // the timer stays off until Run
-    }
-    if (Model.Silent) {
-        SetPanelText(1, "No reply from the target");
-        Timer1.start();
-        return;
-    }
-    ShowLists();
-    if (again && axesTurn) {
-        if (page == TDiagnosticsModel::AxesPage)
-            RecordPositions(Model.Axes, 0);
-        else
-            RecordPositions(Model.All, Model.FirstAxisRow);
-    }
-    if (again) Timer1.start();
-    UpdateButtons();  // "Running..." again after a silence, or why it stopped
+    auto again = std::make_shared<bool>(false);
+    RunWithModel(
+        [page, again](TDiagnosticsModel& model, TConnectionObject& c) {
+            try {
+                *again = model.Tick(c, page);
+            } catch (...) {
+                *again = false;  // the timer stays off until Run
+            }
+        },
+        [this, page, axesTurn, again] {
+            if (Model.Silent) {
+                SetPanelText(1, "No reply from the target");
+                if (!PausedByUser) Timer1.start();
+                return;
+            }
+            ShowLists();
+            if (*again && axesTurn) {
+                if (page == TDiagnosticsModel::AxesPage)
+                    RecordPositions(Model.Axes, 0);
+                else
+                    RecordPositions(Model.All, Model.FirstAxisRow);
+            }
+            if (*again && !PausedByUser) Timer1.start();
+            UpdateButtons();  // "Running..." again after a silence, or why it stopped
+        });
 }
 
 void TDiagnostic::btStartClick() {
-    if (Timer1.isActive())
-        Timer1.stop();
-    else
-        Timer1.start();
-    Model.Stopped = false;
+    // While a refresh runs the timer is off: what the user wants counts, applied at its end.
+    const bool refreshing = Refreshing();
+    PausedByUser = refreshing;
+    if (refreshing) Timer1.stop();
+    else if (!IsLineRunning()) Timer1.start();
+    if (IsLineRunning()) ResumeAfterLine = !refreshing;
+    else Model.Stopped = false;
     UpdateButtons();
 }
 
+bool TDiagnostic::Refreshing() const { return Timer1.isActive() || (IsLineRunning() && !PausedByUser); }
+
 void TDiagnostic::UpdateButtons() {
     const bool answering = Connection() && !Connection()->NoReply;
-    btRun->setEnabled(!Timer1.isActive() && answering);
-    btPause->setEnabled(Timer1.isActive() && answering);
+    btRun->setEnabled(!Refreshing() && answering);
+    btPause->setEnabled(Refreshing() && answering);
     SetPanelText(1, btPause->isEnabled() ? "Running..." : btRun->isEnabled() ? "Paused..." : "");
 }
 
 void TDiagnostic::OutsListViewDblClick(QTreeWidget* list) {
     QTreeWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected()) return;
+    if (!item || !item->isSelected() || !Connection()) return;
     const int row = list->indexOfTopLevelItem(item);
     const int page =
         list == OutsListView ? TDiagnosticsModel::OutputsPage : TDiagnosticsModel::AllPage;
-    if (!Model.IsOutputRow(page, row)) {
-        list->clearSelection();
-        return;
-    }
-    std::vector<DiagnosticRow>& rows =
-        page == TDiagnosticsModel::OutputsPage ? Model.Outputs : Model.All;
-    DiagnosticRow& output = rows[size_t(row)];
-    TConnectionObject* c = Connection();
-    if (!c) return;
-    if (!Model.FlipOutput(*c, output)) {
-        Prompts().Message(
-            MsgKind::Error,
-            "\"" + output.Caption +
-                "\" does not start with an output number: the output was not switched.");
-        return;
-    }
-    ShowRows(list, rows, list == AllListView);
-    list->clearSelection();
+    // The lists are the line thread's while a refresh runs: the row is looked at there.
+    enum Outcome { NotOutput, NoNumber, Switched };
+    auto outcome = std::make_shared<Outcome>(NotOutput);
+    auto caption = std::make_shared<std::string>();
+    RunWithModel(
+        [page, row, outcome, caption](TDiagnosticsModel& model, TConnectionObject& c) {
+            if (!model.IsOutputRow(page, row)) return;
+            DiagnosticRow& output = (page == TDiagnosticsModel::OutputsPage ? model.Outputs : model.All)[size_t(row)];
+            *caption = output.Caption;
+            *outcome = model.FlipOutput(c, output) ? Switched : NoNumber;
+        },
+        [this, list, outcome, caption] {
+            list->clearSelection();
+            if (*outcome == NoNumber)
+                Prompts().Message(MsgKind::Error, "\"" + *caption +
+                                                      "\" does not start with an output number: the output was not switched.");
+            if (*outcome == Switched) ShowLists();
+        });
 }
 
 bool TDiagnostic::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,9 @@
 // the talking to the target are TDiagnosticsModel's; this window draws them.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QTimer>
@@ -51,7 +54,10 @@ public:
     // The picture of a row is kept under this role as its number (-1: none).
     static constexpr int ImageRole = Qt::UserRole + 1;
 
-    TDiagnosticsModel Model;
+    // The lists live as long as the line work that fills them, which may outlast the window;
+    // the window reads them only while none runs (IsLineRunning).
+    std::shared_ptr<TDiagnosticsModel> ModelHolder = std::make_shared<TDiagnosticsModel>();
+    TDiagnosticsModel& Model = *ModelHolder;
     QTimer Timer1;
     QToolButton* btRun;
     QToolButton* btPause;
@@ -76,6 +82,13 @@ private:
     QWidget* ChartsBox;
     QVBoxLayout* ChartsLayout;
     QElapsedTimer Clock;
+    // Run was pressed while a refresh ran: the refusal it clears is cleared when it ends.
+    bool ResumeAfterLine = false;
+    bool PausedByUser = false;  // Pause pressed: no refresh until Run
+    // The refresh goes on: the timer runs, or a refresh runs and Pause was not pressed.
+    bool Refreshing() const;
+    // Runs work with the lists on the line thread, then done here.
+    void RunWithModel(std::function<void(TDiagnosticsModel&, TConnectionObject&)> work, std::function<void()> done);
     KeyRepeat Repeats;  // F9 and Space held down act once
     const QIcon Images[4];
 };

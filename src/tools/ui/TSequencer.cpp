@@ -58,6 +58,42 @@ const QIcon& RowIcon(bool marker) {
     return marker ? marked : plain;
 }
 
+// Hands what the engine reports on the line thread to the window, in order, through the
+// window thread's event queue; a window closed meanwhile is told nothing.
+class QueuedSequenceView : public ISequenceView {
+public:
+    explicit QueuedSequenceView(TSequencer* window) : Window(window) {}
+    void Echo(const SequenceLine& line) override {
+        Post([line](TSequencer& w) { w.Echo(line); });
+    }
+    void Reply(const std::string& reply, const std::string& prompt, bool ownReply) override {
+        Post([=](TSequencer& w) { w.Reply(reply, prompt, ownReply); });
+    }
+    void CycleTime(const std::string& text) override {
+        Post([text](TSequencer& w) { w.CycleTime(text); });
+    }
+    void StatusTime(const std::string& text) override {
+        Post([text](TSequencer& w) { w.StatusTime(text); });
+    }
+    void Log(const std::string& line) override {
+        Post([line](TSequencer& w) { w.Log(line); });
+    }
+    void NextLineChanged(int line) override {
+        Post([line](TSequencer& w) { w.NextLineChanged(line); });
+    }
+
+private:
+    void Post(std::function<void(TSequencer&)> call) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window = Window, call = std::move(call)] {
+                if (window) call(*window);
+            },
+            Qt::QueuedConnection);
+    }
+    QPointer<TSequencer> Window;
+};
+
 }  // namespace
 
 TSequencer::FileAsker TSequencer::AskSequenceFile = [](QWidget* parent, const QString& folder) {
@@ -136,11 +172,12 @@ TSequencer::TSequencer(QWidget* parent) : TBaseConnectionForm(ktSequencer, paren
     connect(btStop, &QToolButton::clicked, this, &TSequencer::btStopClick);
     connect(btHalt, &QToolButton::clicked, this, &TSequencer::btHaltClick);
     connect(cbContinuous, &QCheckBox::clicked, this, [this] {
-        Engine.IsContinuous = cbContinuous->isChecked();
+        ApplyPendingChoices();
         UpdateButtons();
     });
     connect(SourceListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        Engine.NextLine = SourceListView->indexOfTopLevelItem(item);
+        ChosenLine = SourceListView->indexOfTopLevelItem(item);
+        ApplyPendingChoices();
     });
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &TSequencer::Timer1Timer);
@@ -148,15 +185,47 @@ TSequencer::TSequencer(QWidget* parent) : TBaseConnectionForm(ktSequencer, paren
     FlushTimer.setInterval(100);
     connect(&FlushTimer, &QTimer::timeout, this, &TSequencer::FlushOutput);
 
+    Relay = std::make_shared<QueuedSequenceView>(this);
     Engine.View = this;
     Engine.IsContinuous = cbContinuous->isChecked();
+    Engine.ShouldStop = [asked = StopAsked] { return bool(*asked); };
     const Preferences prefs = Settings() ? Preferences::Load(*Settings()) : Preferences{};
     eFileName->setText(QString::fromStdString(prefs.SequencerDefaultFile));
     if (QFileInfo(eFileName->text()).isFile()) LoadSequence(eFileName->text());
     resize(640, 420);
 }
 
+// A line still running reports through the relay to nobody; its job keeps the engine.
 TSequencer::~TSequencer() { Timer1.stop(); }
+
+void TSequencer::ApplyPendingChoices() {
+    if (IsLineRunning()) return;  // the engine is the line thread's until the line ends
+    Engine.IsContinuous = cbContinuous->isChecked();
+    if (ChosenLine >= 0) Engine.NextLine = std::exchange(ChosenLine, -1);
+}
+
+void TSequencer::RunLineJob(std::function<void(TSequenceEngine&, TConnectionObject&)> work,
+                            std::function<void()> done) {
+    ApplyPendingChoices();
+    Engine.View = Relay.get();
+    RunOnLine([engine = EngineHolder, relay = Relay, work = std::move(work)](TConnectionObject& c) { work(*engine, c); },
+              [this, done = std::move(done)] {
+                  if (!IsLineRunning()) {
+                      Engine.View = this;
+                      ApplyPendingChoices();
+                  }
+                  if (done) done();
+              });
+}
+
+void TSequencer::CancelLineWork() {
+    // A run that is given up stops the robot as well: the line's move must not go on alone.
+    Running = false;
+    Timer1.stop();
+    *StopAsked = true;
+    if (TConnectionObject* c = Connection()) c->SendStop();
+    TBaseConnectionForm::CancelLineWork();
+}
 
 void TSequencer::FormShow() {
     TBaseConnectionForm::FormShow();
@@ -189,12 +258,12 @@ void TSequencer::ReadSettings() {
 void TSequencer::UpdateButtons() {
     const bool answering = Connection() && !Connection()->NoReply;
     btStep->setEnabled(answering);
-    btRun->setEnabled(answering && (Engine.IsStopped || Engine.IsStepping));
-    btStop->setEnabled(answering && !Engine.IsStopped);
+    // While a line runs the engine is the line thread's: the window shows its own state.
+    const bool stepping = !IsLineRunning() ? Engine.IsStepping && !Engine.IsStopped : !Running && !*StopAsked;
+    btRun->setEnabled(answering && !IsLineRunning() && (!Running || stepping));
+    btStop->setEnabled(answering && (Running || stepping));
     btHalt->setEnabled(true);
-    SetPanelText(1, !Engine.IsStopped && !Engine.IsStepping ? "Running..."
-                    : Engine.IsStepping                     ? "Paused..."
-                                                            : "Stopped");
+    SetPanelText(1, Running ? "Running..." : stepping ? "Paused..." : "Stopped");
     // The list takes the focus only while this window is the one in front: a run that ends
     // must not pull the typing away from a terminal.
     const QMdiSubWindow* frame = Frame();
@@ -208,17 +277,27 @@ void TSequencer::btRunClick() {
     LogTerminal = LoggingTerminal();
     for (int i = 0; i < SourceListView->topLevelItemCount(); ++i)
         SourceListView->topLevelItem(i)->setIcon(0, RowIcon(false));
-    Engine.IsContinuous = cbContinuous->isChecked();
+    if (IsLineRunning()) return;
     QTreeWidgetItem* selected = SourceListView->currentItem();
-    Engine.Run(*Connection(), selected ? SourceListView->indexOfTopLevelItem(selected) : 0);
+    const int first = selected ? SourceListView->indexOfTopLevelItem(selected) : 0;
+    *StopAsked = false;
+    ChosenLine = -1;
+    Running = true;
     UpdateButtons();
-    Timer1.start(0);
+    // Zeroing the axes is the run's first work on the line.
+    RunLineJob([first](TSequenceEngine& engine, TConnectionObject& c) { engine.Run(c, first); },
+               [this] {
+                   if (Running) Timer1.start(0);
+               });
 }
 
 void TSequencer::btStepClick() {
     if (!Connection() || !QFileInfo(eFileName->text()).isFile()) return;
+    if (IsLineRunning()) return;
     ReadSettings();
+    *StopAsked = false;
     Engine.Step();
+    Running = true;
     Timer1.start(0);
     UpdateButtons();
 }
@@ -226,18 +305,32 @@ void TSequencer::btStepClick() {
 void TSequencer::btStopClick() {
     // The run ends, and so does the move its line started: a stopped sequence must not
     // leave the robot running.
-    const bool running = !Engine.IsStopped;
-    Engine.Stop();
+    const bool running = Running;
+    Running = false;
     Timer1.stop();
+    // A line that waits learns of the stop at once; the target's stop ends its move.
+    *StopAsked = true;
     if (running && Connection()) Connection()->SendStop();
+    if (!IsLineRunning()) Engine.Stop();
     FlushOutput();
     UpdateButtons();
 }
 
 void TSequencer::btHaltClick() {
     Timer1.stop();
+    Running = false;
     FlushOutput();
-    Engine.Abort(Connection());
+    TConnectionObject* c = Connection();
+    if (!IsLineRunning() && !c) Engine.Stop();
+    if (!c) {
+        UpdateButtons();
+        return;
+    }
+    // The stop goes out now, ahead of a line that waits; the abort's commands follow it.
+    *StopAsked = true;
+    if (IsLineRunning()) c->SendStop();
+    RunLineJob([](TSequenceEngine& engine, TConnectionObject& line) { engine.Abort(&line); },
+               [this] { UpdateButtons(); });
     UpdateButtons();
 }
 
@@ -248,10 +341,21 @@ void TSequencer::btFileOpenClick() {
 }
 
 void TSequencer::Timer1Timer() {
-    QPointer<TSequencer> self(this);
-    const int next = Engine.Tick(Connection());
-    if (!self) return;  // the window closed while the line waited
-    if (next >= 0) {
+    if (IsLineRunning()) return;  // the line before still runs; its end starts the next
+    if (!Connection()) {
+        LineEnded(Engine.Tick(nullptr));
+        return;
+    }
+    auto next = std::make_shared<int>(-1);
+    RunLineJob([next](TSequenceEngine& engine, TConnectionObject& c) { *next = engine.Tick(&c); },
+               [this, next] { LineEnded(*next); });
+}
+
+void TSequencer::LineEnded(int next) {
+    Running = Running && !Engine.IsStopped && !Engine.IsStepping;
+    if (next >= 0 && *StopAsked) {
+        Timer1.start(0);  // stopped as the line ended: the next tick ends the run and says where
+    } else if (next >= 0) {
         // A delay of 0 runs the lines back to back; events still run between them.
         Timer1.start(next);
     } else if (next == -2) {
@@ -374,17 +478,6 @@ void TSequencer::resizeEvent(QResizeEvent* event) {
 }
 
 void TSequencer::closeEvent(QCloseEvent* event) {
-    if (Engine.IsBusy) {
-        // A line is waiting for its condition: it ends at its next poll, then the window
-        // closes. Closing under it would pull the engine away from the running line.
-        Engine.Stop();
-        event->ignore();
-        QTimer::singleShot(50, this, [this] {
-            if (QMdiSubWindow* f = Frame()) f->close();
-            else close();
-        });
-        return;
-    }
     TBaseConnectionForm::closeEvent(event);
     if (event->isAccepted()) {
         Timer1.stop();

@@ -9,6 +9,10 @@
 #include "shell/TBaseConnectionForm.h"
 #include "tools/TSequenceEngine.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +21,8 @@ class QToolButton;
 class QTreeWidget;
 
 namespace orbiqa {
+
+class TConnectionObject;
 
 class TSequencer : public TBaseConnectionForm, public ISequenceView {
     Q_OBJECT
@@ -55,7 +61,12 @@ public:
     void Log(const std::string& line) override;
     void NextLineChanged(int line) override;
 
-    TSequenceEngine Engine;
+    // The engine lives as long as the job that runs its line, which may outlast the window.
+    std::shared_ptr<TSequenceEngine> EngineHolder = std::make_shared<TSequenceEngine>();
+    // Read and changed only while no line runs (IsLineRunning).
+    TSequenceEngine& Engine = *EngineHolder;
+    // Running, as the buttons show it: a run goes on, or its line still ends.
+    bool IsRunning() const { return Running; }
     QLineEdit* eFileName;
     QToolButton *btFileOpen, *btRun, *btStep, *btStop, *btHalt;
     QCheckBox* cbContinuous;
@@ -82,6 +93,18 @@ private:
     std::vector<std::pair<QString, QColor>> PendingOutput;
     QTimer FlushTimer;
     QPointer<QWidget> LogTerminal;  // the terminal found at Run; gone when it closes
+    // Runs work on the line thread with the engine; then done here.
+    void RunLineJob(std::function<void(TSequenceEngine&, TConnectionObject&)> work, std::function<void()> done);
+    void LineEnded(int next);
+    void CancelLineWork() override;
+    // Applies what the window changed while a line ran.
+    void ApplyPendingChoices();
+    bool Running = false;
+    int ChosenLine = -1;  // a row clicked while a line ran
+    // Set by Stop, read by the engine between lines and in its waits.
+    std::shared_ptr<std::atomic<bool>> StopAsked = std::make_shared<std::atomic<bool>>(false);
+    // Hands the engine's reports from the line thread to this window.
+    std::shared_ptr<ISequenceView> Relay;
 };
 
 }  // namespace orbiqa
