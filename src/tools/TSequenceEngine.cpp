@@ -145,7 +145,8 @@ void TSequenceEngine::Stop() {
 }
 
 bool TSequenceEngine::StopRequested(const TConnectionObject& c) const {
-    return c.Stops() != StopsAtRun || (ShouldStop && ShouldStop());
+    // A cancelled job (its window closed, its connection closing) ends the run as a stop does.
+    return c.Stops() != StopsAtRun || c.JobCancelled() || (ShouldStop && ShouldStop());
 }
 
 void TSequenceEngine::EndForStop(int line) {

@@ -120,7 +120,8 @@ private:
     void PassTiming();
     void Wait(TConnectionObject& c, int mode, int period, int timeout,
               const std::string& statusCommand, const std::string& statusValue, std::string& lastReply);
-    // A stop was sent to the target since Run, or ShouldStop says so.
+    // A stop was sent to the target since Run, the line's job was cancelled, or ShouldStop
+    // says so.
     bool StopRequested(const TConnectionObject& c) const;
     // Ends the run for a stop, saying at which line.
     void EndForStop(int line);
