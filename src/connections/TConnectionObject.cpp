@@ -657,7 +657,9 @@ void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
 
 void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
     TerminalForm = window;
-    if (!Link || JobActive) return;  // a job has the line
+    // Typed text goes out at once, whole (the link's write lock), as it always did: it is
+    // never dropped because work runs on the line.
+    if (!Link) return;
     Link->WriteString(text);
     LastActivity = ElapsedMs(0);
     PollTimer.start();
