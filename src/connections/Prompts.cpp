@@ -1,13 +1,107 @@
 #include "connections/Prompts.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace orbiqa {
 
 namespace {
+
 IPrompts* g_prompts = nullptr;
+thread_local const std::atomic<bool>* t_cancelled = nullptr;
+
+IPrompts& InstalledPrompts() {
+    static ConsolePrompts console;
+    return g_prompts ? *g_prompts : console;
 }
+
+bool OnWindowThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || app->thread() == QThread::currentThread();
+}
+
+// The prompts of a line thread: each question goes to the window thread, which shows it and
+// stays live; the line thread waits for the answer, or for its job to be cancelled (then the
+// answer is the one given as cancelled, and the question is dropped unanswered).
+class WindowThreadPrompts : public IPrompts {
+public:
+    void Message(MsgKind kind, const std::string& text) override {
+        Call<int>([=](IPrompts& p) { return p.Message(kind, text), 0; }, 0);
+    }
+    void TitledMessage(MsgKind kind, const std::string& title, const std::string& text) override {
+        Call<int>([=](IPrompts& p) { return p.TitledMessage(kind, title, text), 0; }, 0);
+    }
+    Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override {
+        const Answer cancelled = Contains(buttons, Answer::Cancel) ? Answer::Cancel
+                                 : Contains(buttons, Answer::Abort) ? Answer::Abort
+                                 : Contains(buttons, Answer::No)    ? Answer::No
+                                                                    : Answer::None;
+        return Call<Answer>([=](IPrompts& p) { return p.Ask(kind, text, buttons); }, cancelled);
+    }
+    bool AskText(const std::string& caption, const std::string& prompt, std::string& text) override {
+        auto answer = Call<std::pair<bool, std::string>>(
+            [=](IPrompts& p) {
+                std::string edited = text;
+                const bool ok = p.AskText(caption, prompt, edited);
+                return std::make_pair(ok, edited);
+            },
+            {false, text});
+        text = answer.second;
+        return answer.first;
+    }
+    void BeginWait() override { Post([](IPrompts& p) { p.BeginWait(); }); }
+    void EndWait() override { Post([](IPrompts& p) { p.EndWait(); }); }
+
+private:
+    static bool Contains(const std::vector<Answer>& buttons, Answer a) {
+        for (Answer b : buttons)
+            if (b == a) return true;
+        return false;
+    }
+    static void Post(std::function<void(IPrompts&)> call) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [call = std::move(call)] { call(InstalledPrompts()); }, Qt::QueuedConnection);
+    }
+    template <class R>
+    static R Call(std::function<R(IPrompts&)> call, R cancelled) {
+        struct Reply {
+            std::mutex Mutex;
+            std::condition_variable Ready;
+            bool Done = false;
+            R Value{};
+        };
+        auto reply = std::make_shared<Reply>();
+        Post([reply, call = std::move(call)](IPrompts& p) {
+            R value = call(p);
+            std::lock_guard<std::mutex> lock(reply->Mutex);
+            reply->Value = std::move(value);
+            reply->Done = true;
+            reply->Ready.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(reply->Mutex);
+        while (!reply->Done) {
+            if (t_cancelled && *t_cancelled) return cancelled;
+            reply->Ready.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return std::move(reply->Value);
+    }
+};
+
+}  // namespace
+
+PromptCancelScope::PromptCancelScope(const std::atomic<bool>* cancelled) : Before(t_cancelled) {
+    t_cancelled = cancelled;
+}
+
+PromptCancelScope::~PromptCancelScope() { t_cancelled = Before; }
 
 void ConsolePrompts::Message(MsgKind kind, const std::string& text) {
     const char* label = kind == MsgKind::Error ? "error: " : kind == MsgKind::Warning ? "warning: " : "";
@@ -20,8 +114,11 @@ Answer ConsolePrompts::Ask(MsgKind kind, const std::string& text, const std::vec
 }
 
 IPrompts& Prompts() {
-    static ConsolePrompts console;
-    return g_prompts ? *g_prompts : console;
+    if (!OnWindowThread()) {
+        static thread_local WindowThreadPrompts forwarding;
+        return forwarding;
+    }
+    return InstalledPrompts();
 }
 
 IPrompts* SetPrompts(IPrompts* prompts) { return std::exchange(g_prompts, prompts); }

@@ -2,6 +2,7 @@
 // boxes, the command-line tool fixed answers, the tests scripted ones.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,23 @@ public:
     Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override;
 };
 
-// The program's prompts; a ConsolePrompts until SetPrompts installs others.
+// The program's prompts; a ConsolePrompts until SetPrompts installs others. Called off the
+// window thread (from a job on a line thread), the question is put on the window thread and
+// its answer awaited there, or the job's cancellation (see PromptCancelScope).
 IPrompts& Prompts();
+
+// For one scope of a line thread: a question waiting for its answer gives up when the flag
+// is set, with Cancel (or Abort, or No, as the buttons offer).
+class PromptCancelScope {
+public:
+    explicit PromptCancelScope(const std::atomic<bool>* cancelled);
+    ~PromptCancelScope();
+    PromptCancelScope(const PromptCancelScope&) = delete;
+    PromptCancelScope& operator=(const PromptCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* Before;
+};
 // Installs prompts (not owned; nullptr goes back to the console) and returns the ones it
 // replaces, so that whoever installs them can put the earlier ones back.
 IPrompts* SetPrompts(IPrompts* prompts);

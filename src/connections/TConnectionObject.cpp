@@ -64,6 +64,8 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
             }
             JobActive = true;
             SetBusy(true);
+            // A question the job asks gives up when the job is cancelled.
+            const PromptCancelScope questions(&CancelledJob);
             work();
             work = nullptr;
             JobActive = false;

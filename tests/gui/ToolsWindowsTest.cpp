@@ -398,6 +398,7 @@ TEST(StatusPanel, AnotherKindOfTargetShowsNoWord) {
     auto* w = s.Open<TfrmStatus>(ktStatus);
     ASSERT_EQ(w->RobotPage.Hex->text(), "0x0A04");
     Choose(w->cbConnections, w->cbConnections->findText("framework"));
+    Settle(w);
     EXPECT_EQ(w->RobotPage.Hex->text(), "no status word");
     EXPECT_EQ(w->RobotPage.Shape[2]->Color(), TfrmStatus::UnknownColor);
 }
@@ -410,10 +411,12 @@ TEST(StatusPanel, BitsThatChangedStandOutUntilTheNextRead) {
     for (int bit = 0; bit < 16; ++bit) EXPECT_FALSE(page.Text[bit]->font().bold()) << bit;
     s.Answer("STA_", "0A01");
     page.Update->click();
+    Settle(w);
     for (int bit = 0; bit < 16; ++bit)
         EXPECT_EQ(page.Text[bit]->font().bold(), bit == 0 || bit == 2) << bit;
     EXPECT_TRUE(page.Shape[2]->toolTip().contains("changed"));
     page.Update->click();
+    Settle(w);
     for (int bit = 0; bit < 16; ++bit) EXPECT_FALSE(page.Text[bit]->font().bold()) << bit;
 }
 
@@ -424,6 +427,7 @@ TEST(StatusPanel, ASilentTargetShowsEveryBitSet) {
     ASSERT_EQ(w->RobotPage.Hex->text(), "0x0002");
     s.Sim.SetSilent(true);
     w->RobotPage.Update->click();
+    Settle(w);
     EXPECT_EQ(w->RobotPage.Hex->text(), "0xFFFF");
     for (int bit = 0; bit < 16; ++bit)
         EXPECT_EQ(w->RobotPage.Shape[bit]->Color(), QColor(255, 0, 0)) << bit;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
@@ -304,6 +307,30 @@ TEST(CommandLayer, SetHostBaudFollowsTheTarget) {
     // With the host at the wrong rate the line is noise.
     serial->SetBaudRate(115200);
     EXPECT_FALSE(b.Object.Execute(".ver\r", 100).Accepted);
+}
+
+// A question asked by work on the line thread is answered on the window thread; closing the
+// connection while the question waits cancels it instead of waiting for an answer.
+TEST(CommandLayer, AJobAsksOnTheWindowThreadAndACloseCancelsTheQuestion) {
+    Bench b("korvexia");
+    ASSERT_NE(b.Object.Open(), nullptr);
+    RecordingPrompts prompts;
+    prompts.Script = {Answer::Retry};
+    QObject window;
+    std::atomic<int> answer{-1};
+    auto ask = [&] { answer = int(Prompts().Ask(MsgKind::Confirmation, "Retry?", {Answer::Abort, Answer::Retry})); };
+    b.Object.RunJob(&window, ask);
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.JobsPending() == 0; }));
+    EXPECT_EQ(answer, int(Answer::Retry));
+    EXPECT_EQ(prompts.Questions, std::vector<std::string>{"Retry?"});
+
+    // No event runs here, so the question cannot be shown: the close must not wait for it.
+    answer = -1;
+    b.Object.RunJob(&window, ask);
+    while (!b.Object.JobRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    b.Object.Close();
+    EXPECT_EQ(answer, int(Answer::Abort));
+    EXPECT_FALSE(b.Object.IsOpen());
 }
 
 TEST(CommandLayer, TerminalStreaming) {

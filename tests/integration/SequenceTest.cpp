@@ -137,7 +137,8 @@ TEST(Sequence, AStopOfTheTargetEndsTheRunAndARefusedLineShowsItsPrompt) {
     EXPECT_EQ(f.View.Prompts[1], "\r\n?");
     EXPECT_NE(f.View.Prompts[0], "\r\n?");
     ASSERT_TRUE(f.Robot.Object.SendStop());
-    f.Robot.Object.CollectStopReply();
+    f.Robot.Object.CollectStopReply();  // on the line thread: nothing here waits for it
+    ASSERT_TRUE(f.Robot.Sim.WaitReceived("STP_\r", 2000));
     f.Robot.Sim.ClearReceived();
     EXPECT_EQ(f.Engine.Tick(&f.Robot.Object), -1);
     EXPECT_TRUE(f.Engine.IsStopped);

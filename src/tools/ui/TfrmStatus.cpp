@@ -15,6 +15,8 @@
 #include "connections/TConnectionObject.h"
 #include "tools/StatusWord.h"
 
+#include <memory>
+
 namespace orbiqa {
 
 namespace {
@@ -154,11 +156,9 @@ void TfrmStatus::Timer1Timer() {
 
 void TfrmStatus::ConnectionChanged() {
     TBaseConnectionForm::ConnectionChanged();
-    TConnectionObject* c = Connection();
     // A target chosen before it answered its identification is asked again now, so that a
     // KORVEXIA controller shows its word from the start.
-    if (c && c->IsOpen() && c->TargetKind == tkNone) c->Identify();
-    UpdateStatus();
+    ReadWord(true);
 }
 
 void TfrmStatus::ShowNoWord(Page& page) {
@@ -174,20 +174,40 @@ void TfrmStatus::ShowNoWord(Page& page) {
     page.LastWord.reset();
 }
 
-void TfrmStatus::UpdateStatus() {
-    TConnectionObject* c = Connection();
-    uint16_t word = 0;
-    if (!c || !ReadStatusWord(*c, word)) {
-        // Only KORVEXIA controllers have the word: another target shows none, never the
-        // word of the one before.
+void TfrmStatus::UpdateStatus() { ReadWord(false); }
+
+void TfrmStatus::ReadWord(bool identify) {
+    if (!Connection()) {
         ShowNoWord(RobotPage);
         ShowNoWord(PrealignerPage);
         return;
     }
-    const bool robot = c->FirmwareVariant == 2;
-    Page& page = robot ? RobotPage : PrealignerPage;
-    PageControl1->setCurrentWidget(page.Sheet);
-    Paint(page, robot, word);
+    // The word is read on the line thread; a read under way already brings a fresh one.
+    if (IsLineRunning() && !identify) return;
+    struct Read {
+        bool Got = false;
+        bool Robot = false;
+        uint16_t Word = 0;
+    };
+    auto read = std::make_shared<Read>();
+    RunOnLine(
+        [identify, read](TConnectionObject& c) {
+            if (identify && c.IsOpen() && c.TargetKind == tkNone) c.Identify();
+            read->Got = ReadStatusWord(c, read->Word);
+            read->Robot = c.FirmwareVariant == 2;
+        },
+        [this, read] {
+            if (!read->Got) {
+                // Only KORVEXIA controllers have the word: another target shows none, never
+                // the word of the one before.
+                ShowNoWord(RobotPage);
+                ShowNoWord(PrealignerPage);
+                return;
+            }
+            Page& page = read->Robot ? RobotPage : PrealignerPage;
+            PageControl1->setCurrentWidget(page.Sheet);
+            Paint(page, read->Robot, read->Word);
+        });
 }
 
 void TfrmStatus::Paint(Page& page, bool robot, uint16_t word) {

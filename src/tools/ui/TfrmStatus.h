@@ -47,6 +47,9 @@ public:
     void ConnectionChanged() override;
     // Reads the word and paints the page of the target's kind.
     void UpdateStatus();
+    // Reads the word on the line thread (identifying a target not identified yet first, when
+    // asked) and paints it when it is in.
+    void ReadWord(bool identify);
     void SelectConnectionByName(const std::string& name);
     void Timer1Timer();
     void btnUpdateClick() { UpdateStatus(); }
