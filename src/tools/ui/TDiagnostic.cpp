@@ -224,6 +224,8 @@ void TDiagnostic::RunWithModel(std::function<void(TDiagnosticsModel&, TConnectio
                                std::function<void()> done) {
     RunOnLine([model = ModelHolder, work = std::move(work)](TConnectionObject& c) { work(*model, c); },
               [this, done = std::move(done)] {
+                  // Work of a connection let go meanwhile leaves nothing shown.
+                  if (!Connection() && !IsLineRunning()) Model.Clear();
                   if (ResumeAfterLine && !IsLineRunning()) {
                       ResumeAfterLine = false;
                       Model.Stopped = false;
@@ -243,8 +245,11 @@ void TDiagnostic::ConnectionChanged() {
     PausedByUser = false;
     TBaseConnectionForm::ConnectionChanged();
     if (!Connection()) {
-        if (!IsLineRunning()) Model.Clear();
-        ShowLists();
+        // The lists are the line thread's while work of the connection before still runs.
+        if (!IsLineRunning()) {
+            Model.Clear();
+            ShowLists();
+        }
         UpdateButtons();
         return;
     }
