@@ -76,7 +76,6 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
             [this, done = std::move(done), receiver] {
                 --PendingJobs;
                 if (done && receiver) done();
-                emit jobEnded();
             },
             Qt::QueuedConnection);
     });
@@ -89,6 +88,11 @@ void TConnectionObject::CancelJob() {
 }
 
 bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
+
+int TConnectionObject::LineRate() const {
+    const auto* serial = dynamic_cast<const TRS232Connection*>(Link.get());
+    return serial && serial->IsOpen() && serial->BaudRate > 0 ? serial->BaudRate : -1;
+}
 
 void TConnectionObject::RemoveUser() {
     if (UserCount > 0 && --UserCount == 0) Close();

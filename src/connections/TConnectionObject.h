@@ -101,6 +101,13 @@ public:
     TConnection* OpenLink();
     void Close();
     bool IsOpen() const;
+    // A link was opened and not closed by the program; it may have lost its device since.
+    bool HasLink() const { return Link != nullptr; }
+    // The device behind the link ("" without one), the rate its port runs at now (-1 when
+    // closed or not a serial port), and whether it went away while open: for the status bar.
+    std::string DeviceName() const { return Link ? Link->DeviceName() : std::string(); }
+    int LineRate() const;
+    bool IsDeviceLost() const { return Link && Link->DeviceLost; }
     int Identify();
     // A bare CR; true when a prompt came back within a reply of charCount characters' time.
     bool Ping(int charCount = 500);
@@ -268,8 +275,6 @@ signals:
     void deviceBack(const std::string& device);
     // Identification ended; TargetKind and TargetDescription say what was found.
     void identified();
-    // A job ended (its done has run).
-    void jobEnded();
     // The command lock was taken or given back.
     void busyChanged(bool busy);
 

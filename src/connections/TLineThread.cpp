@@ -36,14 +36,8 @@ void TLineThread::Post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Queue.push_back(std::move(job));
-        ++Unfinished;
     }
     Signal();
-}
-
-int TLineThread::Pending() const {
-    std::lock_guard<std::mutex> lock(Mutex);
-    return Unfinished;
 }
 
 void TLineThread::Watch(int fd, std::function<void()> onReadable) {
@@ -103,9 +97,8 @@ void TLineThread::Loop() {
         Queue.pop_front();
         lock.unlock();
         job();
-        job = nullptr;  // what the job holds goes before it counts as finished
+        job = nullptr;  // what the job holds goes before the next one starts
         lock.lock();
-        --Unfinished;
     }
 }
 

@@ -23,8 +23,6 @@ public:
     void Post(std::function<void()> job);
     // The caller runs on this line thread.
     bool IsCurrent() const { return std::this_thread::get_id() == Worker.get_id(); }
-    // Jobs posted and not finished yet.
-    int Pending() const;
 
     // Calls onReadable once, on this thread, when fd has bytes to read or hangs up, at a
     // time no job runs; call again for the next time. Unwatch before fd closes: it returns
@@ -37,10 +35,9 @@ private:
     void Signal();
     // Sleeps until a job comes, or the watched port has input; the lock is held on return.
     void Idle(std::unique_lock<std::mutex>& lock);
-    mutable std::mutex Mutex;
+    std::mutex Mutex;
     std::condition_variable Wake;
     std::deque<std::function<void()>> Queue;
-    int Unfinished = 0;
     bool Quit = false;
     int WakeFd = -1;  // an eventfd: a new job or watch ends the idle poll
     int WatchFd = -1;

@@ -6,7 +6,6 @@
 #include "connections/ConnectionSpec.h"
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
-#include "link/TRS232Connection.h"
 #include "shell/Capabilities.h"
 #include "shell/TMDIChild.h"
 #include "shell/ToolIcons.h"
@@ -53,7 +52,7 @@ QString WorkbenchStatus::NameOf(const TConnectionObject& connection) {
 QString WorkbenchStatus::PlaceText(const TConnectionObject& connection) {
     const ConnectionSpec spec = ConnectionSpec::Parse(connection.ConnectionString);
     const QString port = QString::fromStdString(spec.Port);
-    const QString device = connection.Link ? QString::fromStdString(connection.Link->DeviceName()) : QString();
+    const QString device = QString::fromStdString(connection.DeviceName());
     if (device.isEmpty() || device == port) return port;
     return port + " \u2192 " + device;
 }
@@ -61,14 +60,13 @@ QString WorkbenchStatus::PlaceText(const TConnectionObject& connection) {
 QString WorkbenchStatus::RateText(const TConnectionObject& connection) {
     // The rate the line runs at now (it changes when the host rate is switched), else the
     // configured one.
-    const auto* serial = dynamic_cast<const TRS232Connection*>(connection.Link.get());
-    if (serial && serial->IsOpen() && serial->BaudRate > 0) return QString::number(serial->BaudRate) + " baud";
+    if (const int rate = connection.LineRate(); rate > 0) return QString::number(rate) + " baud";
     const ConnectionSpec spec = ConnectionSpec::Parse(connection.ConnectionString);
     return spec.Rate.empty() ? QString() : QString::fromStdString(spec.Rate) + " baud";
 }
 
 QString WorkbenchStatus::StateText(const TConnectionObject& connection) {
-    if (connection.Link && connection.Link->DeviceLost) return "device lost";
+    if (connection.IsDeviceLost()) return "device lost";
     if (!connection.IsOpen()) return "closed";
     if (connection.NoReply) return "no reply";
     return "connected";

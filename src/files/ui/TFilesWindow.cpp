@@ -790,7 +790,7 @@ void TFilesWindow::OpenTargetItem() {
 
 void TFilesWindow::SendToHost() {
     TConnectionObject* c = Connection();
-    if (!c || !c->Link || IsBusy()) return;
+    if (!c || !c->HasLink() || IsBusy()) return;
     std::vector<TargetItem> items;
     for (const QTreeWidgetItem* item : SelectedRows(TargetListView)) {
         // Folders are not copied: the block transfer moves single files.

@@ -326,7 +326,7 @@ void TControlForm::ShowPosition(int axis) {
 
 void TControlForm::FormActivate() {
     TConnectionObject* c = Connection();
-    if (!c || !c->Link) return;
+    if (!c || !c->HasLink()) return;
     if (Model.Axes.empty()) {
         // The target did not answer as one the panel speaks to when it was chosen.
         BuildAxisPanels();
