@@ -52,24 +52,35 @@ void TConnectionObject::AwaitTerminalIdle() {
 
 void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std::function<void()> done) {
     ++PendingJobs;
+    auto ticket = std::make_shared<JobTicket>();
+    ticket->Owner = context;
+    {
+        const std::lock_guard<std::mutex> hold(TicketsLock);
+        Tickets.push_back(ticket);
+    }
     QPointer<QObject> receiver(context);
-    LineThread().Post([this, work = std::move(work), done = std::move(done), receiver]() mutable {
-        {
+    LineThread().Post([this, work = std::move(work), done = std::move(done), receiver, ticket]() mutable {
+        if (!ticket->Cancelled) {
             AwaitTerminalIdle();
             std::lock_guard<std::recursive_mutex> use(LinkUse);
-            CancelledJob = false;
+            JobActive = true;
             if (Link) {
                 Link->Abandoned = false;
                 Link->CancelRequested = false;
             }
-            JobActive = true;
+            CancelledJob = false;
+            if (ticket->Cancelled) CancelJob();  // cancelled while it waited to start
             SetBusy(true);
             // A question the job asks gives up when the job is cancelled.
             const PromptCancelScope questions(&CancelledJob);
-            work();
+            if (!CancelledJob) work();
             work = nullptr;
             JobActive = false;
             SetBusy(false);
+        }
+        {
+            const std::lock_guard<std::mutex> hold(TicketsLock);
+            std::erase(Tickets, ticket);
         }
         QMetaObject::invokeMethod(
             this,
@@ -85,6 +96,15 @@ void TConnectionObject::CancelJob() {
     if (!JobActive) return;
     CancelledJob = true;
     if (Link) Link->Abandon();
+}
+
+void TConnectionObject::CancelJobsOf(const QObject* context) {
+    const std::lock_guard<std::mutex> hold(TicketsLock);
+    for (size_t i = 0; i < Tickets.size(); ++i) {
+        if (Tickets[i]->Owner != context) continue;
+        Tickets[i]->Cancelled = true;
+        if (i == 0) CancelJob();  // the first one left runs, or is about to
+    }
 }
 
 bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
@@ -582,6 +602,12 @@ void TConnectionObject::CollectStopReply() {
     RunJob(this, [this] {
         if (Link && !Link->ReadReply(200, false).empty()) NoReply = false;
     });
+}
+
+bool TConnectionObject::SendAtOnce(const std::string& command) {
+    if (!IsOpen() || !Link->WriteString(command)) return false;
+    CollectStopReply();
+    return true;
 }
 
 void TConnectionObject::SendRaw(const std::string& text) {

@@ -153,6 +153,9 @@ public:
     // there, unless a terminal command waits: its reader takes the reply then. Nothing here
     // waits.
     void CollectStopReply();
+    // Writes a command at once, ahead of the work on the line thread (the halt of a jog),
+    // and reads its reply after that work as a stop's. False when the link is not open.
+    bool SendAtOnce(const std::string& command);
     int SetHostBaud(int baud);
 
     void ReadInfoMode();
@@ -227,6 +230,10 @@ public:
     // Ends the running job at its next wait: its commands get no reply, a transfer is
     // cancelled, and JobCancelled tells the job's own loops.
     void CancelJob();
+    // Cancels the jobs started with this context: the running one as CancelJob does, and
+    // those still queued do not run their work (their done still runs). Other windows'
+    // jobs go on.
+    void CancelJobsOf(const QObject* context);
     bool JobCancelled() const { return CancelledJob; }
     // The caller is the job running on this connection's line thread.
     bool OnLineThread() const { return Line && Line->IsCurrent(); }
@@ -300,6 +307,13 @@ private:
     std::atomic<bool> JobActive{false};
     std::atomic<bool> CancelledJob{false};
     std::atomic<int> PendingJobs{0};
+    // Jobs started and not ended, with whose they are; the running one is first.
+    struct JobTicket {
+        const QObject* Owner;
+        std::atomic<bool> Cancelled{false};
+    };
+    std::mutex TicketsLock;
+    std::vector<std::shared_ptr<JobTicket>> Tickets;
     // The line thread waits for a terminal command's prompt before its job takes the line.
     void AwaitTerminalIdle();
     QPointer<QObject> TerminalForm;

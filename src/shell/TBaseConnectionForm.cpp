@@ -77,14 +77,17 @@ void TBaseConnectionForm::ReloadConnections() {
     ConnectionChanged();
 }
 
-bool TBaseConnectionForm::RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done) {
+bool TBaseConnectionForm::RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done,
+                                    bool ask) {
     TConnectionObject* c = Connection();
     if (!c) return false;
     ++LineJobs;
+    AskingJobs += ask ? 1 : 0;
     c->RunJob(
         this, [c, work = std::move(work)] { work(*c); },
-        [this, done = std::move(done)] {
+        [this, done = std::move(done), ask] {
             --LineJobs;
+            AskingJobs -= ask ? 1 : 0;
             if (done) done();
             if (CloseWhenIdle && LineJobs == 0) {
                 if (QMdiSubWindow* frame = Frame()) frame->close();
@@ -95,15 +98,16 @@ bool TBaseConnectionForm::RunOnLine(std::function<void(TConnectionObject&)> work
 }
 
 void TBaseConnectionForm::CancelLineWork() {
-    if (TConnectionObject* c = Connection()) c->CancelJob();
+    if (TConnectionObject* c = Connection()) c->CancelJobsOf(this);
 }
 
 void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
     if (LineJobs > 0) {
         event->ignore();
         if (CloseWhenIdle) return;  // cancelled already: closes as soon as the work has ended
-        if (Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
-            Answer::Yes)
+        if (AskingJobs > 0 &&
+            Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
+                Answer::Yes)
             return;
         CloseWhenIdle = true;
         CancelLineWork();

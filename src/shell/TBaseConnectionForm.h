@@ -41,8 +41,10 @@ protected:
     // Runs work on the bound connection's line thread; done runs here once it has ended,
     // unless this window is gone. Nothing is started without a connection. Closing the window
     // meanwhile asks "Cancel the running operation?" and, on Yes, cancels and closes when the
-    // work has ended.
-    bool RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done = {});
+    // work has ended. Work that is only looking (a poll) is cancelled by a close without a
+    // question: ask false.
+    bool RunOnLine(std::function<void(TConnectionObject&)> work, std::function<void()> done = {},
+                   bool ask = true);
     // What cancelling this window's line work does: the job ends at its next wait. A window
     // that moves the robot stops it as well.
     virtual void CancelLineWork();
@@ -53,6 +55,7 @@ protected:
 private:
     bool Filling = false;
     int LineJobs = 0;
+    int AskingJobs = 0;  // of LineJobs, those a close asks about
     bool CloseWhenIdle = false;
 };
 

@@ -65,7 +65,7 @@ void TControlModel::RefreshLimits(TConnectionObject& c) {
 }
 
 bool TControlModel::ReadMotionSettings(TConnectionObject& c) {
-    if (!c.Link || !Speaks(c.Identify())) {
+    if (!c.HasLink() || !Speaks(c.Identify())) {
         NeedsWake = true;
         return false;
     }
@@ -111,47 +111,104 @@ bool TControlModel::MayJog(TConnectionObject& c, int axis) {
     return (QueryAxisValue(c, ".sta " + Axes[size_t(axis)].Name, true) & MayNotJog) == 0;
 }
 
+bool TControlModel::PressJog(int axis) {
+    if (axis < 0 || axis >= int(Axes.size())) return false;
+    const std::lock_guard<std::mutex> hold(Jogs->Lock);
+    return Jogs->Held.insert(axis).second;
+}
+
 bool TControlModel::StartJog(TConnectionObject& c, int axis, bool forward) {
-    // One hold is one jog: a press of an axis already held starts nothing.
-    if (axis < 0 || axis >= int(Axes.size()) || Held.count(axis)) return false;
-    // The jog is pending from the press on. Each command may wait for the command lock while
-    // events run, and the release may come meanwhile: then nothing more is sent, and a .Go
-    // that was on its way is followed by its halt at once.
-    Held.insert(axis);
-    auto released = [&] { return Held.count(axis) == 0; };
-    if (!MayJog(c, axis) || released()) {
-        Held.erase(axis);
+    if (axis < 0 || axis >= int(Axes.size())) return false;
+    auto released = [&] {
+        const std::lock_guard<std::mutex> hold(Jogs->Lock);
+        return Jogs->Held.count(axis) == 0;
+    };
+    if (released()) return false;
+    if (!MayJog(c, axis)) {
+        const std::lock_guard<std::mutex> hold(Jogs->Lock);
+        Jogs->Held.erase(axis);
         return false;
     }
     const std::string& name = Axes[size_t(axis)].Name;
+    if (released()) return false;
     c.Execute((forward ? ".For " : ".Rev ") + name + "\r", 0);
     if (released()) return false;
     c.Execute(".Go " + name + "\r", 0);
-    Jogging.insert(axis);
-    if (released() && Jogging.erase(axis) > 0) {
-        c.Execute(".hal " + name + "\r", 0);
-        return false;
+    {
+        // Either the release finds the axis jogging and halts it, or the jog finds it
+        // released and halts it here: never both, never neither.
+        const std::lock_guard<std::mutex> hold(Jogs->Lock);
+        if (Jogs->Held.count(axis)) {
+            Jogs->Jogging.insert(axis);
+            return true;
+        }
     }
+    c.Execute(HaltCommand(name), 0);
+    return false;
+}
+
+TControlModel::JogEnd TControlModel::ReleaseJog(int axis) {
+    if (axis < 0 || axis >= int(Axes.size())) return JogEnd::Nothing;
+    const std::lock_guard<std::mutex> hold(Jogs->Lock);
+    const bool held = Jogs->Held.erase(axis) > 0;
+    if (Jogs->Jogging.erase(axis) > 0) return JogEnd::HaltNow;
+    return held ? JogEnd::Nothing : JogEnd::AskStatus;
+}
+
+std::vector<int> TControlModel::ReleaseAllJogs() {
+    const std::lock_guard<std::mutex> hold(Jogs->Lock);
+    std::vector<int> running;
+    for (int axis : Jogs->Jogging)
+        if (axis < int(Axes.size())) running.push_back(axis);
+    Jogs->Held.clear();
+    Jogs->Jogging.clear();
+    return running;
+}
+
+void TControlModel::HaltIfJogging(TConnectionObject& c, int axis) {
+    if (axis >= 0 && axis < int(Axes.size()) && MayJog(c, axis)) c.Execute(HaltCommand(Axes[size_t(axis)].Name), 0);
+}
+
+bool TControlModel::IsJogging(int axis) const {
+    const std::lock_guard<std::mutex> hold(Jogs->Lock);
+    return Jogs->Jogging.count(axis) > 0;
+}
+
+bool TControlModel::AnyJogging() const {
+    const std::lock_guard<std::mutex> hold(Jogs->Lock);
+    return !Jogs->Jogging.empty() || !Jogs->Held.empty();
+}
+
+bool TControlModel::SameAxes(const TControlModel& copy) const {
+    if (copy.Axes.size() != Axes.size()) return false;
+    for (size_t i = 0; i < Axes.size(); ++i)
+        if (copy.Axes[i].Name != Axes[i].Name) return false;
     return true;
 }
 
-void TControlModel::EndJog(TConnectionObject& c, int axis) {
-    if (axis < 0 || axis >= int(Axes.size())) return;
-    const bool held = Held.erase(axis) > 0;
-    // A jog started here always gets its halt; one still pending sends nothing more (its
-    // press sees the release); otherwise the axis's status decides.
-    const bool started = Jogging.erase(axis) > 0;
-    if (held && !started) return;
-    if (started || MayJog(c, axis)) c.Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
+void TControlModel::TakePositions(const TControlModel& copy, const std::vector<int>& updated) {
+    NeedsWake = copy.NeedsWake;
+    if (!SameAxes(copy)) return;
+    for (int i : updated) Axes[size_t(i)].Current = copy.Axes[size_t(i)].Current;
 }
 
-void TControlModel::EndAllJogs(TConnectionObject* c) {
-    const std::set<int> running = Jogging;
-    Held.clear();
-    Jogging.clear();
-    if (!c) return;
-    for (int axis : running)
-        if (axis < int(Axes.size())) c->Execute(".hal " + Axes[size_t(axis)].Name + "\r", 0);
+void TControlModel::TakeMotionSettings(const TControlModel& copy) {
+    NeedsWake = copy.NeedsWake;
+    if (!SameAxes(copy)) return;
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        Axes[i].Velocity = copy.Axes[i].Velocity;
+        Axes[i].Acceleration = copy.Axes[i].Acceleration;
+    }
+}
+
+void TControlModel::TakeLimits(const TControlModel& copy) {
+    if (!SameAxes(copy)) return;
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        Axes[i].Reverse = copy.Axes[i].Reverse;
+        Axes[i].Forward = copy.Axes[i].Forward;
+        Axes[i].Present = copy.Axes[i].Present;
+        Axes[i].Current = copy.Axes[i].Current;
+    }
 }
 
 bool TControlModel::Move(TConnectionObject& c, const std::vector<std::optional<int64_t>>& targets) {
@@ -183,10 +240,6 @@ void TControlModel::SetLimit(TConnectionObject& c, int axis, bool forward, const
     if (axis < 0 || axis >= int(Axes.size())) return;
     c.Execute((forward ? ".FLimit " : ".RLimit ") + Axes[size_t(axis)].Name + "=" + position + "\r", 0);
     RefreshLimits(c);
-}
-
-void TControlModel::RemoveLimit(TConnectionObject& c, int axis, bool forward) {
-    SetLimit(c, axis, forward, "0");
 }
 
 int ClickSteps::Step(int64_t nowMs) {

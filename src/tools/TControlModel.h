@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,17 +59,39 @@ public:
     // target is silent, asleep or busy with a transfer).
     bool Poll(TConnectionObject& c, std::vector<int>& updated, bool& copied);
 
-    // Jogging axis (0-based) while a button or key is held; false when the axis may not jog
-    // now (bit 7 of its ".sta"), and then nothing is sent.
+    // Jogging axis (0-based) while a button or key is held. The press is taken on the window
+    // thread (PressJog: false when the axis is held already, or unknown: one hold is one
+    // jog), the jog's commands go out on the line thread (StartJog), and the release comes
+    // back on the window thread (ReleaseJog), whenever it happens. A jog whose .Go went out
+    // always gets its halt, exactly one.
+    bool PressJog(int axis);
+    // Sends ".sta", ".For"/".Rev" and ".Go" unless the press ended meanwhile: then nothing
+    // more goes out, and a .Go already on its way is halted at once. False when the axis may
+    // not jog now (bit 7 of its ".sta") or was released before it started.
     bool StartJog(TConnectionObject& c, int axis, bool forward);
-    // The press ended. A jog this panel started is halted whatever the axis's status says.
-    void EndJog(TConnectionObject& c, int axis);
-    // Every jog still running is halted: focus or activation lost, window closed, connection
-    // changed.
-    void EndAllJogs(TConnectionObject* c);
-    bool IsJogging(int axis) const { return Jogging.count(axis) > 0; }
+    // What the end of a press asks for.
+    enum class JogEnd {
+        Nothing,    // the jog had not started: its StartJog sees the release
+        HaltNow,    // its .Go went out: the halt goes out at once
+        AskStatus,  // no press of this panel: the axis's status decides (HaltIfJogging)
+    };
+    JogEnd ReleaseJog(int axis);
+    // Every jog held or running ends: the axes whose halt goes out at once. Focus or
+    // activation lost, window closed, connection changed.
+    std::vector<int> ReleaseAllJogs();
+    // Halts the axis when its status says it may jog (and so may be jogging).
+    void HaltIfJogging(TConnectionObject& c, int axis);
+    static std::string HaltCommand(const std::string& axisName) { return ".hal " + axisName + "\r"; }
+    bool IsJogging(int axis) const;
     // A jog runs or waits to start (its button or key is down).
-    bool AnyJogging() const { return !Jogging.empty() || !Held.empty(); }
+    bool AnyJogging() const;
+
+    // The poll, the settings or the limits read into copy, a model that a job worked on, are
+    // taken here: only while copy still has this model's axes.
+    bool SameAxes(const TControlModel& copy) const;
+    void TakePositions(const TControlModel& copy, const std::vector<int>& updated);
+    void TakeMotionSettings(const TControlModel& copy);
+    void TakeLimits(const TControlModel& copy);
 
     // ".Abs A=V" for each axis given a target, then ".Go"; false, sending nothing, when no
     // axis has one.
@@ -75,14 +99,18 @@ public:
     // ".vel A=V" or ".acc A=V"; true when taken. A refused value leaves the axis's
     // Velocity or Acceleration as the controller reads it back.
     bool SendMotionValue(TConnectionObject& c, int axis, bool velocity, int64_t value);
-    // Sets a limit at the axis's current position (text as shown), or removes it (0).
+    // Sets a limit at the axis's current position (text as shown), or removes it ("0").
     void SetLimit(TConnectionObject& c, int axis, bool forward, const std::string& position);
-    void RemoveLimit(TConnectionObject& c, int axis, bool forward);
 
 private:
     bool MayJog(TConnectionObject& c, int axis);
-    std::set<int> Held;     // axes whose button or key is down: a jog pending or running
-    std::set<int> Jogging;  // axes sent their .Go
+    // Shared by the window thread and the line thread, and by the copies jobs work on.
+    struct JogLatch {
+        mutable std::mutex Lock;
+        std::set<int> Held;     // axes whose button or key is down: a jog pending or running
+        std::set<int> Jogging;  // axes sent their .Go
+    };
+    std::shared_ptr<JogLatch> Jogs = std::make_shared<JogLatch>();
 };
 
 // The step of the up/down arrows: 1, then 10, 100 and 1000 as clicks follow each other

@@ -20,8 +20,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <ostream>
 #include <functional>
 #include <set>
@@ -524,18 +526,22 @@ TEST(ControlPanel, ATargetBeyondTheLimitIsClippedAndMoved) {
     s.Sent();
     // Only the axes whose target was typed move: R's box was only passed through.
     w->SpeedButton1->click();
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".Abs T=1000\r.Go\r");
     // A target still being typed is clipped before it goes out.
     Type(t->eudTargetPosition, "-7000");
     w->SpeedButton1->click();
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".Abs T=-1000\r.Go\r");
     // An axis without limits keeps the target typed for it.
     Type(w->Rows[2]->eudTargetPosition, "4321");
     w->SpeedButton1->click();
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".Abs Z=4321\r.Go\r");
     // Nothing set since: nothing moves, and the targets follow the axes.
     w->Rows[0]->setFocus();
     w->SpeedButton1->click();
+    Settle(w);
     EXPECT_EQ(s.Sent(), "");
     s.Answer(".pos", "T=-999\r\nR=21\r\nZ=4321");
     Refresh(w);
@@ -562,8 +568,10 @@ TEST(ControlPanel, JogsAndHaltsFollowBit7OfTheAxisStatus) {
         auto* w = s.Open<TControlForm>(ktControlPanel);
         s.Sent();
         QTest::mousePress(w->Rows[1]->btJogPositive, Qt::LeftButton);
+        Settle(w);
         EXPECT_EQ(s.Sent(), c.onPress);
         QTest::mouseRelease(w->Rows[1]->btJogPositive, Qt::LeftButton);
+        Settle(w);
         EXPECT_EQ(s.Sent(), c.onRelease);
     }
 }
@@ -592,6 +600,7 @@ TEST(ControlPanel, AJogAlwaysEnds) {
         ASSERT_TRUE(w->WindowActive());
         s.Sent();
         QTest::mousePress(w->Rows[0]->btJogNegative, Qt::LeftButton);
+        Settle(w);
         ASSERT_EQ(s.Sent(), ".sta T\r.Rev T\r.Go T\r");
         end(s, w);
         s.Sim.WaitReceived(".hal T\r", 2000);
@@ -608,6 +617,7 @@ TEST(ControlPanel, ArrowKeysJogTheSelectedAxisWhileHeld) {
     EXPECT_EQ(w->PanelText(2), "Z: hold Left/Right to jog");
     s.Sent();
     QTest::keyPress(z, Qt::Key_Right);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".sta Z\r.For Z\r.Go Z\r");
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(z, &repeat);
@@ -620,10 +630,37 @@ TEST(ControlPanel, ArrowKeysJogTheSelectedAxisWhileHeld) {
     QTest::keyClick(z, Qt::Key_Up);
     ASSERT_EQ(w->SelectedAxis(), 1);
     QTest::keyPress(w->Rows[1], Qt::Key_Left);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".sta R\r.Rev R\r.Go R\r");
     w->cbConnections->setFocus();
+    s.Sim.WaitReceived(".hal R\r", 2000);
     EXPECT_EQ(s.Sent(), ".hal R\r");
     EXPECT_EQ(w->SelectedAxis(), -1);
+}
+
+// The halt of a jog never waits for other work on the line: released while a job holds the
+// line, the axis is halted before that job has ended.
+TEST(ControlPanel, TheHaltGoesOutAheadOfWorkOnTheLine) {
+    ToolsShell s;
+    auto* w = s.Open<TControlForm>(ktControlPanel);
+    s.Sent();
+    QTest::mousePress(w->Rows[0]->btJogPositive, Qt::LeftButton);
+    Settle(w);
+    ASSERT_EQ(s.Sent(), ".sta T\r.For T\r.Go T\r");
+    std::atomic<bool> holding{true};
+    TConnectionObject* c = w->Connection();
+    c->RunJob(w, [&] {
+        while (holding) QThread::msleep(1);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->JobRunning(); }, 2000));
+    QTest::mouseRelease(w->Rows[0]->btJogPositive, Qt::LeftButton);
+    EXPECT_TRUE(s.Sim.WaitReceived(".hal T\r", 2000));
+    EXPECT_TRUE(c->JobRunning());
+    holding = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c->JobsPending() == 0; }, 2000));
+    EXPECT_FALSE(w->Model.AnyJogging());
+    c->Execute("\r", 300);  // the line is in step: the halt's prompt was not taken for this
+    EXPECT_EQ(s.Sent(), ".hal T\r\r");
 }
 
 // However a hold ends, on every axis of the panel, the last one included: exactly one .For or
@@ -643,10 +680,12 @@ TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
     const Ending endings[] = {
         {"key released", [&](TControlForm* w, int a) {
              key(w->Rows[size_t(a)], QEvent::KeyPress);
+             Settle(w);
              key(w->Rows[size_t(a)], QEvent::KeyRelease);
          }, true},
         {"auto-repeat as release and press pairs", [&](TControlForm* w, int a) {
              key(w->Rows[size_t(a)], QEvent::KeyPress);
+             Settle(w);
              for (int i = 0; i < 5; ++i) {
                  key(w->Rows[size_t(a)], QEvent::KeyRelease);
                  key(w->Rows[size_t(a)], QEvent::KeyPress);
@@ -655,19 +694,23 @@ TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
          }, true},
         {"released with Shift down", [&](TControlForm* w, int a) {
              key(w->Rows[size_t(a)], QEvent::KeyPress);
+             Settle(w);
              key(w->Rows[size_t(a)], QEvent::KeyRelease, Qt::ShiftModifier);
          }, true},
         {"Ctrl pressed during the jog", [&](TControlForm* w, int a) {
              key(w->Rows[size_t(a)], QEvent::KeyPress);
+             Settle(w);
              key(w->Rows[size_t(a)], QEvent::KeyPress, Qt::ControlModifier, Qt::Key_Control);
              key(w->Rows[size_t(a)], QEvent::KeyRelease, Qt::ControlModifier);
          }, true},
         {"focus moved away during the jog", [&](TControlForm* w, int a) {
              key(w->Rows[size_t(a)], QEvent::KeyPress);
+             Settle(w);
              w->cbConnections->setFocus();  // every jog ends, the last axis's too
          }, true},
         {"mouse released", [](TControlForm* w, int a) {
              QTest::mousePress(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
+             Settle(w);
              QTest::mouseRelease(w->Rows[size_t(a)]->btJogPositive, Qt::LeftButton);
          }, true},
         {"key released while the line is busy", [&](TControlForm* w, int a) {
@@ -726,6 +769,7 @@ TEST(ControlPanel, ATargetItDoesNotSpeakToGetsNoRows) {
     const int index = w->cbConnections->findText("framework");
     ASSERT_GE(index, 0);
     Choose(w->cbConnections, index);
+    Settle(w);
     ASSERT_EQ(w->Connection()->TargetDescription.empty(), false);
     for (TAxisRow* row : w->Rows) EXPECT_TRUE(row->isHidden());
     EXPECT_FALSE(w->SpeedButton1->isEnabled());
@@ -734,6 +778,7 @@ TEST(ControlPanel, ATargetItDoesNotSpeakToGetsNoRows) {
     w->JogPress(0, true);
     w->JogRelease(0);
     w->SpeedButton1Click();
+    Settle(w);
     EXPECT_EQ(framework.Received(), "");
 }
 
@@ -752,6 +797,7 @@ TEST(ControlPanel, LimitsAreSetAtTheCurrentPositionAndRemoved) {
     s.Sent();
     w->SetNegativeLimit1->trigger();
     w->NegPopupMenu->hide();
+    Settle(w);
     EXPECT_EQ(s.Sent().substr(0, 16), ".RLimit T=-250\r.");
     EXPECT_TRUE(t->tbTarget->isEnabled());
     EXPECT_EQ(t->tbTarget->minimum(), -250);
@@ -761,6 +807,7 @@ TEST(ControlPanel, LimitsAreSetAtTheCurrentPositionAndRemoved) {
     w->LimitButtonClick(0, false);
     w->RemoveNegativeLimit1->trigger();
     w->NegPopupMenu->hide();
+    Settle(w);
     EXPECT_EQ(s.Sent().substr(0, 12), ".RLimit T=0\r");
     EXPECT_FALSE(t->tbTarget->isEnabled());
 }
@@ -772,16 +819,20 @@ TEST(ControlPanel, VelocityAndAccelerationGoOutOnEnterAndOnTheArrows) {
     Type(r->eudVelocity, "1234");
     s.Sent();
     QTest::keyClick(r->eudVelocity, Qt::Key_Return);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".vel R=1234\r");
     r->eudAcceleration->setText("20000");
     QTest::mouseClick(r->udAcceleration->Up, Qt::LeftButton);
+    Settle(w);
     EXPECT_EQ(r->eudAcceleration->text(), "20001");
     EXPECT_EQ(s.Sent(), ".acc R=20001\r");
     QTest::mouseClick(r->udAcceleration->Down, Qt::LeftButton);
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".acc R=20000\r");
     // Leaving a box sends what was typed in it; leaving it unchanged sends nothing again.
     Type(r->eudAcceleration, "900");
     r->eudVelocity->setFocus();
+    Settle(w);
     EXPECT_EQ(s.Sent(), ".acc R=900\r");
     r->eudAcceleration->setFocus();
     w->Connection()->Execute("\r", 300);
@@ -795,6 +846,7 @@ TEST(ControlPanel, VelocityAndAccelerationGoOutOnEnterAndOnTheArrows) {
     s.Answer(".Vel R", "2");
     Type(r->eudVelocity, "5");
     QTest::keyClick(r->eudVelocity, Qt::Key_Return);
+    Settle(w);
     EXPECT_EQ(r->eudVelocity->text(), "2");
     EXPECT_NE(w->PanelText(2).indexOf("refused velocity 5 and keeps 2"), -1) << w->PanelText(2).toStdString();
 }

@@ -231,22 +231,32 @@ void TControlForm::ConnectionChanged() {
     EndAllJogs();  // on the connection the jogs were started on
     TBaseConnectionForm::ConnectionChanged();
     Model.ResizeOnBuild = Model.NeedsWake = Model.CopyTargets = true;
-    BuildAxisPanels();
-    FormActivate();
+    BuildAxisPanels();  // then reads the settings and polls, as an activation does
 }
 
 void TControlForm::BuildAxisPanels() {
+    if (!Connection()) return;
+    ++Builds;
+    RunOnModel([](TControlModel& model, TConnectionObject& c) {
+        try {
+            if (model.BuildAxes(c)) return;
+        } catch (...) {
+        }
+        model.Axes.clear();
+    }, [this](TControlModel& built) {
+        --Builds;
+        ShowBuild(built);
+    });
+}
+
+void TControlForm::ShowBuild(const TControlModel& built) {
     TConnectionObject* c = Connection();
     if (!c) return;
-    bool built = false;
-    try {
-        built = Model.BuildAxes(*c);
-    } catch (...) {
-    }
-    if (!built) {
+    Model.Axes = built.Axes;
+    Model.NeedsWake = built.NeedsWake;
+    if (Model.Axes.empty()) {
         // Another kind of target, or none that answers: no row, jog or move may send this
         // panel's commands to it.
-        Model.Axes.clear();
         Histories.clear();
         ShowAxes();
         SpeedButton1->setEnabled(false);
@@ -271,6 +281,19 @@ void TControlForm::BuildAxisPanels() {
     Histories.assign(size_t(count), PositionHistory(60));
     ShowAxes();
     ShowLimits();
+    FormActivate();
+}
+
+void TControlForm::RunOnModel(std::function<void(TControlModel&, TConnectionObject&)> work,
+                              std::function<void(TControlModel&)> done, bool ask) {
+    // The job works on a copy: the window goes on showing and editing its own meanwhile, and
+    // takes what the job read once it has ended.
+    auto copy = std::make_shared<TControlModel>(Model);
+    RunOnLine([copy, work = std::move(work)](TConnectionObject& c) { work(*copy, c); },
+              [copy, done = std::move(done)] {
+                  if (done) done(*copy);
+              },
+              ask);
 }
 
 void TControlForm::ShowAxes() {
@@ -294,10 +317,11 @@ void TControlForm::ShowAxes() {
 }
 
 void TControlForm::RefreshLimits() {
-    if (TConnectionObject* c = Connection()) {
-        Model.RefreshLimits(*c);
-        ShowLimits();
-    }
+    RunOnModel([](TControlModel& model, TConnectionObject& c) { model.RefreshLimits(c); },
+               [this](TControlModel& read) {
+                   Model.TakeLimits(read);
+                   ShowLimits();
+               });
 }
 
 void TControlForm::ShowLimits() {
@@ -326,21 +350,27 @@ void TControlForm::ShowPosition(int axis) {
 
 void TControlForm::FormActivate() {
     TConnectionObject* c = Connection();
-    if (!c || !c->HasLink()) return;
+    if (!c || !c->HasLink() || Builds > 0) return;
     if (Model.Axes.empty()) {
-        // The target did not answer as one the panel speaks to when it was chosen.
+        // The target did not answer as one the panel speaks to when it was chosen: the
+        // build activates the window again when it found axes.
         BuildAxisPanels();
-        if (Model.Axes.empty()) return;
+        return;
     }
-    bool read = false;
-    try {
-        read = Model.ReadMotionSettings(*c);
-    } catch (...) {
-    }
-    if (!read) return;  // another kind of target: the next poll wakes it first
-    ShowAxes();
-    if (!PausedByUser) Timer1.start();
-    UpdateButtons();
+    RunOnModel([](TControlModel& model, TConnectionObject& c) {
+        try {
+            model.ReadMotionSettings(c);
+        } catch (...) {
+            model.NeedsWake = true;
+        }
+    }, [this](TControlModel& read) {
+        // Another kind of target: the next poll wakes it first.
+        if (read.NeedsWake && !Model.SameAxes(read)) return;
+        Model.TakeMotionSettings(read);
+        ShowAxes();
+        if (!PausedByUser && !Polling) Timer1.start();
+        UpdateButtons();
+    });
 }
 
 void TControlForm::FormDeactivate() {
@@ -351,62 +381,80 @@ void TControlForm::FormDeactivate() {
 
 void TControlForm::UpdateButtons() {
     const bool answering = Connection() && !Connection()->NoReply;
-    btRun->setEnabled(!Timer1.isActive() && answering);
-    btPause->setEnabled(Timer1.isActive() && answering);
+    const bool polling = Timer1.isActive() || (Polling && !PausedByUser);
+    btRun->setEnabled(!polling && answering);
+    btPause->setEnabled(polling && answering);
     SetPanelText(1, btPause->isEnabled() ? "Running..." : btRun->isEnabled() ? "Paused..." : "");
 }
 
 void TControlForm::btRunClick() {
-    PausedByUser = Timer1.isActive();
+    PausedByUser = Timer1.isActive() || (Polling && !PausedByUser);
     if (PausedByUser)
         Timer1.stop();
-    else
+    else if (!Polling)
         Timer1.start();
     UpdateButtons();
 }
 
 void TControlForm::Timer1Timer() {
     Timer1.stop();
-    TConnectionObject* c = Connection();
-    if (c) {
-        try {
-            std::vector<int> updated;
-            bool copied = false;
-            if (Model.Poll(*c, updated, copied)) {
-                const double now = Clock.elapsed() / 1000.0;
-                for (int i : updated) {
-                    ShowPosition(i);
-                    // A target nobody set follows the axis, so that it never holds an old
-                    // position that "Move Axes" could send.
-                    const bool typing = FocusedEdit() == Rows[size_t(i)]->eudTargetPosition;
-                    if (copied || (!Model.Axes[size_t(i)].TargetSet && !typing)) CopyTarget(i);
-                    Histories[size_t(i)].Add(now, double(Model.Axes[size_t(i)].Current));
-                    Rows[size_t(i)]->Chart->Refresh();  // one repaint per poll at most
-                }
+    if (Polling || !Connection()) return;
+    Polling = true;
+    auto updated = std::make_shared<std::vector<int>>();
+    auto copied = std::make_shared<bool>(false);
+    auto failed = std::make_shared<bool>(false);
+    RunOnModel(
+        [updated, copied, failed](TControlModel& model, TConnectionObject& c) {
+            try {
+                if (!model.Poll(c, *updated, *copied)) updated->clear();
+            } catch (...) {
+                *failed = true;
             }
-        } catch (...) {
-            Model.CopyTargets = false;
-            UpdateButtons();
-            return;  // no polling until the window is activated again
-        }
-    }
-    if (!PausedByUser) Timer1.start();
+        },
+        [this, updated, copied, failed](TControlModel& polled) {
+            Polling = false;
+            if (*failed) {
+                Model.CopyTargets = false;
+                UpdateButtons();
+                return;  // no polling until the window is activated again
+            }
+            if (*copied) Model.CopyTargets = false;
+            const bool same = Model.SameAxes(polled);
+            Model.TakePositions(polled, *updated);
+            const double now = Clock.elapsed() / 1000.0;
+            for (int i : same ? *updated : std::vector<int>()) {
+                ShowPosition(i);
+                // A target nobody set follows the axis, so that it never holds an old
+                // position that "Move Axes" could send.
+                const bool typing = FocusedEdit() == Rows[size_t(i)]->eudTargetPosition;
+                if (*copied || (!Model.Axes[size_t(i)].TargetSet && !typing)) CopyTarget(i);
+                Histories[size_t(i)].Add(now, double(Model.Axes[size_t(i)].Current));
+                Rows[size_t(i)]->Chart->Refresh();  // one repaint per poll at most
+            }
+            if (!PausedByUser) Timer1.start();
+        },
+        false);
 }
 
 void TControlForm::SpeedButton1Click() {
-    TConnectionObject* c = Connection();
-    if (!c) return;
+    if (!Connection()) return;
     // A target still being typed is taken as it will be shown, clipped to the limits, never
     // beyond them.
     if (QLineEdit* box = FocusedEdit()) EditExit(box);
     // Only the axes whose target the technician set move; the others stay where they are.
     std::vector<std::optional<int64_t>> targets;
+    bool any = false;
     for (size_t i = 0; i < Model.Axes.size(); ++i) {
         if (Model.Axes[i].TargetSet) targets.emplace_back(Value(Rows[i]->eudTargetPosition));
         else targets.emplace_back();
+        any = any || Model.Axes[i].TargetSet;
         Model.Axes[i].TargetSet = false;
     }
-    if (!Model.Move(*c, targets)) SetPanelText(2, "Set a target first: no axis was moved");
+    if (!any) {
+        SetPanelText(2, "Set a target first: no axis was moved");
+        return;
+    }
+    RunOnModel([targets](TControlModel& model, TConnectionObject& c) { model.Move(c, targets); }, {});
 }
 
 void TControlForm::JogPress(int axis, bool forward) {
@@ -417,17 +465,31 @@ void TControlForm::JogPress(int axis, bool forward) {
         const QScopedValueRollback once(IgnoreEditExit, true);
         Select(axis);
     }
-    if (TConnectionObject* c = Connection()) Model.StartJog(*c, axis, forward);
+    if (!Connection() || !Model.PressJog(axis)) return;
+    RunOnModel([axis, forward](TControlModel& model, TConnectionObject& c) { model.StartJog(c, axis, forward); },
+               {}, false);
 }
 
 void TControlForm::JogRelease(int axis) {
-    if (TConnectionObject* c = Connection()) Model.EndJog(*c, axis);
+    TConnectionObject* c = Connection();
+    switch (Model.ReleaseJog(axis)) {
+        case TControlModel::JogEnd::HaltNow:
+            if (c) c->SendAtOnce(TControlModel::HaltCommand(Model.Axes[size_t(axis)].Name));
+            break;
+        case TControlModel::JogEnd::AskStatus:
+            RunOnModel([axis](TControlModel& model, TConnectionObject& c) { model.HaltIfJogging(c, axis); }, {},
+                       false);
+            break;
+        case TControlModel::JogEnd::Nothing: break;
+    }
 }
 
 void TControlForm::EndAllJogs() {
     KeyHalt.stop();
     KeyJogAxis = -1;
-    Model.EndAllJogs(Connection());
+    const std::vector<int> running = Model.ReleaseAllJogs();
+    if (TConnectionObject* c = Connection())
+        for (int axis : running) c->SendAtOnce(TControlModel::HaltCommand(Model.Axes[size_t(axis)].Name));
 }
 
 void TControlForm::EndKeyJog() {
@@ -448,18 +510,27 @@ void TControlForm::EditExit(QLineEdit* edit) {
         SetTarget(axis, value);
         return;
     }
-    TConnectionObject* c = Connection();
-    if (!c) return;
-    if (tag != 2 && tag != 3) return;
+    if (!Connection() || (tag != 2 && tag != 3)) return;
     const bool velocity = tag == 2;
-    if (!Model.SendMotionValue(*c, axis, velocity, value)) {
-        const ControlAxis& a = Model.Axes[size_t(axis)];
-        const std::string kept = velocity ? a.Velocity : a.Acceleration;
-        edit->setText(Latin1(kept));
-        SetPanelText(2, Latin1(a.Name + ": the controller refused " + (velocity ? "velocity " : "acceleration ") +
-                               std::to_string(value) + " and keeps " + kept));
-    }
     MarkSent(edit);
+    auto taken = std::make_shared<bool>(false);
+    QPointer<QLineEdit> box(edit);
+    RunOnModel(
+        [axis, velocity, value, taken](TControlModel& model, TConnectionObject& c) {
+            *taken = model.SendMotionValue(c, axis, velocity, value);
+        },
+        [this, axis, velocity, value, taken, box](TControlModel& sent) {
+            if (*taken || !Model.SameAxes(sent)) return;
+            ControlAxis& a = Model.Axes[size_t(axis)];
+            const std::string kept = velocity ? sent.Axes[size_t(axis)].Velocity : sent.Axes[size_t(axis)].Acceleration;
+            (velocity ? a.Velocity : a.Acceleration) = kept;
+            if (box) {
+                box->setText(Latin1(kept));
+                MarkSent(box);
+            }
+            SetPanelText(2, Latin1(a.Name + ": the controller refused " + (velocity ? "velocity " : "acceleration ") +
+                                   std::to_string(value) + " and keeps " + kept));
+        });
 }
 
 void TControlForm::MarkSent(QLineEdit* box) {
@@ -501,21 +572,26 @@ void TControlForm::LimitButtonClick(int axis, bool forward) {
 }
 
 void TControlForm::SetLimitClick(bool forward) {
-    TConnectionObject* c = Connection();
     const int axis = LimitAxis;
-    if (!c || axis < 0 || axis >= int(Model.Axes.size())) return;
-    TAxisRow* row = Rows[size_t(axis)];
-    Model.SetLimit(*c, axis, forward, row->lPosition->text().toLatin1().toStdString());
-    ShowLimits();
-    SetTarget(axis, Value(row->eudTargetPosition));  // the target stays within the new range
+    if (axis < 0 || axis >= int(Model.Axes.size())) return;
+    ChangeLimit(axis, forward, Rows[size_t(axis)]->lPosition->text().toLatin1().toStdString());
 }
 
 void TControlForm::RemoveLimitClick(bool forward) {
-    TConnectionObject* c = Connection();
     const int axis = LimitAxis;
-    if (!c || axis < 0 || axis >= int(Model.Axes.size())) return;
-    Model.RemoveLimit(*c, axis, forward);
-    ShowLimits();
+    if (axis < 0 || axis >= int(Model.Axes.size())) return;
+    ChangeLimit(axis, forward, "0");
+}
+
+void TControlForm::ChangeLimit(int axis, bool forward, const std::string& position) {
+    RunOnModel([axis, forward, position](TControlModel& model,
+                                         TConnectionObject& c) { model.SetLimit(c, axis, forward, position); },
+               [this, axis](TControlModel& read) {
+                   Model.TakeLimits(read);
+                   ShowLimits();
+                   // The target stays within the new range.
+                   if (Model.SameAxes(read)) SetTarget(axis, Value(Rows[size_t(axis)]->eudTargetPosition));
+               });
 }
 
 void TControlForm::Select(int axis) {

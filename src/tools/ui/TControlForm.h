@@ -96,6 +96,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Runs work on a copy of the model on the line thread; done gets the copy back here.
+    void RunOnModel(std::function<void(TControlModel&, TConnectionObject&)> work,
+                    std::function<void(TControlModel&)> done, bool ask = true);
+    void ShowBuild(const TControlModel& built);
+    void ChangeLimit(int axis, bool forward, const std::string& position);
     void ShowAxes();
     void ShowLimits();
     void ShowPosition(int axis);
@@ -115,6 +120,8 @@ private:
     bool IgnoreEditExit = false;
     bool WasActive = false;
     bool PausedByUser = false;  // Pause was pressed: no polling until Run
+    bool Polling = false;       // a poll runs on the line
+    int Builds = 0;             // axis builds started and not shown yet
     int WindowWidth() const;
     QElapsedTimer Clock;
     int KeyJogAxis = -1;  // the axis an arrow key jogs, -1 for none
