@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "connections/ConnectionSpec.h"
 #include "connections/PreferenceFlags.h"
@@ -60,6 +62,7 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
     }
     QPointer<QObject> receiver(context);
     LineThread().Post([this, work = std::move(work), done = std::move(done), receiver, ticket]() mutable {
+        RunningOwner = ticket->Owner;
         if (!ticket->Cancelled) {
             AwaitTerminalIdle();
             std::lock_guard<std::recursive_mutex> use(LinkUse);
@@ -78,6 +81,7 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
             JobActive = false;
             SetBusy(false);
         }
+        RunningOwner = nullptr;
         {
             const std::lock_guard<std::mutex> hold(TicketsLock);
             std::erase(Tickets, ticket);
@@ -90,6 +94,12 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
             },
             Qt::QueuedConnection);
     });
+}
+
+void TConnectionObject::EndJobsOf(const QObject* context) {
+    CancelJobsOf(context);
+    if (OnLineThread()) return;
+    while (RunningOwner == context) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TConnectionObject::CancelJob() {
@@ -342,6 +352,8 @@ void TConnectionObject::SetKind(uint8_t kind) {
 }
 
 int TConnectionObject::Identify() {
+    // A cancelled job's commands get no reply: what is known of the target stays.
+    if (OnLineThread() && CancelledJob) return TargetKind;
     NoReply = true;
     SetKind(tkNone);
     FirmwareVariant = RobotType = 0;

@@ -234,6 +234,10 @@ public:
     // those still queued do not run their work (their done still runs). Other windows'
     // jobs go on.
     void CancelJobsOf(const QObject* context);
+    // CancelJobsOf, then waits until no work of context runs: what a window that goes while
+    // its work runs does before the data that work uses goes with it. The cancelled work
+    // ends at its next wait.
+    void EndJobsOf(const QObject* context);
     bool JobCancelled() const { return CancelledJob; }
     // The caller is the job running on this connection's line thread.
     bool OnLineThread() const { return Line && Line->IsCurrent(); }
@@ -314,6 +318,7 @@ private:
     };
     std::mutex TicketsLock;
     std::vector<std::shared_ptr<JobTicket>> Tickets;
+    std::atomic<const QObject*> RunningOwner{nullptr};
     // The line thread waits for a terminal command's prompt before its job takes the line.
     void AwaitTerminalIdle();
     QPointer<QObject> TerminalForm;

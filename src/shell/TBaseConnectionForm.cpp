@@ -36,7 +36,7 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     resize(380, 418);
 }
 
-TBaseConnectionForm::~TBaseConnectionForm() = default;
+TBaseConnectionForm::~TBaseConnectionForm() { EndLineWork(); }
 
 void TBaseConnectionForm::FillConnections() {
     Filling = true;
@@ -101,18 +101,25 @@ void TBaseConnectionForm::CancelLineWork() {
     if (TConnectionObject* c = Connection()) c->CancelJobsOf(this);
 }
 
-void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
+bool TBaseConnectionForm::CloseQuery() {
     if (LineJobs > 0) {
-        event->ignore();
-        if (CloseWhenIdle) return;  // cancelled already: closes as soon as the work has ended
-        if (AskingJobs > 0 &&
-            Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
-                Answer::Yes)
-            return;
-        CloseWhenIdle = true;
-        CancelLineWork();
-        return;
+        // Cancelled already: the window closes as soon as the work has ended.
+        if (!CloseWhenIdle &&
+            (AskingJobs == 0 || Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?",
+                                              {Answer::Yes, Answer::No}) == Answer::Yes)) {
+            CloseWhenIdle = true;
+            CancelLineWork();
+        }
+        return false;
     }
+    return TMDIChild::CloseQuery();
+}
+
+void TBaseConnectionForm::EndLineWork() {
+    if (LineJobs > 0 && Connection()) Connection()->EndJobsOf(this);
+}
+
+void TBaseConnectionForm::closeEvent(QCloseEvent* event) {
     TMDIChild::closeEvent(event);
     if (!event->isAccepted()) return;
     if (Connection()) Connection()->DetachTerminal(this);

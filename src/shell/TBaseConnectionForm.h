@@ -35,8 +35,16 @@ public:
     // Work of this window runs on its connection's line thread now (or waits its turn there).
     bool IsLineRunning() const { return LineJobs > 0; }
 
+    // While work of this window runs on the line the window stays: the close asks "Cancel
+    // the running operation?" (not for work that is only looking) and, on Yes, cancels it
+    // and closes once it has ended.
+    bool CloseQuery() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Cancels this window's work on the line and waits until none of it runs: a window whose
+    // work uses its own members calls it first thing in its destructor.
+    void EndLineWork();
 
     // Runs work on the bound connection's line thread; done runs here once it has ended,
     // unless this window is gone. Nothing is started without a connection. Closing the window

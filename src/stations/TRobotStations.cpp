@@ -407,6 +407,11 @@ bool TRobotStations::SaveTable() {
 int TRobotStations::Reload() {
     Operation op(*this);
     X.StationActionLong("", 0, std::max(1, T.StationCount) * 2000);
+    // Cancelled, refused or unanswered: the table stays as it was.
+    if (X.Fault() != StationFault::None) {
+        Conclude(NoStationLetter, "");
+        return -1;
+    }
     return ReadAllStations(false);
 }
 

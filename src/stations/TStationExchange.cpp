@@ -42,7 +42,8 @@ bool TStationExchange::MaySend(const std::string& command) {
 
 bool TStationExchange::Answered(const std::string& command) {
     if (C.IsOpen() && !C.NoReply) return true;
-    Stopped = StationFault::NoReply;
+    // A wait that a cancel ended is no silence of the robot.
+    Stopped = CancelRequested || C.JobCancelled() ? StationFault::Cancelled : StationFault::NoReply;
     StoppedAt = command;
     return false;
 }
@@ -51,7 +52,7 @@ template <typename Ask>
 auto TStationExchange::Query(const std::string& command, Ask ask) {
     auto result = ask();
     // One lost reply is worth a second question; a robot that stays silent stops the rest.
-    if (C.IsOpen() && C.NoReply) result = ask();
+    if (C.IsOpen() && C.NoReply && !CancelRequested && !C.JobCancelled()) result = ask();
     Answered(command);
     return result;
 }

@@ -2,6 +2,7 @@
 // written into temporary folders, with the questions answered by script.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,6 +37,17 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
+// Waits until the window's work with the robot has ended and its results are shown.
+void Settle(const TfrmStations* w) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 10000));
+}
+
+// Clicks a button of the window and waits for what it does with the robot.
+void Click(TfrmStations* w, QAbstractButton* button) {
+    button->click();
+    Settle(w);
+}
+
 // The program's windows, with a simulated robot as the default connection when a
 // personality is given.
 struct StationsShell : TestShell {
@@ -57,12 +69,17 @@ struct StationsShell : TestShell {
         }
     }
 
-    TfrmStations* Open() { return static_cast<TfrmStations*>(Main.NewChild(ktStations)); }
+    TfrmStations* Open() {
+        auto* w = static_cast<TfrmStations*>(Main.NewChild(ktStations));
+        Settle(w);  // the robot's stations are listed
+        return w;
+    }
     // A window that has read every station of the robot.
     TfrmStations* OpenAndRead() {
         TfrmStations* w = Open();
         EXPECT_TRUE(w->btnLoadStations->isEnabled());
-        w->btnLoadStations->click();
+        Click(w, w->btnLoadStations);
+        Settle(w);
         return w;
     }
     // A value written into the robot and stored there, as a technician would at its terminal.
@@ -80,6 +97,7 @@ void Choose(TfrmStations* w, const QString& name) {
     ASSERT_GE(index, 0) << name.toStdString();
     w->cbCrntStat->setCurrentIndex(index);
     emit w->cbCrntStat->activated(index);
+    Settle(w);
 }
 
 // Types text into a value box and leaves it with Enter.
@@ -89,6 +107,8 @@ void Enter(QLineEdit* box, const QString& text) {
     box->del();
     if (!text.isEmpty()) QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
+    for (QWidget* w = box; w; w = w->parentWidget())
+        if (auto* stations = qobject_cast<TfrmStations*>(w)) Settle(stations);
 }
 
 QStringList Entries(const QComboBox* box) {
@@ -168,13 +188,13 @@ TEST(StationsForm, ListsTheRobotsStationsButShowsValuesOnlyAfterReading) {
     s.Teach(w, "PIT_ A 6350");
     s.Teach(w, "PIT_ B 10000");
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
-    EXPECT_EQ(w->edtPitch->text(), "");
-    EXPECT_EQ(w->edtMaxSlot->text(), "");
-    Choose(w, "B");  // nothing to show yet
-    EXPECT_EQ(w->edtPitch->text(), "");
+    // The current station as it was read when the window opened, before the new pitch.
+    EXPECT_EQ(w->edtPitch->text(), "10000");
+    EXPECT_EQ(w->edtMaxSlot->text(), "25");
+    EXPECT_FALSE(w->Table.Row(1)->Loaded);
     EXPECT_FALSE(w->btnSaveStation->isEnabled());
 
-    w->btnLoadStations->click();
+    Click(w, w->btnLoadStations);
     EXPECT_EQ(w->cbCrntStat->currentText(), "A");
     EXPECT_EQ(w->edtMaxSlot->text(), "25");
     EXPECT_EQ(w->edtPitch->text(), "6350");
@@ -194,6 +214,7 @@ TEST(StationsForm, SelectingALazilyListedStationReadsIt) {
     s.Teach(w, "PIT_ B 7777");
     // Choosing the robot in the connection box lists its stations and reads the current one.
     emit w->cbConnections->activated(w->cbConnections->currentIndex());
+    Settle(w);
     ASSERT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
     EXPECT_TRUE(w->Table.Row(0)->Loaded);
     EXPECT_FALSE(w->Table.Row(1)->Loaded);
@@ -210,7 +231,7 @@ TEST(StationsForm, SecondaryPaddleOnADualArmRobotRelabelsR) {
     StationsShell s("korvexia-dual");
     TfrmStations* w = s.Open();
     s.Teach(w, "EEN_ A 0");
-    w->btnLoadStations->click();
+    Click(w, w->btnLoadStations);
     ASSERT_EQ(w->cbCrntStat->currentText(), "A");
     EXPECT_FALSE(w->grpScanEE->isHidden());
     EXPECT_TRUE(w->grpEeOrientation->isHidden());
@@ -230,7 +251,7 @@ TEST(StationsForm, YawTrajectoryModeOutsideItsChoicesShowsRed) {
     TfrmStations* w = s.Open();
     s.Teach(w, "IST_ A 1");
     s.Teach(w, "IST_ B 3");
-    w->btnLoadStations->click();
+    Click(w, w->btnLoadStations);
     // A robot with sets lists every set's stations, with their sets.
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A0", "B0", "a1", "b2"}));
     ASSERT_EQ(w->cbCrntStat->currentText(), "A0");
@@ -300,7 +321,7 @@ TEST(StationsForm, CloneProposesTheNextLetter) {
     for (const auto& [from, proposal] : cases) {
         Choose(w, from);
         proposed.clear();
-        w->btnCloneAs->click();
+        Click(w, w->btnCloneAs);
         EXPECT_EQ(proposed, QString("Copy Current Station to|Destination station|") + proposal)
             << from;
     }
@@ -319,20 +340,20 @@ TEST(StationsForm, CloneCopiesOntoANewOrAnExistingStation) {
                                  [](QWidget*, const QString&, const QString&,
                                     const QString& proposal) { return proposal; });
         s.Prompts.Script = {Answer::No};  // B exists: not overwritten
-        w->btnCloneAs->click();
+        Click(w, w->btnCloneAs);
         EXPECT_EQ(s.Prompts.Questions.back(), "Overwrite Station B?");
         EXPECT_EQ(w->Table.Row(1)->Pitch, 10000);
     }
     const ScopedOverride ask(
         TfrmStations::AskStationName,
         [](QWidget*, const QString&, const QString&, const QString&) { return QString("D"); });
-    w->btnCloneAs->click();
+    Click(w, w->btnCloneAs);
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B", "D"}));
     EXPECT_EQ(w->cbCrntStat->currentText(), "D");
     EXPECT_EQ(w->edtPitch->text(), "6350");
     EXPECT_EQ(w->Table.Current()->Position, 2);
     EXPECT_TRUE(w->btnSaveAll2Robot->isEnabled());
-    w->btnSaveAll2Robot->click();
+    Click(w, w->btnSaveAll2Robot);
     const TStationTable again = file.Reread();
     EXPECT_EQ(again.StationCount, 3);
     EXPECT_EQ(again.Rows[3].Pitch, 6350);
@@ -364,7 +385,7 @@ TEST(StationsForm, NewStationNamesAreChecked) {
         QTest::keyClicks(w->edtNewStation, c.typed);
         ASSERT_TRUE(w->btnNewStation->isEnabled()) << c.typed;
         s.Prompts.Messages.clear();
-        w->btnNewStation->click();
+        Click(w, w->btnNewStation);
         ASSERT_EQ(s.Prompts.Messages.size(), 1u) << c.typed;
         EXPECT_EQ(s.Prompts.Messages.back(), c.message);
         EXPECT_EQ(w->edtNewStation->text(), c.boxAfter) << c.typed;
@@ -373,11 +394,11 @@ TEST(StationsForm, NewStationNamesAreChecked) {
 
     // A station of set 3: listed with its set, saved with the set the file counts from 0.
     QTest::keyClicks(w->edtNewStation, "c3");
-    w->btnNewStation->click();
+    Click(w, w->btnNewStation);
     EXPECT_EQ(w->cbCrntStat->currentText(), "c3");
     EXPECT_EQ(w->edtMaxSlot->text(), "1");
     EXPECT_EQ(w->edtPitch->text(), "2500");
-    w->btnSaveAll2Robot->click();
+    Click(w, w->btnSaveAll2Robot);
     const TStationTable again = file.Reread();
     ASSERT_EQ(again.RowCount(), RowsWithSets);
     EXPECT_EQ(again.Rows[size_t(StationIndex('c', 3))].Set, 3);
@@ -389,14 +410,14 @@ TEST(StationsForm, CreatingOnTheRobot) {
     TfrmStations* w = s.OpenAndRead();
     QTest::keyClicks(w->edtNewStation, "A");
     ASSERT_TRUE(w->btnNewStation->isEnabled());
-    w->btnNewStation->click();
+    Click(w, w->btnNewStation);
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.back(), "Station A already exists.");
     EXPECT_EQ(w->edtNewStation->text(), "");
     EXPECT_FALSE(w->btnNewStation->isEnabled());
 
     QTest::keyClicks(w->edtNewStation, "C");
-    w->btnNewStation->click();
+    Click(w, w->btnNewStation);
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(w->cbCrntStat->currentText(), "C");
     EXPECT_EQ(w->Table.StationCount, 3);
@@ -406,7 +427,7 @@ TEST(StationsForm, CreatingOnTheRobot) {
     EXPECT_FALSE(w->btnRevertChanges->isEnabled());
     // Saving it teaches it to the robot.
     s.Sim.ClearReceived();
-    w->btnSaveStation->click();
+    Click(w, w->btnSaveStation);
     EXPECT_NE(s.Sim.Received().find("TCH_ C 1\r"), std::string::npos);
     EXPECT_FALSE(w->btnSaveStation->isEnabled());
 }
@@ -417,12 +438,12 @@ TEST(StationsForm, DeleteAnsweredNoLeavesTheRobotAlone) {
     ASSERT_EQ(w->cbCrntStat->currentText(), "A");
     s.Sim.ClearReceived();
     s.Prompts.Script = {Answer::Cancel};
-    w->btnDeleteStation->click();
+    Click(w, w->btnDeleteStation);
     EXPECT_EQ(s.Prompts.Questions.back(), "Delete station A from robot/file as well?");
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
 
     s.Prompts.Script = {Answer::No};
-    w->btnDeleteStation->click();
+    Click(w, w->btnDeleteStation);
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"B"}));
     EXPECT_EQ(w->cbCrntStat->currentIndex(), -1);
     EXPECT_EQ(w->Table.Row(0)->NumberOfSlots, 0);
@@ -439,7 +460,7 @@ TEST(StationsForm, DeleteAnsweredYesDeletesOnTheRobot) {
     Choose(w, "B");
     s.Sim.ClearReceived();
     s.Prompts.Script = {Answer::Yes};
-    w->btnDeleteStation->click();
+    Click(w, w->btnDeleteStation);
     EXPECT_NE(s.Sim.Received().find("CSP_ B\r"), std::string::npos);
     ASSERT_EQ(s.Prompts.Messages.size(), 1u);
     EXPECT_EQ(s.Prompts.Messages.back(), "Stations deleted from robot");
@@ -453,7 +474,7 @@ TEST(StationsForm, ClosingWithUnsavedChangesAsks) {
     ASSERT_TRUE(w->Table.AnyChanged);
     QPointer<QMdiSubWindow> frame = w->Frame();
     s.Prompts.Script = {Answer::Cancel};
-    w->btnExit->click();
+    Click(w, w->btnExit);
     EXPECT_EQ(s.Prompts.Questions.back(), "Station data changed, save it before quit?");
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(s.Main.Children().size(), 1u);
@@ -470,11 +491,11 @@ TEST(StationsForm, ReadingAgainAsksBeforeDroppingChanges) {
     TfrmStations* w = s.OpenAndRead();
     Enter(w->edtPitch, "1234");
     s.Prompts.Script = {Answer::No};
-    w->btnLoadStations->click();
+    Click(w, w->btnLoadStations);
     EXPECT_EQ(s.Prompts.Questions.back(), "Ignore changes made?");
     EXPECT_EQ(w->Table.Current()->Pitch, 1234);
     s.Prompts.Script = {Answer::Yes};
-    w->btnLoadStations->click();
+    Click(w, w->btnLoadStations);
     EXPECT_NE(w->Table.Current()->Pitch, 1234);
     EXPECT_FALSE(w->Table.AnyChanged);
     EXPECT_FALSE(w->btnSaveAll2Robot->isEnabled());
@@ -497,7 +518,7 @@ TEST(StationsForm, EditsAStationFile) {
     Enter(w->edtPitch, "7000");
     EXPECT_TRUE(w->btnSaveStation->isEnabled());
     EXPECT_FALSE(w->btnRevertChanges->isEnabled());  // a file has nothing to go back to
-    w->btnSaveStation->click();
+    Click(w, w->btnSaveStation);
     EXPECT_FALSE(w->btnSaveStation->isEnabled());
     EXPECT_EQ(file.Reread().Rows[1].Pitch, 7000);
     EXPECT_TRUE(w->Table.AnyChanged);  // a single save leaves Save All to do
@@ -506,7 +527,7 @@ TEST(StationsForm, EditsAStationFile) {
     EXPECT_EQ(w->edtPitch->text(), "6350");
     Enter(w->ledThickness, "31");
     w->rbtEEOrient1->click();
-    w->btnSaveAll2Robot->click();
+    Click(w, w->btnSaveAll2Robot);
     EXPECT_FALSE(w->Table.AnyChanged);
     EXPECT_FALSE(w->btnSaveAll2Robot->isEnabled());
     const TStationTable again = file.Reread();
@@ -548,7 +569,7 @@ TEST(StationsForm, EmptyBoxesFollowTheirRule) {
             << c.box->objectName().toStdString();
     }
     EXPECT_TRUE(w->Table.Current()->Changed);
-    w->btnSaveStation->click();
+    Click(w, w->btnSaveStation);
     const TStationTable again = file.Reread();
     EXPECT_EQ(again.Rows[0].ScanLeft[0], NoValue);
     EXPECT_EQ(again.Rows[0].PickupPos[0], 0);
@@ -568,7 +589,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     EXPECT_TRUE(w->Table.FileMode);
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
     Enter(w->edtPitch, "7000");
-    w->btnSaveAll2Robot->click();
+    Click(w, w->btnSaveAll2Robot);
     EXPECT_FALSE(w->Table.AnyChanged);
     TStationTable onDisk;
     TStationFile file;
@@ -627,11 +648,11 @@ TEST(StationsForm, AStationFileKeepsItsStationsAndItsValues) {
 
     Choose(w, "B");
     s.Prompts.Script = {Answer::No};
-    w->btnDeleteStation->click();
+    Click(w, w->btnDeleteStation);
     EXPECT_FALSE(w->btnDeleteStation->isEnabled());
     EXPECT_FALSE(w->btnCloneAs->isEnabled());
     EXPECT_FALSE(w->btnSaveStation->isEnabled());
-    w->btnSaveAll2Robot->click();
+    Click(w, w->btnSaveAll2Robot);
     TStationTable again = file.Reread();
     EXPECT_EQ(again.List, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(again.Row(StationIndex('C', 0))->Pitch, 7777);
@@ -639,9 +660,9 @@ TEST(StationsForm, AStationFileKeepsItsStationsAndItsValues) {
     EXPECT_EQ(again.ScannerType, 1);
 
     w->edtNewStation->setText("D");
-    w->btnNewStation->click();
+    Click(w, w->btnNewStation);
     Enter(w->edtPitch, "4444");
-    w->btnSaveStation->click();
+    Click(w, w->btnSaveStation);
     again = file.Reread();
     EXPECT_EQ(again.List, (std::vector<std::string>{"A", "C", "D"}));
     EXPECT_EQ(again.Row(StationIndex('C', 0))->Pitch, 7777);
@@ -666,7 +687,7 @@ TEST(StationsForm, RevertBringsTheSlotCountBackToo) {
     Enter(w->edtMaxSlot, "14");
     ASSERT_TRUE(w->Table.Current()->Changed);
     s.Prompts.Script = {Answer::Yes};
-    w->btnRevertChanges->click();
+    Click(w, w->btnRevertChanges);
     EXPECT_EQ(w->edtMaxSlot->text(), "25");
     EXPECT_FALSE(w->Table.Current()->Changed);
 }
@@ -684,7 +705,7 @@ TEST(StationsForm, DeleteThatTheRobotDidNotDoKeepsTheStation) {
         TfrmStations* w = s.OpenAndRead();
         if (std::string(c.personality) == "korvexia") s.Sim.SetSilentFrom("CSP_ A");
         s.Prompts.Script = {Answer::Yes};
-        w->btnDeleteStation->click();
+        Click(w, w->btnDeleteStation);
         ASSERT_EQ(s.Prompts.Messages.size(), 1u);
         EXPECT_NE(s.Prompts.Messages.back().find(c.says), std::string::npos) << s.Prompts.Messages.back();
         EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
@@ -698,21 +719,27 @@ TEST(StationsForm, DeleteThatTheRobotDidNotDoKeepsTheStation) {
 TEST(StationsForm, ALongReadCanBeCancelledAndTheWindowClosed) {
     StationsShell s("korvexia");
     TfrmStations* w = s.Open();
-    QTimer::singleShot(0, w, [w] {
-        EXPECT_TRUE(w->btnCancel->isVisible());
-        w->btnCancel->click();
-    });
+    // A robot that stops answering at the reload: each command would wait for its whole
+    // allowance.
+    s.Sim.SetSilentFrom("RSP_");
     w->btnLoadStations->click();
+    EXPECT_TRUE(w->btnCancel->isVisible());
+    EXPECT_FALSE(w->btnLoadStations->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Connection()->JobRunning(); }, 2000));
+    w->btnCancel->click();
+    Settle(w);
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_NE(s.Prompts.Messages.back().find("cancelled"), std::string::npos) << s.Prompts.Messages.back();
     EXPECT_FALSE(w->btnCancel->isVisible());
 
     QPointer<QMdiSubWindow> frame = w->Frame();
     s.Prompts.Script = {Answer::Yes};
-    QTimer::singleShot(0, w, [frame] { frame->close(); });
+    s.Sim.SetSilent(false);
+    s.Sim.SetSilentFrom("RSP_");
     w->btnLoadStations->click();
-    EXPECT_EQ(s.Prompts.Questions.back(), "Stations are being read or saved. Cancel and close the window?");
-    QTest::qWait(50);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(frame.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Connection()->JobRunning(); }, 2000));
+    frame->close();
+    ASSERT_FALSE(s.Prompts.Questions.empty());
+    EXPECT_EQ(s.Prompts.Questions.back(), "Cancel the running operation?");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 5000));
 }

@@ -572,6 +572,7 @@ TEST(ControlPanel, JogsAndHaltsFollowBit7OfTheAxisStatus) {
         EXPECT_EQ(s.Sent(), c.onPress);
         QTest::mouseRelease(w->Rows[1]->btJogPositive, Qt::LeftButton);
         Settle(w);
+        s.Sim.WaitReceived(c.onRelease, 2000);  // a halt goes out at once, not as the window's work
         EXPECT_EQ(s.Sent(), c.onRelease);
     }
 }

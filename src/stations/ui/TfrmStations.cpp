@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -86,40 +87,39 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-// Keeps a long exchange with the robot from being entered twice, and the connection from
-// being changed under it, while the core lets events run between stations; meanwhile the
-// status bar offers Cancel.
-class TfrmStations::BusyMark {
-public:
-    explicit BusyMark(TfrmStations& window) : W(window) {
-        if (W.Busy++ == 0) W.BusyChanged(true);
-    }
-    ~BusyMark() {
-        if (--W.Busy == 0) W.BusyChanged(false);
-    }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-    TfrmStations& W;
-};
+void TfrmStations::RunWithRobot(std::function<void(TRobotStations&)> work, std::function<void()> done) {
+    BindRobot();
+    if (!Robot) return;
+    // The window is busy until done has run: nothing else of it touches the table meanwhile,
+    // and the status bar offers Cancel.
+    if (Busy++ == 0) BusyChanged(true);
+    Prompts().BeginWait();
+    auto finish = [this, done = std::move(done)] {
+        Prompts().EndWait();
+        if (done) done();
+        if (--Busy == 0) BusyChanged(false);
+    };
+    if (!RunOnLine([robot = Robot.get(), work = std::move(work)](TConnectionObject&) { work(*robot); }, finish))
+        finish();
+}
 
 void TfrmStations::BusyChanged(bool busy) {
     cbConnections->setEnabled(!busy);
+    Content->setEnabled(!busy);
     btnCancel->setEnabled(true);
     btnCancel->setVisible(busy);
-    if (!busy && CloseWhenIdle) {
-        // The window was closed while a read or save ran; it goes now that it has ended.
-        CloseWhenIdle = false;
-        QTimer::singleShot(0, this, [this] { btnExitClick(); });
-    }
 }
 
 void TfrmStations::btnCancelClick() {
     if (!Busy || !Robot) return;
-    Robot->Cancel();
+    CancelLineWork();
     btnCancel->setEnabled(false);
     SetPanelText(0, "Cancelling");
+}
+
+void TfrmStations::CancelLineWork() {
+    if (Robot) Robot->Cancel();
+    TBaseConnectionForm::CancelLineWork();
 }
 
 TfrmStations::StationNameAsker TfrmStations::AskStationName =
@@ -164,7 +164,9 @@ void TfrmStations::TakeFixedSize() {
     setFixedSize(sizeHint());
 }
 
-TfrmStations::~TfrmStations() = default;
+TfrmStations::~TfrmStations() {
+    EndLineWork();  // its work reads and writes the table
+}
 
 // --- The form ---------------------------------------------------------------------------------
 
@@ -574,25 +576,20 @@ void TfrmStations::SetCaption() {
 }
 
 bool TfrmStations::CloseQuery() {
-    if (Busy) {
-        // A read or save is running inside this window's own handler: it is stopped, and the
-        // window closes once it has ended.
-        if (!CloseWhenIdle &&
-            Prompts().Ask(MsgKind::Confirmation, "Stations are being read or saved. Cancel and close the window?",
-                          {Answer::Yes, Answer::No}) == Answer::Yes) {
-            CloseWhenIdle = true;
-            btnCancelClick();
-        }
-        return false;
-    }
+    if (!TBaseConnectionForm::CloseQuery() || Busy) return false;
     if (!Table.AnyChanged) return true;
     const Answer a =
         Prompts().Ask(MsgKind::Confirmation, "Station data changed, save it before quit?",
                       {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::No) return true;
     if (a != Answer::Yes) return false;
-    btnSaveAll2RbtClick();
-    return !Table.AnyChanged;
+    // The window goes once everything is saved; a save that failed keeps it, with its
+    // changes and the message why.
+    SaveAllThen([this] {
+        ClosingConfirmed = true;
+        btnExitClick();
+    });
+    return false;
 }
 
 void TfrmStations::btnExitClick() {
@@ -634,14 +631,22 @@ void TfrmStations::cbConnectionsChange() {
         return;
     }
     if (Table.AnyChanged) {
+        const int chosen = cbConnections->currentIndex();
         const Answer a = Prompts().Ask(MsgKind::Confirmation,
                                        "Station data changed, save it before closing connection?",
                                        {Answer::Yes, Answer::No, Answer::Cancel});
-        if (a == Answer::Yes) btnSaveAll2RbtClick();
-        if ((a == Answer::Yes && Table.AnyChanged) || (a != Answer::Yes && a != Answer::No)) {
-            cbConnections->setCurrentIndex(BoundIndex);  // still bound to the one it was
-            return;
+        cbConnections->setCurrentIndex(BoundIndex);  // still bound to the one it was
+        if (a == Answer::No) {
+            cbConnections->setCurrentIndex(chosen);
+            ConnectionChanged();
+        } else if (a == Answer::Yes) {
+            // Bound to the other one once everything is saved here.
+            SaveAllThen([this, chosen] {
+                cbConnections->setCurrentIndex(chosen);
+                ConnectionChanged();
+            });
         }
+        return;
     }
     ConnectionChanged();
 }
@@ -661,35 +666,47 @@ void TfrmStations::ConnectionChanged() {
     Table.CurrentIndex = -1;
     StationsCapable = RobotSpeaksStations();
     if (!StationsCapable) return;
-    BusyMark busy(*this);
     Table.FileMode = false;
-    // What the controller said by itself before it was chosen is not a reply.
-    TConnectionObject* c = Connection();
-    c->DiscardInput();
-    Delay(500);
-    c->DiscardInput();
-    Delay(500);
-    if (!Robot || Connection() != c) return;
-    Robot->TakeRobot();
     RelayoutPending = true;
-    ShowList(Robot->ReadAllStations(true));
-    SayFailure("The stations were not read in full");
-    SetCaption();
-    cbCrntStat->setFocus();
-    ShowStation();
-    EnableLoadButtons(true);
+    auto position = std::make_shared<int>(-1);
+    RunWithRobot(
+        [position](TRobotStations& robot) {
+            // What the controller said by itself before it was chosen is not a reply.
+            TConnectionObject& c = robot.Exchange().Connection();
+            for (int i = 0; i < 2 && !c.JobCancelled(); ++i) {
+                c.DiscardInput();
+                for (int waited = 0; waited < 500 && !c.JobCancelled(); waited += 10) SleepMs(10);
+            }
+            c.DiscardInput();
+            robot.TakeRobot();
+            *position = robot.ReadAllStations(true);
+        },
+        [this, position] {
+            ShowList(*position);
+            SayFailure("The stations were not read in full");
+            SetCaption();
+            cbCrntStat->setFocus();
+            ShowStation();
+            EnableLoadButtons(true);
+        });
 }
 
 void TfrmStations::ShowStatus(int panel, const std::string& text) {
-    SetPanelText(panel, Latin1(text));
+    // Told by the robot's work on the line thread: shown here when the window thread gets to it.
+    QMetaObject::invokeMethod(
+        this, [this, panel, shown = Latin1(text)] { SetPanelText(panel, shown); },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 void TfrmStations::WriteScanningGlobals() {
     // A station file's values belong to that file: they reach it when it is saved, and never
     // the robot that happens to be bound.
-    if (Table.FileMode) return;
-    BindRobot();
-    if (Robot && RobotLinked() && !Robot->WriteScanningGlobals()) SayFailure("The scanning values were not written");
+    if (Table.FileMode || !RobotLinked()) return;
+    auto written = std::make_shared<bool>(true);
+    RunWithRobot([written](TRobotStations& robot) { *written = robot.WriteScanningGlobals(); },
+                 [this, written] {
+                     if (!*written) SayFailure("The scanning values were not written");
+                 });
 }
 
 void TfrmStations::SayFailure(const std::string& what) {
@@ -991,16 +1008,16 @@ void TfrmStations::cbCrntStatChange() {
                                 "Invalid station index " + std::to_string(Table.CurrentIndex));
         return;
     }
-    if (!row->Loaded) {
+    if (!row->Loaded && RobotLinked()) {
         // Listed only so far: its parameters come from the robot now.
-        BindRobot();
-        if (Robot) {
-            BusyMark busy(*this);
-            WaitScope wait;
-            SetPanelText(1, "Station " + Latin1(std::string(1, letter)));
-            if (!Robot->ReadStation(letter, set, *row))
-                SayFailure("Station " + std::string(1, letter) + " was not read in full");
-        }
+        SetPanelText(1, "Station " + Latin1(std::string(1, letter)));
+        auto read = std::make_shared<bool>(true);
+        RunWithRobot([read, letter, set, row](TRobotStations& robot) { *read = robot.ReadStation(letter, set, *row); },
+                     [this, read, letter] {
+                         if (!*read) SayFailure("Station " + std::string(1, letter) + " was not read in full");
+                         ShowStation();
+                     });
+        return;
     }
     ShowStation();
 }
@@ -1014,53 +1031,69 @@ void TfrmStations::btnLoadStationsClick() {
         return;
     Table.FileMode = false;
     StationsCapable = true;
-    BusyMark busy(*this);
-    WaitScope wait;
-    BindRobot();
     SetPanelText(0, "Reading");
-    const int position = Robot->Reload();
-    SetPanelText(0, "");
-    SetPanelText(1, Latin1(FormatValue(Table.StationCount)) + " stations");
     RelayoutPending = true;  // a file's robot may have had other features
-    SetCaption();
-    SayFailure("The stations were not read in full");
-    ShowList(position);
-    EnableSaveButtons(false);
-    Table.AnyChanged = false;
-    ShowStation();
+    auto position = std::make_shared<int>(-1);
+    RunWithRobot([position](TRobotStations& robot) { *position = robot.Reload(); },
+                 [this, position] {
+                     SetPanelText(0, "");
+                     SetPanelText(1, Latin1(FormatValue(Table.StationCount)) + " stations");
+                     SetCaption();
+                     SayFailure("The stations were not read in full");
+                     ShowList(*position);
+                     EnableSaveButtons(false);
+                     Table.AnyChanged = false;
+                     ShowStation();
+                 });
 }
 
 void TfrmStations::btnSaveStationClick() {
     if (Busy) return;
     TStationRecord* row = Table.Current();
     if (!row || !row->Defined()) return;
-    BusyMark busy(*this);
-    WaitScope wait;
-    if (Table.FileMode) {
-        File.WriteStation(Table, Table.CurrentLetter, row->Set, *row);
-    } else {
-        BindRobot();
-        if (Robot && !Robot->WriteStation(Table.CurrentLetter, row->Set, *row))
-            SayFailure("Station " + std::string(1, Table.CurrentLetter) + " was not saved and stays changed");
-    }
     // A write that failed leaves the station changed, and saving it stays possible.
-    btnSaveStation->setEnabled(StationsCapable && row->Changed);
-    btnRevertChanges->setEnabled(StationsCapable && !Table.FileMode && row->Changed);
+    auto shown = [this, row] {
+        btnSaveStation->setEnabled(StationsCapable && row->Changed);
+        btnRevertChanges->setEnabled(StationsCapable && !Table.FileMode && row->Changed);
+    };
+    if (Table.FileMode) {
+        WaitScope wait;
+        File.WriteStation(Table, Table.CurrentLetter, row->Set, *row);
+        shown();
+        return;
+    }
+    const char letter = Table.CurrentLetter;
+    auto written = std::make_shared<bool>(true);
+    RunWithRobot([written, letter, row](TRobotStations& robot) { *written = robot.WriteStation(letter, row->Set, *row); },
+                 [this, written, letter, shown] {
+                     if (!*written) SayFailure("Station " + std::string(1, letter) + " was not saved and stays changed");
+                     shown();
+                 });
 }
 
 void TfrmStations::btnSaveAll2RbtClick() {
+    SaveAllThen({});
+}
+
+void TfrmStations::SaveAllThen(std::function<void()> next) {
     if (Busy) return;
-    BusyMark busy(*this);
-    WaitScope wait;
     if (Table.FileMode) {
-        if (File.SaveTable(Table) && FromTarget && !DownloadData(Connection(), FileName))
-            Table.AnyChanged = true;  // the controller's copy is still the old one
-    } else {
-        BindRobot();
-        if (Robot && !Robot->SaveTable())
-            SayFailure("The stations were not stored in the robot; those not written stay changed");
+        {
+            WaitScope wait;
+            if (File.SaveTable(Table) && FromTarget && !DownloadData(Connection(), FileName))
+                Table.AnyChanged = true;  // the controller's copy is still the old one
+        }
+        EnableSaveButtons(Table.AnyChanged);
+        if (!Table.AnyChanged && next) next();
+        return;
     }
-    EnableSaveButtons(Table.AnyChanged);
+    auto saved = std::make_shared<bool>(true);
+    RunWithRobot([saved](TRobotStations& robot) { *saved = robot.SaveTable(); },
+                 [this, saved, next = std::move(next)] {
+                     if (!*saved) SayFailure("The stations were not stored in the robot; those not written stay changed");
+                     EnableSaveButtons(Table.AnyChanged);
+                     if (!Table.AnyChanged && next) QTimer::singleShot(0, this, next);
+                 });
 }
 
 // --- Creating, cloning, deleting, reverting ---------------------------------------------------
@@ -1097,10 +1130,8 @@ void TfrmStations::btnNewStationClick() {
     Table.MakeNewStation(index, letter, set);
     MarkChanged();
     ++Table.StationCount;
-    if (Table.SetsEnabled && RobotLinked()) {
-        BindRobot();
-        if (Robot) Robot->Exchange().WriteStationValue("", SetKind, set);
-    }
+    if (Table.SetsEnabled && RobotLinked())
+        RunWithRobot([set](TRobotStations& robot) { robot.Exchange().WriteStationValue("", SetKind, set); }, {});
     Table.List.push_back(Table.DisplayName(letter, set));
     ShowList(int(Table.List.size()) - 1);
     ShowStation();
@@ -1158,28 +1189,31 @@ void TfrmStations::btnDeleteStationClick() {
                       {Answer::Yes, Answer::No, Answer::Cancel});
     if (a != Answer::Yes && a != Answer::No) return;
     const bool everywhere = a == Answer::Yes;
-    bool deletedOnRobot = false;
-    if (everywhere && !Table.FileMode) {
-        // The robot deletes it first: a station the robot still holds stays in the list.
-        BindRobot();
-        if (!Robot || !RobotLinked()) {
-            Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: no robot is connected.");
-            return;
-        }
-        BusyMark busy(*this);
-        WaitScope wait;
-        if (!Robot->DeleteStation(letter, row->Set)) {
-            Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: " +
-                                                  Robot->Failure());
-            return;
-        }
-        deletedOnRobot = true;
+    auto remove = [this, everywhere](bool deletedOnRobot) {
+        Table.RemoveStation(Table.CurrentIndex, everywhere);
+        ShowList(-1);
+        if (deletedOnRobot) Prompts().Message(MsgKind::Information, "Stations deleted from robot");
+        Table.AnyChanged = true;
+        ShowStation();
+    };
+    if (!everywhere || Table.FileMode) {
+        remove(false);
+        return;
     }
-    Table.RemoveStation(Table.CurrentIndex, everywhere);
-    ShowList(-1);
-    if (deletedOnRobot) Prompts().Message(MsgKind::Information, "Stations deleted from robot");
-    Table.AnyChanged = true;
-    ShowStation();
+    // The robot deletes it first: a station the robot still holds stays in the list.
+    if (!RobotLinked()) {
+        Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: no robot is connected.");
+        return;
+    }
+    auto deleted = std::make_shared<bool>(false);
+    const int set = row->Set;
+    RunWithRobot([deleted, letter, set](TRobotStations& robot) { *deleted = robot.DeleteStation(letter, set); },
+                 [this, deleted, letter, remove] {
+                     if (*deleted) remove(true);
+                     else
+                         Prompts().Message(MsgKind::Error, "Station " + std::string(1, letter) + " was not deleted: " +
+                                                               Robot->Failure());
+                 });
 }
 
 void TfrmStations::btnRevertChangesClick() {
@@ -1189,14 +1223,13 @@ void TfrmStations::btnRevertChangesClick() {
     if (!row->Changed || Prompts().Ask(MsgKind::Confirmation, "Ignore changes made?",
                                        {Answer::Yes, Answer::No}) != Answer::Yes)
         return;
-    {
-        BusyMark busy(*this);
-        WaitScope wait;
-        BindRobot();
-        if (Robot && !Robot->RevertStation(Table.CurrentLetter, row->Set, *row))
-            SayFailure("Station " + std::string(1, Table.CurrentLetter) + " was not read again in full");
-    }
-    ShowStation();
+    const char letter = Table.CurrentLetter;
+    auto read = std::make_shared<bool>(true);
+    RunWithRobot([read, letter, row](TRobotStations& robot) { *read = robot.RevertStation(letter, row->Set, *row); },
+                 [this, read, letter] {
+                     if (!*read) SayFailure("Station " + std::string(1, letter) + " was not read again in full");
+                     ShowStation();
+                 });
 }
 
 // --- Station files --------------------------------------------------------------------------

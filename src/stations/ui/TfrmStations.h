@@ -134,8 +134,13 @@ public:
     QPushButton* btnCancel;  // in the status bar while the robot is read or written
 
 private:
-    class BusyMark;
+    // Runs work with the robot on the line thread; done runs here once it has ended.
+    void RunWithRobot(std::function<void(TRobotStations&)> work, std::function<void()> done);
     void BusyChanged(bool busy);
+    void CancelLineWork() override;
+    // Saves every changed station (to the robot or the file); then next runs, when nothing
+    // stayed changed.
+    void SaveAllThen(std::function<void()> next);
     // Tells why the robot's last operation failed, after what (nothing when it did not).
     void SayFailure(const std::string& what);
 
@@ -175,7 +180,6 @@ private:
     std::map<QLineEdit*, QLabel*> Labels;
     int BoundIndex = -1;  // the connection box's entry the window is bound to
     int Busy = 0;         // a long exchange with the robot is running
-    bool CloseWhenIdle = false;  // closed during a long exchange: closes once it has ended
 };
 
 }  // namespace orbiqa
