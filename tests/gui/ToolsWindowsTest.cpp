@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -232,6 +233,21 @@ TEST(Diagnostics, ASilentTargetKeepsItsListsUntilItAnswers) {
     Refresh(w);
     EXPECT_EQ(w->PanelText(1), "Running...");
     EXPECT_EQ(Column(w->AxesListView, 0), axes);
+}
+
+// Closing a window whose periodic read waits for a silent target asks nothing: the read is
+// cancelled at once and the window goes. Work that changes the robot asks first.
+TEST(Diagnostics, ClosingDuringATickAsksNothingAndDoesNotWaitForTheTarget) {
+    ToolsShell s;
+    auto* w = s.Open<TDiagnostic>(ktDiagnostics);
+    Refresh(w);
+    s.Sim.SetSilent(true);
+    w->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Connection()->JobRunning(); }, 2000));
+    QPointer<QMdiSubWindow> frame = w->Frame();
+    frame->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 2000));
+    EXPECT_TRUE(s.Prompts.Questions.empty());
 }
 
 TEST(Diagnostics, InputsShowTheirReadings) {

@@ -221,7 +221,7 @@ int TDiagnostic::ActivePageTag() const {
 }
 
 void TDiagnostic::RunWithModel(std::function<void(TDiagnosticsModel&, TConnectionObject&)> work,
-                               std::function<void()> done) {
+                               std::function<void()> done, bool ask) {
     RunOnLine([model = ModelHolder, work = std::move(work)](TConnectionObject& c) { work(*model, c); },
               [this, done = std::move(done)] {
                   // Work of a connection let go meanwhile leaves nothing shown.
@@ -232,7 +232,8 @@ void TDiagnostic::RunWithModel(std::function<void(TDiagnosticsModel&, TConnectio
                       Timer1.start();
                   }
                   if (done) done();
-              });
+              },
+              ask);
 }
 
 void TDiagnostic::FormShow() {
@@ -318,7 +319,8 @@ void TDiagnostic::Timer1Timer() {
             }
             if (*again && !PausedByUser) Timer1.start();
             UpdateButtons();  // "Running..." again after a silence, or why it stopped
-        });
+        },
+        false);  // a tick only looks: closing the window cancels it without a question
 }
 
 void TDiagnostic::btStartClick() {

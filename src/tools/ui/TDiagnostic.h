@@ -88,7 +88,8 @@ private:
     // The refresh goes on: the timer runs, or a refresh runs and Pause was not pressed.
     bool Refreshing() const;
     // Runs work with the lists on the line thread, then done here.
-    void RunWithModel(std::function<void(TDiagnosticsModel&, TConnectionObject&)> work, std::function<void()> done);
+    void RunWithModel(std::function<void(TDiagnosticsModel&, TConnectionObject&)> work, std::function<void()> done,
+                      bool ask = true);
     KeyRepeat Repeats;  // F9 and Space held down act once
     const QIcon Images[4];
 };

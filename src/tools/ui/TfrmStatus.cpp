@@ -207,7 +207,8 @@ void TfrmStatus::ReadWord(bool identify) {
             Page& page = read->Robot ? RobotPage : PrealignerPage;
             PageControl1->setCurrentWidget(page.Sheet);
             Paint(page, read->Robot, read->Word);
-        });
+        },
+        false);  // only looking: closing the window cancels it without a question
 }
 
 void TfrmStatus::Paint(Page& page, bool robot, uint16_t word) {
