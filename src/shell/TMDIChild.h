@@ -77,6 +77,9 @@ public:
     bool SaveToFile(const std::string& name);
     bool LoadFromFile(const std::string& name);
     virtual void ReadContent(QIODevice&) {}
+    // Shows a file of the host or of the controller's disk, as this kind of window does;
+    // other windows open files through these without knowing the window's class.
+    virtual void OpenHostFile(const std::string& path) { LoadFromFile(path); }
     virtual void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size);
     virtual void SaveToTarget(TConnectionObject*, const std::string&) {}
     virtual void SetCaption();

@@ -167,7 +167,7 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
     ASSERT_NE(target.Open(), nullptr);
     {
         TErrorBrowse w;
-        w.UploadData(&target, "ERROR.LOG", 1000);
+        w.OpenFromTarget(&target, "ERROR.LOG", 1000);
         EXPECT_EQ(w.windowTitle(), "Target: ERROR.LOG");
         ASSERT_EQ(w.Log.Errors.size(), 3u);
         EXPECT_EQ(w.tbErrCode->text(), "-1");

@@ -583,7 +583,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     s.Sim.SetDisk(disk.path().toStdString());
     TfrmStations* w = s.Open();
     ASSERT_NE(w->Connection(), nullptr);
-    w->UploadData(w->Connection(), "STATIONS.INI", int64_t(std::string(TwoStations).size()));
+    w->OpenFromTarget(w->Connection(), "STATIONS.INI", int64_t(std::string(TwoStations).size()));
     ASSERT_TRUE(w->FromTarget);
     EXPECT_EQ(w->FileName, "STATIONS.INI");
     EXPECT_TRUE(w->Table.FileMode);
@@ -601,7 +601,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     TfrmStations* missing = s.Open();
     QPointer<QMdiSubWindow> frame = missing->Frame();
     s.Prompts.Script = {Answer::Abort};
-    missing->UploadData(missing->Connection(), "NOSUCH.INI", 10);
+    missing->OpenFromTarget(missing->Connection(), "NOSUCH.INI", 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull());
 }

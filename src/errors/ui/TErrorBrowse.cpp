@@ -177,8 +177,8 @@ void TErrorBrowse::LoadString(const std::string& text, const std::string& title)
     setWindowTitle(Latin1(title));
 }
 
-void TErrorBrowse::UploadData(TConnectionObject* connection, const std::string& targetName, int64_t size) {
-    OpenFromTarget(connection, targetName, size);
+void TErrorBrowse::OpenFromTarget(TConnectionObject* connection, const std::string& targetName, int64_t size) {
+    TMDIChild::OpenFromTarget(connection, targetName, size);
     const std::string copy = TempDir() + "~upload.log";
     if (connection && connection->UploadFile(targetName, copy, size)) {
         Load(copy);

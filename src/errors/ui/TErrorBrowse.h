@@ -24,8 +24,10 @@ public:
     explicit TErrorBrowse(QWidget* parent = nullptr);
 
     void Load(const std::string& fileName);
+    void OpenHostFile(const std::string& path) override { Load(path); }
     void LoadString(const std::string& text, const std::string& title) override;
-    void UploadData(TConnectionObject* connection, const std::string& targetName, int64_t size);
+    // Fetches an error log from the controller's disk and shows it.
+    void OpenFromTarget(TConnectionObject* connection, const std::string& targetName, int64_t size) override;
     void FindErrors();
     void DisplayError(int index);
     void FormResize();

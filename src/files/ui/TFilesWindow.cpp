@@ -26,14 +26,12 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
-#include "errors/ui/TErrorBrowse.h"
 #include "files/FileNames.h"
 #include "files/TFileTransfers.h"
 #include "files/TTargetFolder.h"
 #include "files/ui/TFilesListView.h"
 #include "shell/TextTools.h"
 #include "shell/Workbench.h"
-#include "stations/ui/TfrmStations.h"
 
 namespace orbiqa {
 
@@ -640,13 +638,10 @@ void TFilesWindow::OpenHostFile() {
         case OpenWith::Nothing:
             return;
         case OpenWith::ErrorBrowser:
-            if (auto* browser =
-                    dynamic_cast<TErrorBrowse*>(Workbench()->OpenWindow(ktErrorBrowser)))
-                browser->Load(path);
+            if (TMDIChild* browser = Workbench()->OpenWindow(ktErrorBrowser)) browser->OpenHostFile(path);
             return;
         case OpenWith::TextEditor:
-            if (TMDIChild* editor = Workbench()->OpenWindow(ktTextEditor))
-                editor->LoadFromFile(path);
+            if (TMDIChild* editor = Workbench()->OpenWindow(ktTextEditor)) editor->OpenHostFile(path);
             return;
     }
 }
@@ -713,8 +708,8 @@ void TFilesWindow::popHNewFolderClick() {
 void TFilesWindow::popHErrBrowserClick() {
     QTreeWidgetItem* item = SelectedHostRow();
     if (!item || TFilesListView::ValueOf(item, KindValue) != "file" || !Workbench()) return;
-    if (auto* browser = dynamic_cast<TErrorBrowse*>(Workbench()->OpenWindow(ktErrorBrowser)))
-        browser->Load(TFilesListView::ValueOf(item, PathValue).toStdString());
+    if (TMDIChild* browser = Workbench()->OpenWindow(ktErrorBrowser))
+        browser->OpenHostFile(TFilesListView::ValueOf(item, PathValue).toStdString());
 }
 
 void TFilesWindow::popHStnEditorClick() {
@@ -722,8 +717,7 @@ void TFilesWindow::popHStnEditorClick() {
     if (!item || TFilesListView::ValueOf(item, KindValue) != "file" || !Workbench()) return;
     const std::string path = TFilesListView::ValueOf(item, PathValue).toStdString();
     if (!IsHostStationFile(path)) return;
-    if (auto* stations = dynamic_cast<TfrmStations*>(Workbench()->OpenWindow(ktStations)))
-        stations->LoadFile(path);
+    if (TMDIChild* stations = Workbench()->OpenWindow(ktStations)) stations->OpenHostFile(path);
 }
 
 // --- The target pane -----------------------------------------------------------------------------
@@ -928,8 +922,8 @@ void TFilesWindow::popTErrBrowserClick() {
     const std::string name = Bytes(item->text(0));
     if (!AcceptCommandName(name)) return;
     BusyScope busy(*this);
-    if (auto* browser = dynamic_cast<TErrorBrowse*>(Workbench()->OpenWindow(ktErrorBrowser)))
-        browser->UploadData(c, name, TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
+    if (TMDIChild* browser = Workbench()->OpenWindow(ktErrorBrowser))
+        browser->OpenFromTarget(c, name, TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
 }
 
 void TFilesWindow::popTStnEditorClick() {
@@ -939,9 +933,8 @@ void TFilesWindow::popTStnEditorClick() {
     const std::string name = Bytes(item->text(0));
     if (NameExtension(name).find("INI") == std::string::npos || !AcceptCommandName(name)) return;
     BusyScope busy(*this);
-    if (auto* stations = dynamic_cast<TfrmStations*>(Workbench()->OpenWindow(ktStations)))
-        stations->UploadData(c, name,
-                             TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
+    if (TMDIChild* stations = Workbench()->OpenWindow(ktStations))
+        stations->OpenFromTarget(c, name, TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
 }
 
 void TFilesWindow::popTLockFileClick() {

@@ -1251,9 +1251,9 @@ bool TfrmStations::LoadFile(const std::string& path) {
     return true;
 }
 
-void TfrmStations::UploadData(TConnectionObject* connection, const std::string& name,
+void TfrmStations::OpenFromTarget(TConnectionObject* connection, const std::string& name,
                               int64_t size) {
-    OpenFromTarget(connection, name, size);
+    TMDIChild::OpenFromTarget(connection, name, size);
     BindRobot();
     const std::string copy = TempDir() + "~upload.ini";
     if (connection && connection->UploadFile(name, copy, size) && LoadFile(copy)) {

@@ -35,9 +35,10 @@ public:
     // Fills the table from a station file on the host; false (the reason was shown) when it
     // cannot be read.
     bool LoadFile(const std::string& path);
+    void OpenHostFile(const std::string& path) override { LoadFile(path); }
     // Fetches a station file from the controller's disk and edits it; the window closes
     // when the file cannot be fetched.
-    void UploadData(TConnectionObject* connection, const std::string& name, int64_t size);
+    void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
     // Sends the edited file back to the controller's disk under name.
     bool DownloadData(TConnectionObject* connection, const std::string& name);
     void SetCaption() override;
