@@ -156,9 +156,9 @@ int ReportTransfer(bool ok, TConnection* link) {
     // The protocol's verdict, its last step, and beside them what the port itself last said
     // went wrong.
     std::string said = link->TransferResult;
-    if (!link->TransferMessage.empty() && link->TransferMessage != link->LastError &&
-        link->TransferMessage != link->TransferResult)
-        said += (said.empty() ? "" : " ") + link->TransferMessage;
+    const std::string message = link->TransferMessage.Get();
+    if (!message.empty() && message != link->LastError && message != link->TransferResult)
+        said += (said.empty() ? "" : " ") + message;
     if (!link->LastError.empty()) said += (said.empty() ? "" : " ") + ("(" + link->LastError + ")");
     if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
     return ExitErrorPrompt;

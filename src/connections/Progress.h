@@ -17,6 +17,12 @@ public:
     // mode -2: the length is not known (total -1). The implementation reads the figures of
     // status as often as it likes and may ask it to cancel; status outlives the attempt.
     virtual void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) = 0;
+    // The same for a transfer that runs on a line thread: it goes on while a question of
+    // the display is open, so the display's Cancel asks first and cancels on Yes (none of
+    // them takes a cancel back).
+    virtual void ShowJobProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) {
+        ShowProgress(status, total, title, mode);
+    }
     // After each attempt.
     virtual void HideProgress() = 0;
     // The user pressed Cancel and then said No: the attempt is neither failed nor done.
@@ -45,7 +51,8 @@ public:
     bool CancelDeclined() const override { return false; }
 };
 
-// The program's progress display; a NoProgress until SetProgress installs another.
+// The program's progress display; a NoProgress until SetProgress installs another. Off the
+// window thread (a job on a line thread) calls are handed to the window thread's display.
 IProgress& Progress();
 // Installs a display (not owned; nullptr for none) and returns the one it replaces.
 IProgress* SetProgress(IProgress* progress);

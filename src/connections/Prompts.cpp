@@ -130,12 +130,51 @@ IPrompts* SetPrompts(IPrompts* prompts) { return std::exchange(g_prompts, prompt
 namespace orbiqa {
 
 namespace {
-IProgress* g_progress = nullptr;
-}
 
-IProgress& Progress() {
+IProgress* g_progress = nullptr;
+
+IProgress& InstalledProgress() {
     static NoProgress none;
     return g_progress ? *g_progress : none;
+}
+
+// The progress display as a line thread sees it: every call is handed to the window thread
+// in order, and nothing waits for it.
+class WindowThreadProgress : public IProgress {
+public:
+    void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override {
+        Post([&status, total, title, mode](IProgress& p) { p.ShowJobProgress(status, total, title, mode); });
+    }
+    void HideProgress() override {
+        Post([](IProgress& p) { p.HideProgress(); });
+    }
+    bool CancelDeclined() const override { return false; }
+    void ShowBatchPosition(int number, int count) override {
+        Post([number, count](IProgress& p) { p.ShowBatchPosition(number, count); });
+    }
+    void ShowConnecting(const std::string& text, std::function<void()> cancel) override {
+        Post([text, cancel](IProgress& p) { p.ShowConnecting(text, cancel); });
+    }
+    void HideConnecting() override {
+        Post([](IProgress& p) { p.HideConnecting(); });
+    }
+
+private:
+    static void Post(std::function<void(IProgress&)> call) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [call = std::move(call)] { call(InstalledProgress()); },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+IProgress& Progress() {
+    if (!OnWindowThread()) {
+        static thread_local WindowThreadProgress forwarding;
+        return forwarding;
+    }
+    return InstalledProgress();
 }
 
 IProgress* SetProgress(IProgress* progress) { return std::exchange(g_progress, progress); }

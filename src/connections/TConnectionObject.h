@@ -73,7 +73,7 @@ public:
     std::unique_ptr<TConnection> Link;
     bool TerminalIdle = true;
     std::atomic<bool> NoReply{false};
-    bool PollEnabled = true;
+    std::atomic<bool> PollEnabled{true};
     TPollTimer PollTimer{[this] { TerminalPoll(); }, [this] { return PollHasWork(); },
                          [this] { WatchLinkInput(); }};
     uint8_t TargetKind = tkNone;
@@ -92,7 +92,7 @@ public:
     int TerminalTimeout = 2000;
     int LastActivity = 0;
     std::string TerminalText;
-    bool TransferInProgress = false;
+    std::atomic<bool> TransferInProgress{false};
 
     // The link, opened and identified; nullptr when the port cannot be opened.
     TConnection* Open();

@@ -34,7 +34,9 @@ public:
     ~TransferScope() {
         C.PollEnabled = true;
         C.TransferInProgress = false;
-        C.PollTimer.start();
+        // The poll's clock is the window thread's.
+        QMetaObject::invokeMethod(&C, [c = &C] { c->PollTimer.start(); },
+                                  C.OnLineThread() ? Qt::QueuedConnection : Qt::DirectConnection);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/SharedText.h"
 #include "link/TransferStatus.h"
 
 namespace orbiqa {
@@ -36,8 +37,9 @@ public:
         CancelRequested = true;
     }
     std::string TransferResult;
-    std::string TransferMessage;
-    int32_t BlockCount = 0;
+    // Written by the transfer, read by the progress display, maybe from another thread.
+    SharedText TransferMessage;
+    std::atomic<int32_t> BlockCount{0};
     bool TransferActive = false;
     std::function<void(TConnection&)> OnIdle;  // raised when a wait polls and gets nothing
     double MsPerChar = 0;                        // time of one character on the line
@@ -97,7 +99,7 @@ public:
 
     // ITransferStatus
     int64_t TransferredBytes() const override { return int64_t(BlockCount) * 128; }
-    std::string TransferStatusText() const override { return TransferMessage; }
+    std::string TransferStatusText() const override { return TransferMessage.Get(); }
     void RequestCancel() override { CancelTransfer(); }
     int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs);
     int ReceiveBlock(uint8_t* buffer);

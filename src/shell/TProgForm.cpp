@@ -90,8 +90,14 @@ QString TProgForm::FitTitle(const QString& title, const QFontMetrics& metrics, i
     return fitted;
 }
 
+void TProgForm::ShowJobProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) {
+    ShowProgress(status, total, title, mode);
+    AskFirst = true;
+}
+
 void TProgForm::ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) {
     Declined = false;
+    AskFirst = false;
     Mode = mode;
     for (QWidget* w : std::initializer_list<QWidget*>{bCancel, ProgressBar, Label1, Label2, Label3}) w->show();
     if (mode == -2) {
@@ -140,6 +146,14 @@ void TProgForm::bCancelClick() {
         Label2->setText("Cancelling...");
         bCancel->setEnabled(false);
         ConnectCancel();
+        return;
+    }
+    if (AskFirst) {
+        // The transfer goes on while the question is open, and ends only on Yes.
+        if (Prompts().Ask(MsgKind::Warning, "Cancel current operation. Are you sure?", {Answer::Yes, Answer::No}) ==
+                Answer::Yes &&
+            Status)
+            Status->RequestCancel();
         return;
     }
     if (Status) Status->RequestCancel();

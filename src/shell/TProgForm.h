@@ -19,6 +19,7 @@ public:
     explicit TProgForm(QWidget* parent = nullptr);
 
     void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override;
+    void ShowJobProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override;
     void HideProgress() override;
     bool CancelDeclined() const override { return Declined; }
     void ShowBatchPosition(int number, int count) override;
@@ -38,6 +39,7 @@ public:
     int64_t Total = -1;
     bool KeepVisible = false;
     bool Declined = false;
+    bool AskFirst = false;  // the transfer runs on a line thread: Cancel asks, then cancels
     QProgressBar* ProgressBar;
     QLabel *Label1, *Label2, *Label3;
     QLabel* lblBatch;  // "file 3 of 7" while a batch of files runs

@@ -136,7 +136,7 @@ TEST_F(TransferTest, SenderFaults) {
         Sim.SetTransferFaults(c.faults);
         const int code = Upload("BIG.BIN", OnHost("in.bin"));
         EXPECT_EQ(code, c.code) << Link.TransferMessage;
-        EXPECT_EQ(Link.TransferMessage.rfind(c.message, 0), 0u) << Link.TransferMessage;
+        EXPECT_EQ(Link.TransferMessage.Get().rfind(c.message, 0), 0u) << Link.TransferMessage;
         EXPECT_EQ(Link.TransferResult, TConnection::TransferResultText(code));
         if (code == 0) {
             EXPECT_TRUE(SameBytes(ReadAll(OnHost("in.bin")), data));
