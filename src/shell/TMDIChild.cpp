@@ -22,6 +22,7 @@
 #include "connections/SettingsStore.h"
 #include "base/WholeFile.h"
 #include "base/TextUtils.h"
+#include "connections/TConnectionObject.h"
 #include "shell/LayoutRecords.h"
 #include "shell/Workbench.h"
 
@@ -48,7 +49,10 @@ TMDIChild::TMDIChild(int kindTag, QWidget* parent) : QWidget(parent), Tag(kindTa
     resize(250, 171);
 }
 
-TMDIChild::~TMDIChild() = default;
+TMDIChild::~TMDIChild() {
+    // Work still queued or running for this window has nobody to show its result to.
+    if (Connection()) Connection()->CancelJobsOf(this);
+}
 
 void TMDIChild::UseConnection(TConnectionObject* connection) {
     // The new hold comes first: choosing the connection the window already uses must not
@@ -187,7 +191,37 @@ void TMDIChild::OpenFromTarget(TConnectionObject* connection, const std::string&
     UseConnection(connection);
 }
 
+void TMDIChild::FetchFromTarget(TConnectionObject* connection, const std::string& name, int64_t size,
+                                const std::string& copy, std::function<bool(const std::string&)> loaded) {
+    if (!connection) {
+        CloseUnwanted();
+        return;
+    }
+    Fetching = true;
+    auto copied = std::make_shared<bool>(false);
+    connection->RunJob(
+        this, [connection, name, size, copy, copied] { *copied = connection->UploadFile(name, copy, size); },
+        [this, copy, copied, loaded = std::move(loaded)] {
+            Fetching = false;
+            if (!*copied || !loaded(copy)) CloseUnwanted();
+        });
+}
+
+void TMDIChild::CloseUnwanted() {
+    Modified = false;
+    ClosingConfirmed = true;
+    if (QMdiSubWindow* frame = Frame()) frame->close();
+    else close();
+}
+
 bool TMDIChild::CloseQuery() {
+    if (Fetching) {
+        if (Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
+            Answer::Yes)
+            return false;
+        if (Connection()) Connection()->CancelJobsOf(this);
+        return true;  // the copy goes on to its cancel without a window to show it
+    }
     if (!Modified) return true;
     const Answer a = Prompts().Ask(MsgKind::Confirmation,
                                    FormatText("File has been modified. Do you want to save file %s?", FileName),

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "connections/ConnectionUse.h"
@@ -81,6 +82,14 @@ public:
     // other windows open files through these without knowing the window's class.
     virtual void OpenHostFile(const std::string& path) { LoadFromFile(path); }
     virtual void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size);
+    // Copies the target file name into the host file copy on the connection's line thread;
+    // then loaded(copy) runs here. When the copy fails (the transfer has said why) or loaded
+    // returns false, the window closes: no window is left behind. Closing the window
+    // meanwhile asks "Cancel the running operation?".
+    void FetchFromTarget(TConnectionObject* connection, const std::string& name, int64_t size,
+                         const std::string& copy, std::function<bool(const std::string&)> loaded);
+    // A fetch from the target runs.
+    bool IsFetching() const { return Fetching; }
     virtual void SaveToTarget(TConnectionObject*, const std::string&) {}
     virtual void SetCaption();
     virtual bool SaveState(QIODevice& stream);
@@ -113,6 +122,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool Fetching = false;
+    void CloseUnwanted();
     static void FitPanel(QLabel* panel);
     int Tag;
     QStatusBar* Status;

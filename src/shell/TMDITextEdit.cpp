@@ -117,21 +117,15 @@ void TMDITextEdit::ReadContent(QIODevice& in) {
 
 void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) {
     TMDIChild::OpenFromTarget(connection, name, size);
-    const std::string copy = TempCopy();
-    if (connection && connection->UploadFile(name, copy, size)) {
+    FetchFromTarget(connection, name, size, TempCopy(), [this, name](const std::string& copy) {
         LoadFromFile(copy);
         QFile::remove(QString::fromStdString(copy));
         FileName = name;
         Modified = false;
         LastText = RichEdit1->toPlainText();
         SetCaption();
-        return;
-    }
-    // The transfer has said why; no window is left behind.
-    Modified = false;
-    ClosingConfirmed = true;
-    if (QMdiSubWindow* frame = Frame()) frame->close();
-    else close();
+        return true;
+    });
 }
 
 void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {

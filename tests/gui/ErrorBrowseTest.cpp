@@ -168,6 +168,7 @@ TEST(ErrorBrowser, CopiesAndShowsATargetsLog) {
     {
         TErrorBrowse w;
         w.OpenFromTarget(&target, "ERROR.LOG", 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.IsFetching(); }, 10000));
         EXPECT_EQ(w.windowTitle(), "Target: ERROR.LOG");
         ASSERT_EQ(w.Log.Errors.size(), 3u);
         EXPECT_EQ(w.tbErrCode->text(), "-1");

@@ -727,6 +727,7 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     w->TargetListViewDblClick();
     auto* editor = qobject_cast<TMDITextEdit*>(s.Main.ActiveChild());
     ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->IsFetching(); }, 10000));
     EXPECT_EQ(editor->EditorText(), "program text");
     EXPECT_TRUE(editor->OnTarget);
 
@@ -735,6 +736,7 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     w->popTErrBrowserClick();
     auto* browser = qobject_cast<TErrorBrowse*>(s.Main.ActiveChild());
     ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->IsFetching(); }, 10000));
     EXPECT_FALSE(browser->Log.Errors.empty());
 }
 

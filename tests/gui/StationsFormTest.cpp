@@ -584,6 +584,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     TfrmStations* w = s.Open();
     ASSERT_NE(w->Connection(), nullptr);
     w->OpenFromTarget(w->Connection(), "STATIONS.INI", int64_t(std::string(TwoStations).size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsFetching(); }, 10000));
     ASSERT_TRUE(w->FromTarget);
     EXPECT_EQ(w->FileName, "STATIONS.INI");
     EXPECT_TRUE(w->Table.FileMode);
@@ -602,8 +603,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     QPointer<QMdiSubWindow> frame = missing->Frame();
     s.Prompts.Script = {Answer::Abort};
     missing->OpenFromTarget(missing->Connection(), "NOSUCH.INI", 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 10000));
 }
 
 // Leaving a box without typing in it changes nothing: an untaught value shown as "N/A" stays

@@ -178,6 +178,7 @@ TEST(TextEditor, TargetFilesComeAndGo) {
 
     TMDITextEdit* e = s.NewEditor();
     e->OpenFromTarget(&target, "CONFIG.SYS", 11);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsFetching(); }, 10000));
     EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=20\n");  // the padding's end marks are cut
     EXPECT_EQ(e->windowTitle(), "Editor: CONFIG.SYS");
     EXPECT_TRUE(e->OnTarget);
@@ -194,8 +195,28 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     ASSERT_EQ(s.Main.Children().size(), before + 1);
     s.Prompts.Script = {Answer::Abort};
     missing->OpenFromTarget(&target, "NOSUCH.TXT", 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(s.Main.Children().size(), before);  // no window left behind
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Main.Children().size() == before; }, 10000));  // no window left behind
+}
+
+// A file is fetched from the target while the window stays live: closing the window
+// meanwhile asks, cancels the copy and closes at once; nothing is left half-copied.
+TEST(TextEditor, ClosingWhileTheFileIsFetchedCancelsTheCopy) {
+    EditorShell s;
+    ConfigOnTarget on("FILES=20\r\n");
+    TConnectionObject target("robot");
+    target.ConnectionString = ConnectionTo(on.Sim);
+    ASSERT_NE(target.Open(), nullptr);
+    const size_t before = s.Main.Children().size();
+    TMDITextEdit* e = s.NewEditor();
+    e->OpenFromTarget(&target, "CONFIG.SYS", 10);
+    EXPECT_TRUE(e->IsFetching());
+    s.Prompts.Script = {Answer::Yes};
+    e->Frame()->close();
+    ASSERT_FALSE(s.Prompts.Questions.empty());
+    EXPECT_EQ(s.Prompts.Questions.back(), "Cancel the running operation?");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Main.Children().size() == before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.JobsPending() == 0; }, 10000));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(TMDITextEdit::TempCopy())));
 }
 
 TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
@@ -209,6 +230,7 @@ TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     const std::weak_ptr<TConnectionObject> watched = target->weak_from_this();
     TMDITextEdit* e = s.NewEditor();
     e->OpenFromTarget(target, "CONFIG.SYS", 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsFetching(); }, 10000));
     ASSERT_EQ(e->Connection(), target);
     EXPECT_EQ(target->Users(), 2);
 
@@ -243,6 +265,7 @@ TEST(TextEditor, AFailedSaveKeepsTheEdits) {
     ASSERT_NE(target.Open(), nullptr);
     TMDITextEdit* e = s.NewEditor();
     e->OpenFromTarget(&target, "CONFIG.SYS", 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsFetching(); }, 10000));
     e->RichEdit1->setPlainText("FILES=40");
 
     // The target stops answering: the save says so, and the window keeps the edits marked.

@@ -179,15 +179,12 @@ void TErrorBrowse::LoadString(const std::string& text, const std::string& title)
 
 void TErrorBrowse::OpenFromTarget(TConnectionObject* connection, const std::string& targetName, int64_t size) {
     TMDIChild::OpenFromTarget(connection, targetName, size);
-    const std::string copy = TempDir() + "~upload.log";
-    if (connection && connection->UploadFile(targetName, copy, size)) {
+    FetchFromTarget(connection, targetName, size, TempDir() + "~upload.log", [this, targetName](const std::string& copy) {
         Load(copy);
-    } else if (QMdiSubWindow* frame = Frame()) {
-        ClosingConfirmed = true;
-        frame->close();
-        return;
-    }
-    setWindowTitle("Target: " + QString::fromLocal8Bit(targetName.c_str()));
+        Modified = false;
+        setWindowTitle("Target: " + QString::fromLocal8Bit(targetName.c_str()));
+        return true;
+    });
 }
 
 void TErrorBrowse::FindErrors() {

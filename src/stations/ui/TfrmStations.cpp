@@ -1255,21 +1255,14 @@ void TfrmStations::OpenFromTarget(TConnectionObject* connection, const std::stri
                               int64_t size) {
     TMDIChild::OpenFromTarget(connection, name, size);
     BindRobot();
-    const std::string copy = TempDir() + "~upload.ini";
-    if (connection && connection->UploadFile(name, copy, size) && LoadFile(copy)) {
+    FetchFromTarget(connection, name, size, TempDir() + "~upload.ini", [this, name](const std::string& copy) {
+        if (!LoadFile(copy)) return false;
         FileName = name;
         Modified = false;
         SetCaption();
         FromTarget = true;
-        return;
-    }
-    // The transfer has said why; no window is left behind.
-    Modified = false;
-    ClosingConfirmed = true;
-    if (QMdiSubWindow* frame = Frame())
-        frame->close();
-    else
-        close();
+        return true;
+    });
 }
 
 bool TfrmStations::DownloadData(TConnectionObject* connection, const std::string& name) {
