@@ -47,9 +47,9 @@ TLineThread& TConnectionObject::LineThread() {
     return *Line;
 }
 
-void TConnectionObject::AwaitTerminalIdle() {
+void TConnectionObject::AwaitTerminalIdle(const std::atomic<bool>& cancelled) {
     const int start = ElapsedMs(0);
-    while (Busy && ElapsedMs(start) <= LockTimeoutMs && !CancelledJob) SleepMs(5);
+    while (Busy && ElapsedMs(start) <= LockTimeoutMs && !cancelled) SleepMs(5);
 }
 
 void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std::function<void()> done) {
@@ -64,7 +64,7 @@ void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std
     LineThread().Post([this, work = std::move(work), done = std::move(done), receiver, ticket]() mutable {
         RunningOwner = ticket->Owner;
         if (!ticket->Cancelled) {
-            AwaitTerminalIdle();
+            AwaitTerminalIdle(ticket->Cancelled);
             std::lock_guard<std::recursive_mutex> use(LinkUse);
             JobActive = true;
             if (Link) {

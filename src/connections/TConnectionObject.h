@@ -319,8 +319,9 @@ private:
     std::mutex TicketsLock;
     std::vector<std::shared_ptr<JobTicket>> Tickets;
     std::atomic<const QObject*> RunningOwner{nullptr};
-    // The line thread waits for a terminal command's prompt before its job takes the line.
-    void AwaitTerminalIdle();
+    // The line thread waits for a terminal command's prompt before its job takes the line,
+    // unless the job is cancelled meanwhile.
+    void AwaitTerminalIdle(const std::atomic<bool>& cancelled);
     QPointer<QObject> TerminalForm;
     std::string LostDevice;  // the device that went away, watched until it is back
     bool PollHasWork();
