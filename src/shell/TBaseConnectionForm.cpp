@@ -102,17 +102,20 @@ void TBaseConnectionForm::CancelLineWork() {
 }
 
 bool TBaseConnectionForm::CloseQuery() {
-    if (LineJobs > 0) {
+    if (AskingJobs > 0) {
         // Cancelled already: the window closes as soon as the work has ended.
-        if (!CloseWhenIdle &&
-            (AskingJobs == 0 || Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?",
-                                              {Answer::Yes, Answer::No}) == Answer::Yes)) {
+        if (!CloseWhenIdle && Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?",
+                                            {Answer::Yes, Answer::No}) == Answer::Yes) {
             CloseWhenIdle = true;
             CancelLineWork();
         }
         return false;
     }
-    return TMDIChild::CloseQuery();
+    if (!TMDIChild::CloseQuery()) return false;
+    // Work that only looks ends with the window, which goes at once (the main window's exit
+    // too): what is left of it is waited for when the window is deleted.
+    if (LineJobs > 0) CancelLineWork();
+    return true;
 }
 
 void TBaseConnectionForm::EndLineWork() {

@@ -36,8 +36,8 @@ public:
     bool IsLineRunning() const { return LineJobs > 0; }
 
     // While work of this window runs on the line the window stays: the close asks "Cancel
-    // the running operation?" (not for work that is only looking) and, on Yes, cancels it
-    // and closes once it has ended.
+    // the running operation?" and, on Yes, cancels it and closes once it has ended. Work
+    // that is only looking is cancelled without a question, and the window goes at once.
     bool CloseQuery() override;
 
 protected:
