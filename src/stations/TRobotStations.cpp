@@ -404,6 +404,17 @@ bool TRobotStations::SaveTable() {
     return stored;
 }
 
+int TRobotStations::ListChosenRobot() {
+    TConnectionObject& c = X.Connection();
+    for (int i = 0; i < 2 && !c.JobCancelled(); ++i) {
+        c.DiscardInput();
+        for (int waited = 0; waited < 500 && !c.JobCancelled(); waited += 10) SleepMs(10);
+    }
+    c.DiscardInput();
+    TakeRobot();
+    return ReadAllStations(true);
+}
+
 int TRobotStations::Reload() {
     Operation op(*this);
     X.StationActionLong("", 0, std::max(1, T.StationCount) * 2000);

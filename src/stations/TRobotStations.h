@@ -40,6 +40,10 @@ public:
     // Reads the table; returns the current station's position in the station list, or -1.
     // Whether the robot has station sets is asked every time.
     int ReadAllStations(bool lazy);
+    // The robot was just chosen: what its controller said by itself before is dropped (it is
+    // no reply), then the robot is taken and its stations are listed lazily. Returns as
+    // ReadAllStations; a cancel of the job ends the pauses.
+    int ListChosenRobot();
     // Reads one station; false when the read was cut short (Failure() says why).
     bool ReadStation(char letter, int set, TStationRecord& record);
     // Reads one station again with its slot count: what the editor's Revert shows.

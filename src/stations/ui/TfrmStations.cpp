@@ -670,17 +670,7 @@ void TfrmStations::ConnectionChanged() {
     RelayoutPending = true;
     auto position = std::make_shared<int>(-1);
     RunWithRobot(
-        [position](TRobotStations& robot) {
-            // What the controller said by itself before it was chosen is not a reply.
-            TConnectionObject& c = robot.Exchange().Connection();
-            for (int i = 0; i < 2 && !c.JobCancelled(); ++i) {
-                c.DiscardInput();
-                for (int waited = 0; waited < 500 && !c.JobCancelled(); waited += 10) SleepMs(10);
-            }
-            c.DiscardInput();
-            robot.TakeRobot();
-            *position = robot.ReadAllStations(true);
-        },
+        [position](TRobotStations& robot) { *position = robot.ListChosenRobot(); },
         [this, position] {
             ShowList(*position);
             SayFailure("The stations were not read in full");
