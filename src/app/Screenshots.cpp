@@ -177,7 +177,10 @@ int main(int argc, char** argv) {
 
         // The robot's stations after "Read stations from robot".
         auto* stations = static_cast<TfrmStations*>(main.NewChild(ktStations));
+        const auto settled = [stations] { return QTest::qWaitFor([stations] { return !stations->IsLineRunning(); }, 30000); };
+        ok &= settled();  // the robot's stations are listed
         stations->btnLoadStations->click();
+        ok &= settled();
         ok &= Save(*stations->Frame(), folder, "stations.png");
         stations->Frame()->close();
 
