@@ -622,13 +622,6 @@ bool TConnectionObject::SendAtOnce(const std::string& command) {
     return true;
 }
 
-void TConnectionObject::SendRaw(const std::string& text) {
-    if (!Link) return;
-    Lock lock(*this);
-    const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
-    if (lock && use.owns_lock() && Link) Link->WriteString(text);
-}
-
 void TConnectionObject::SendNow(const std::string& text) {
     if (IsOpen()) Link->WriteString(text);
 }

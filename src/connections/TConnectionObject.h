@@ -138,7 +138,6 @@ public:
     int QueryValue(const std::string& name, bool asHex);
     std::string QueryText(const std::string& command);
     int QueryValues(const std::string& command, bool asHex, int lastIndex, std::vector<int>& values);
-    void SendRaw(const std::string& text);
     // The stop command of this kind of target (".sto" below KORVEXIA, else "STP_"), with
     // its reply awaited.
     ExecReply Stop();

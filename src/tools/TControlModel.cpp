@@ -169,11 +169,6 @@ void TControlModel::HaltIfJogging(TConnectionObject& c, int axis) {
     if (axis >= 0 && axis < int(Axes.size()) && MayJog(c, axis)) c.Execute(HaltCommand(Axes[size_t(axis)].Name), 0);
 }
 
-bool TControlModel::IsJogging(int axis) const {
-    const std::lock_guard<std::mutex> hold(Jogs->Lock);
-    return Jogs->Jogging.count(axis) > 0;
-}
-
 bool TControlModel::AnyJogging() const {
     const std::lock_guard<std::mutex> hold(Jogs->Lock);
     return !Jogs->Jogging.empty() || !Jogs->Held.empty();

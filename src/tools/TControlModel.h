@@ -82,7 +82,6 @@ public:
     // Halts the axis when its status says it may jog (and so may be jogging).
     void HaltIfJogging(TConnectionObject& c, int axis);
     static std::string HaltCommand(const std::string& axisName) { return ".hal " + axisName + "\r"; }
-    bool IsJogging(int axis) const;
     // A jog runs or waits to start (its button or key is down).
     bool AnyJogging() const;
 
