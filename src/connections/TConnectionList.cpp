@@ -8,7 +8,6 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "base/TextUtils.h"
-#include "base/Timing.h"
 
 namespace orbiqa {
 
@@ -72,7 +71,7 @@ bool TConnectionList::RefreshConnections() {
             const bool wasOpen = object->IsOpen();
             object->Close();
             object->ConnectionString = value;
-            if (wasOpen) object->Open();
+            if (wasOpen) object->Connect(nullptr);
             return true;
         }
     }
@@ -116,16 +115,16 @@ void FreeConnectionList() { g_list.reset(); }
 
 // --- Windows --------------------------------------------------------------------------------
 
-void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const QObject* window) {
+void BindConnection(TConnectionList& list, int index, ConnectionUse& use, QObject* window,
+                    std::function<void(const ConnectReport&)> done) {
     if (index < 0 || index >= list.Count()) return;
-    WaitScope wait;
-    PumpMessages();
     if (use) use->DetachTerminal(window);
     use.Reset();  // closes it when this was its last user, even to bind it again (reconnect)
     use = ConnectionUse(list.Object(index));
     // Open, identify and ping, with the connecting display and its Cancel; a failure says
     // what was tried.
-    if (use) use->Connect();
+    if (use) use->Connect(window, std::move(done));
+    else if (done) done(ConnectReport{});
 }
 
 }  // namespace orbiqa

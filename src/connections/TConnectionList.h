@@ -5,6 +5,7 @@
 // holding a freed object.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace orbiqa {
 
 class ConnectionUse;
 class TConnectionObject;
+struct ConnectReport;
 
 class TConnectionList {
 public:
@@ -59,8 +61,11 @@ void FreeConnectionList();
 
 // Moves a window's hold to the connection of list entry index ("[none]" holds none): the
 // previous connection stops streaming to window and closes when window was its last user;
-// the new one is opened, which identifies the target, and pinged (TConnectionObject::Connect:
-// the connecting display shows meanwhile, and a failure is told).
-void BindConnection(TConnectionList& list, int index, ConnectionUse& use, const QObject* window);
+// the new one is opened, which identifies the target, and pinged by a job on its line thread
+// (TConnectionObject::Connect: the connecting display shows meanwhile, and a failure is
+// told). done runs on the window thread when that has ended, unless window went meanwhile;
+// at once for "[none]".
+void BindConnection(TConnectionList& list, int index, ConnectionUse& use, QObject* window,
+                    std::function<void(const ConnectReport&)> done = {});
 
 }  // namespace orbiqa

@@ -35,7 +35,8 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
 }
 
 TConnectionObject::~TConnectionObject() {
-    Connecting = false;
+    // A connect whose end this object will not see any more takes its display with it.
+    if (ConnectsShown > 0) Progress().HideConnecting();
     Close();
     Line.reset();  // the thread ends before the members its jobs used
 }
@@ -53,14 +54,19 @@ void TConnectionObject::AwaitTerminalIdle(const std::atomic<bool>& cancelled) {
 }
 
 void TConnectionObject::RunJob(QObject* context, std::function<void()> work, std::function<void()> done) {
+    PostJob(context, context, std::move(work), std::move(done));
+}
+
+void TConnectionObject::PostJob(const QObject* owner, QObject* receiverObject, std::function<void()> work,
+                                std::function<void()> done) {
     ++PendingJobs;
     auto ticket = std::make_shared<JobTicket>();
-    ticket->Owner = context;
+    ticket->Owner = owner;
     {
         const std::lock_guard<std::mutex> hold(TicketsLock);
         Tickets.push_back(ticket);
     }
-    QPointer<QObject> receiver(context);
+    QPointer<QObject> receiver(receiverObject);
     LineThread().Post([this, work = std::move(work), done = std::move(done), receiver, ticket]() mutable {
         RunningOwner = ticket->Owner;
         if (!ticket->Cancelled) {
@@ -138,7 +144,7 @@ void TConnectionObject::SetBusy(bool busy) {
 void TConnectionObject::ApplyPrompts() {
     if (GlobalFlags().CheckPrompts) {
         if (Connecting) ConnectSent.insert(ConnectSent.end(), {"CR", "CR", "aaaaa", "aaaaa"});
-        Link->DetectPrompts(1000, Connecting);
+        Link->DetectPrompts(1000, false);
     } else {
         Link->Prompt = "\r\n>";
         Link->ErrorPrompt = "\r\n?";
@@ -239,13 +245,6 @@ void TConnectionObject::WatchForDeviceReturn() {
 }
 
 void TConnectionObject::Close() {
-    if (Connecting) {
-        // A wait of the connecting code still reads from the link: the port closes now, which
-        // ends that wait, and the link goes when connecting ends.
-        ConnectCancelled = true;
-        if (Link) Link->Close();
-        return;
-    }
     PollTimer.stop();
     TerminalForm = nullptr;
     LostDevice.clear();
@@ -301,35 +300,21 @@ ConnectReport TConnectionObject::DescribeTarget() const {
     return r;
 }
 
-ConnectReport TConnectionObject::Connect(bool report) {
-    ConnectReport r = DescribeTarget();
-    if (Connecting) return r;  // already under way (asked again from an event meanwhile)
-    QPointer<TConnectionObject> self(this);
+ConnectReport TConnectionObject::ConnectHere(ConnectReport r) {
     Connecting = true;
-    ConnectCancelled = false;
     ConnectSent.clear();
-    const bool pollWas = PollEnabled;
-    PollEnabled = false;  // the poll must not take the replies of identification
-    Progress().ShowConnecting(r.ConnectingText(), [self] {
-        if (!self) return;
-        // Closing the port ends the wait under way at once; what follows finds no link.
-        self->ConnectCancelled = true;
-        if (self->Link) self->Link->Close();
-    });
     std::string why;
     bool answered = false;
     if (OpenLinkQuietly(why)) {
         r.Opened = true;
         if (TargetKind != tkKorvexia) Identify();
         // A target silent to identification's first CR is pinged with the short allowance.
-        if (self) answered = Ping(LastIdentifySilent ? QuietAllowance : 500) || TargetKind != tkNone;
+        if (!(OnLineThread() && CancelledJob))
+            answered = Ping(LastIdentifySilent ? QuietAllowance : 500) || TargetKind != tkNone;
     }
-    Progress().HideConnecting();
-    if (!self) return r;
     Connecting = false;
-    PollEnabled = pollWas;
-    r.Sent = ConnectSent;
-    r.Cancelled = ConnectCancelled;
+    r.Sent = std::move(ConnectSent);
+    r.Cancelled = OnLineThread() && CancelledJob;
     r.Answered = answered && !r.Cancelled;
     r.OpenError = LastOpenError;
     if (!r.Opened) {
@@ -337,13 +322,39 @@ ConnectReport TConnectionObject::Connect(bool report) {
         r.OpenFailure = why.empty() ? LastOpenError : why;
         if (!why.empty() && !LastOpenError.empty() && LastOpenError != why) r.OpenFailure += "\r\n" + LastOpenError;
     }
-    if (r.Cancelled) {
-        Close();
-        NoReply = true;
-    }
-    const std::string failure = r.FailureText();
-    if (report && !failure.empty()) Prompts().Message(r.Cancelled ? MsgKind::Information : MsgKind::Error, failure);
     return r;
+}
+
+void TConnectionObject::Connect(QObject* context, std::function<void(const ConnectReport&)> done, bool report) {
+    const ConnectReport target = DescribeTarget();
+    // Only the display's Cancel is reported: a connect that ends because its window let go
+    // of the connection (or went) says nothing.
+    auto pressed = std::make_shared<bool>(false);
+    QPointer<TConnectionObject> self(this);
+    const QObject* owner = context ? context : this;
+    ++ConnectsShown;
+    Progress().ShowConnecting(target.ConnectingText(), [self, owner, pressed] {
+        if (!self) return;
+        *pressed = true;
+        self->CancelJobsOf(owner);
+    });
+    auto result = std::make_shared<ConnectReport>(target);
+    QPointer<QObject> window(context);
+    PostJob(
+        owner, this, [this, result] { *result = ConnectHere(*result); },
+        [this, result, pressed, window, done = std::move(done), report, hasWindow = context != nullptr] {
+            --ConnectsShown;
+            Progress().HideConnecting();
+            ConnectReport& r = *result;
+            if (r.Cancelled) {
+                Close();
+                NoReply = true;
+            }
+            const std::string failure = r.FailureText();
+            if (report && !failure.empty() && (!r.Cancelled || *pressed))
+                Prompts().Message(r.Cancelled ? MsgKind::Information : MsgKind::Error, failure);
+            if (done && (window || !hasWindow)) done(r);
+        });
 }
 
 void TConnectionObject::SetKind(uint8_t kind) {
@@ -367,8 +378,12 @@ int TConnectionObject::Identify() {
     // or not at this rate: the questions after it wait a shorter time. A target that answers
     // gets every question with the full allowance, as always.
     LastIdentifySilent = Execute("\r", 0).PromptSeen.empty();
+    // A cancel (the connecting display's) asks nothing more.
+    const auto cancelled = [this] { return OnLineThread() && CancelledJob; };
+    if (cancelled()) return TargetKind;
     const int allowance = LastIdentifySilent ? QuietAllowance : 0;
     const std::string b = Execute("\r", allowance).Body;
+    if (cancelled()) return TargetKind;
     std::string v = Execute(".ver\r", allowance).Body;
     NoReply = false;
     if (UpperCase(v).rfind(".VER", 0) == 0) Link->EchoOn = true;
@@ -473,9 +488,6 @@ void TConnectionObject::AnalyseAxes() {
 bool TConnectionObject::Acquire() {
     // The job running on the line thread has the line to itself.
     if (OnLineThread()) return true;
-    // While connecting, events run inside the connection's own waits: a command from one of
-    // them would wait for a lock that is given back only after it returns.
-    if (Connecting && Busy) return false;
     const int start = ElapsedMs(0);
     QPointer<TConnectionObject> self(this);
     // A command of a window that still talks to the target itself waits for the job as for
@@ -517,10 +529,8 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     } restore{Exchanging, wasExchanging};
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
-    // Connecting lets events run, so that its window can be seen and cancelled.
-    const bool pump = Connecting || pumpMessages;
-    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, pump)
-                                       : Link->ReadReply(charCount, pump);
+    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, pumpMessages)
+                                       : Link->ReadReply(charCount, pumpMessages);
     if (reply.empty()) {
         if (!expected && command != ".\r") NoReply = true;
     } else {

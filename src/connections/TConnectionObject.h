@@ -112,10 +112,15 @@ public:
     // A bare CR; true when a prompt came back within a reply of charCount characters' time.
     bool Ping(int charCount = 500);
     // Opens (or reuses) the link, identifies the target and pings it, as a window's binding
-    // does, while the progress display shows "Connecting to ..." with Cancel (events run
-    // meanwhile). Cancel closes the link at once. With report, a failure or a cancel is told
-    // through the prompts, saying what was tried; the report says it in any case.
-    ConnectReport Connect(bool report = true);
+    // does: a job on the line thread, while the progress display shows "Connecting to ..."
+    // with Cancel, which ends the job at its next wait and closes the link. done gets the
+    // report on the window thread, unless context went meanwhile; closing context's jobs
+    // cancels the connect too. With report, a failure or a Cancel pressed is told through
+    // the prompts, saying what was tried; the report says it in any case.
+    void Connect(QObject* context, std::function<void(const ConnectReport&)> done = {}, bool report = true);
+    // The same work on the caller's thread, nothing shown and nothing told: the job's, the
+    // command-line tool's. r says where (DescribeTarget); the result adds what happened.
+    ConnectReport ConnectHere(ConnectReport r);
     // The name of a TargetKind ("KORVEXIA", "FRAMEWORK", ...).
     static std::string KindName(int kind);
     // The port, device and rate of ConnectionString, nothing tried yet.
@@ -294,11 +299,13 @@ private:
     // The link opened with its prompts; nullptr with why set to the message when it cannot be.
     TConnection* OpenLinkQuietly(std::string& why);
     std::string LastOpenError;  // the link's reason of the last failed open
-    // While Connect runs: waits let events run, what is sent is noted, and a command that
-    // finds the lock taken (from an event meanwhile) gets no reply instead of waiting.
+    // While ConnectHere runs (on one thread): what is sent is noted.
     bool Connecting = false;
-    bool ConnectCancelled = false;
     std::vector<std::string> ConnectSent;
+    // Connects whose display is shown (window thread).
+    int ConnectsShown = 0;
+    // RunJob with the job's owner (whose cancel ends it) apart from the receiver of done.
+    void PostJob(const QObject* owner, QObject* receiver, std::function<void()> work, std::function<void()> done);
     std::atomic<bool> Busy{false};
     int UserCount = 0;
     // The line thread, from the first job or watch on; ends before the link does.

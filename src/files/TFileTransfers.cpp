@@ -60,17 +60,6 @@ public:
 };
 
 // The poll timer rests while the target settles and is listed.
-class PollPause {
-public:
-    explicit PollPause(TConnectionObject& c) : C(c) { C.PollTimer.stop(); }
-    ~PollPause() { C.PollTimer.start(); }
-    PollPause(const PollPause&) = delete;
-    PollPause& operator=(const PollPause&) = delete;
-
-private:
-    TConnectionObject& C;
-};
-
 std::string Joined(const std::vector<std::string>& names) {
     if (names.empty()) return "none";
     std::string text;
@@ -135,7 +124,6 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
             return out;
         }
         out.Done.push_back(items[i].Name);
-        PumpMessages();
     }
     return out;
 }
@@ -199,15 +187,13 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
             }
             out.Done.push_back(sentAs == names[i] ? names[i] : names[i] + " as " + sentAs);
             onTarget.push_back(sentAs);
-            PumpMessages();
         }
     }
     if (out.Stopped && hostPaths.size() > 1)
         Prompts().Message(MsgKind::Information, "Sending stopped.\r\n" + Summary(out));
     rate.Restore();
     if (C.Link) {
-        PollPause pause(C);
-        Delay(SettleMs);
+        SleepMs(SettleMs);
         out.Listing = C.ListTargetDir();
         out.Listed = true;
     }

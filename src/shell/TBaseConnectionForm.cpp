@@ -50,19 +50,36 @@ void TBaseConnectionForm::FormShow() {
     FillConnections();
     const std::string preferred = Settings() ? Preferences::Load(*Settings()).DefaultConnection : "";
     cbConnections->setCurrentIndex(cbConnections->findText(QString::fromStdString(preferred)));
+    FallBackIfSilent = true;
     ConnectionChanged();
-    if (!Connection() || Connection()->NoReply) {
-        cbConnections->setCurrentIndex(0);
-        ConnectionChanged();
-    }
 }
 
 void TBaseConnectionForm::cbConnectionsChange() { ConnectionChanged(); }
 
 void TBaseConnectionForm::ConnectionChanged() {
-    if (TConnectionList* list = ConnectionList()) BindConnection(*list, cbConnections->currentIndex(), ConnectionHold(), this);
+    const int binding = ++Bindings;
+    ConnectPending = true;
+    auto connected = [this, binding](const ConnectReport&) {
+        if (binding != Bindings) return;  // a later binding took its place
+        ConnectPending = false;
+        SetCaption();
+        // A window opened on a default connection that does not answer lets go of it.
+        if (std::exchange(FallBackIfSilent, false) && cbConnections->currentIndex() != 0 &&
+            (!Connection() || Connection()->NoReply)) {
+            cbConnections->setCurrentIndex(0);
+            cbConnectionsChange();
+            return;
+        }
+        Connected();
+    };
+    TConnectionList* list = ConnectionList();
+    const int index = cbConnections->currentIndex();
+    if (list && index >= 0 && index < list->Count()) BindConnection(*list, index, ConnectionHold(), this, connected);
+    else connected(ConnectReport{});
     SetCaption();
 }
+
+void TBaseConnectionForm::Connected() {}
 
 void TBaseConnectionForm::ReloadConnections() {
     QString name = cbConnections->currentText();

@@ -22,7 +22,12 @@ public:
     // Fills the box, picks the default connection and binds it; falls back to "[none]" when
     // the target does not answer.
     virtual void FormShow();
+    // Binds the connection chosen in the box: a job on its line thread opens and identifies
+    // it, and Connected follows when that has ended. Work a window starts meanwhile on the
+    // connection runs after it.
     virtual void ConnectionChanged();
+    // The binding started last has not ended yet.
+    bool IsConnecting() const { return ConnectPending; }
     void ReloadConnections();
     void FillConnections();
 
@@ -59,9 +64,17 @@ protected:
 
     // The box's selection handler; the terminal replaces it.
     virtual void cbConnectionsChange();
+    // The binding of ConnectionChanged has ended: the connection is identified, silent, not
+    // open, or none ("[none]"). The caption is set already.
+    virtual void Connected();
+    // The next binding's connection is let go for "[none]" (through cbConnectionsChange) when
+    // it does not answer: a window opened on the default connection.
+    bool FallBackIfSilent = false;
 
 private:
     bool Filling = false;
+    int Bindings = 0;
+    bool ConnectPending = false;
     int LineJobs = 0;
     int AskingJobs = 0;  // of LineJobs, those a close asks about
     bool CloseWhenIdle = false;

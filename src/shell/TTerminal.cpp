@@ -201,9 +201,12 @@ TTerminal::TTerminal(QWidget* parent) : TBaseConnectionForm(ktTerminal, parent) 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(redTermWin);
     resize(480, 309);
+    LineTimer.setInterval(10);
+    connect(&LineTimer, &QTimer::timeout, this, &TTerminal::LineTick);
 }
 
 TTerminal::~TTerminal() {
+    if (SendingFile) Progress().HideProgress();
     if (Logging) StopLog();
 }
 
@@ -220,11 +223,8 @@ void TTerminal::SetCaption() {
 void TTerminal::FormShow() {
     FillConnections();
     cbConnections->setCurrentIndex(0);
+    FallBackIfSilent = true;
     SelectConnectionByName(Settings() ? Preferences::Load(*Settings()).DefaultConnection : "");
-    if (Connection() && Connection()->NoReply) {
-        cbConnections->setCurrentIndex(0);
-        cbConnectionsChange();
-    }
 }
 
 void TTerminal::SelectConnectionByName(const std::string& name) {
@@ -249,20 +249,23 @@ void TTerminal::FollowConnection() {
 }
 
 void TTerminal::cbConnectionsChange() {
+    GreetWhenConnected = true;
     ConnectionChanged();
-    TConnectionObject* c = Connection();
-    if (c) {
-        if (c->IsOpen()) {
-            // The target answers a bare CR with its prompt, which streams into the pane.
-            c->DiscardInput();
-            c->TerminalSend(this, "\r");
-        } else {
-            // The window follows "[none]" in everything: caption, commands and connection.
-            cbConnections->setCurrentIndex(0);
-            ConnectionChanged();
-        }
-    }
     redTermWin->setFocus();
+}
+
+void TTerminal::Connected() {
+    TConnectionObject* c = Connection();
+    if (!std::exchange(GreetWhenConnected, false) || !c) return;
+    if (c->IsOpen()) {
+        // The target answers a bare CR with its prompt, which streams into the pane.
+        c->DiscardInput();
+        c->TerminalSend(this, "\r");
+    } else {
+        // The window follows "[none]" in everything: caption, commands and connection.
+        cbConnections->setCurrentIndex(0);
+        ConnectionChanged();
+    }
 }
 
 QString TTerminal::LastLine() const { return redTermWin->document()->lastBlock().text(); }
@@ -291,7 +294,6 @@ void TTerminal::PlaceCaret() {
 }
 
 void TTerminal::UpdateCaretPosition() {
-    PumpMessages();
     const QTextCursor c = redTermWin->textCursor();
     CaretLine = c.blockNumber();
     CaretColumn = c.positionInBlock();
@@ -438,31 +440,50 @@ void TTerminal::Transmit(const std::string& text) {
 void TTerminal::PasteCommands(const QString& text) {
     // Each complete line goes out as a command of its own once the one before has its
     // prompt, as if it were typed; the last piece stays as the command being typed.
-    QPointer<TTerminal> self(this);
-    const QStringList pieces = text.split(QRegularExpression("\r\n|\r|\n"));
+    if (LineStep) return;  // a paste or a file is going out already
+    auto pieces = std::make_shared<QStringList>(text.split(QRegularExpression("\r\n|\r|\n")));
     // A stop sent to the target meanwhile (F9, the Stop button, from any window) ends the
     // list: the robot must not move again on the next line.
-    TConnectionObject* c = Connection();
+    QPointer<TConnectionObject> c = Connection();
     const int stops = c ? c->Stops() : 0;
-    const qsizetype commands = pieces.size() - 1;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        while (self && (Busy() || SendingFile)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        if (!self) return;
+    auto next = std::make_shared<qsizetype>(0);
+    RunLineByLine([this, pieces, next, c, stops] {
+        const qsizetype i = (*next)++;
+        const qsizetype commands = pieces->size() - 1;
         if (i < commands && c && Connection() == c && c->Stops() != stops) {
             AppendToPane("\r\n*** Stop: the pasted commands ended before line " + std::to_string(i + 1) + " of " +
                              std::to_string(commands) + ". ***\r\n",
                          false);
-            return;
+            return false;
         }
-        const QString command = edtSavedCmd->text() + pieces[i];
+        const QString command = edtSavedCmd->text() + (*pieces)[i];
         edtSavedCmd->setText(command);
         CommandCaret = int(command.size());
         ShowCommand();
-        if (i + 1 < pieces.size()) {
-            edtSavedCmd->clear();
-            CommandCaret = 0;
-            SendCommand(command.toLatin1().toStdString());
-        }
+        if (i >= commands) return false;
+        edtSavedCmd->clear();
+        CommandCaret = 0;
+        SendCommand(command.toLatin1().toStdString());
+        return true;
+    });
+}
+
+void TTerminal::RunLineByLine(std::function<bool()> step) {
+    LineStep = std::move(step);
+    LineTick();
+    if (LineStep) LineTimer.start();
+}
+
+void TTerminal::LineTick() {
+    // The command on its way waits for its prompt (or its time-out) first; a step that asks
+    // a question is not stepped again from inside its box.
+    if (!LineStep || InLineStep || (Busy() && Connection() && Connection()->IsOpen())) return;
+    InLineStep = true;
+    const bool more = LineStep();
+    InLineStep = false;
+    if (!more) {
+        LineStep = nullptr;
+        LineTimer.stop();
     }
 }
 
@@ -582,54 +603,58 @@ TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
         return SendResult::Done;
     }
 
-    QPointer<TTerminal> self(this);
+    if (LineStep) return SendResult::Cancelled;  // a paste is going out
+    const int count = int(lines.size());
     SendingFile = true;
     CancelSend = false;
-    SendFileStatus status(CancelSend);
-    status.Line = 1;
-    status.Lines = int(lines.size());
+    auto status = std::make_shared<SendFileStatus>(CancelSend);
+    status->Line = 1;
+    status->Lines = count;
     const std::string title = "Sending [" + QFileInfo(path).fileName().toStdString() + "]";
-    IProgress& progress = Progress();
-    progress.ShowProgress(status, total, title, 0);
-    // However it ends (the window may even be closed meanwhile), the progress goes away.
-    struct Finish {
-        IProgress& Shown;
-        QPointer<TTerminal> Window;
-        ~Finish() {
-            Shown.HideProgress();
-            if (Window) Window->SendingFile = false;
-        }
-    } finish{progress, self};
+    Progress().ShowProgress(*status, total, title, 0);
     auto connected = [this] { return Connection() && Connection()->IsOpen(); };
-    // Waits until the command on its way has its prompt (or its time-out); false when the
-    // window went away meanwhile.
-    auto waitForPrompt = [&] {
-        while (self && Busy() && connected()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return bool(self);
+    auto finish = [this, status](SendResult result) {
+        Progress().HideProgress();
+        SendingFile = false;
+        LastSendResult = result;
+        return false;
     };
-    auto lost = [&](size_t line) {
-        Prompts().Message(MsgKind::Error, "The connection to the target was lost: sending " + where + " stopped at line " +
-                                              std::to_string(line + 1) + " of " + std::to_string(lines.size()) + ".");
-        return SendResult::Lost;
-    };
-    if (!waitForPrompt()) return SendResult::Cancelled;  // a command typed before
-    for (size_t i = 0; i < lines.size(); ++i) {
-        status.Line = int(i + 1);
-        QCoreApplication::processEvents();  // Cancel may be pressed between two lines
-        if (!self) return SendResult::Cancelled;
+    auto next = std::make_shared<size_t>(0);
+    auto waiting = std::make_shared<bool>(false);
+    RunLineByLine([=, this, lines = std::move(lines)] {
+        size_t& i = *next;
+        if (std::exchange(*waiting, false)) {
+            // The line before has its prompt, or its time-out.
+            status->Sent += int64_t(lines[i].size()) + 1;
+            if (!connected()) return finish(Lost(where, i, count));
+            if (!ReplyComplete) {
+                Prompts().Message(MsgKind::Error, "No reply to line " + std::to_string(i + 1) + " of " +
+                                                      std::to_string(count) + " (" + lines[i] + "): sending " + where +
+                                                      " stopped.");
+                return finish(SendResult::NoReply);
+            }
+            if (ReplyRejected && i + 1 < lines.size() &&
+                Prompts().Ask(MsgKind::Warning,
+                              "The target refused line " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                                  " (" + lines[i] + "). Go on with the next line?",
+                              {Answer::Yes, Answer::No}) != Answer::Yes)
+                return finish(SendResult::Refused);
+            ++i;
+        }
+        if (i == lines.size()) return finish(SendResult::Done);
+        status->Line = int(i + 1);
         // A stop of the target, from any window, ends the sending before the next line.
         if (Connection() && Connection()->Stops() != stops) {
             Prompts().Message(MsgKind::Warning, "Stop: sending " + where + " stopped before line " +
-                                                    std::to_string(i + 1) + " of " + std::to_string(lines.size()) +
-                                                    ".");
-            return SendResult::Stopped;
+                                                    std::to_string(i + 1) + " of " + std::to_string(count) + ".");
+            return finish(SendResult::Stopped);
         }
         if (CancelSend) {
-            if (!progress.CancelDeclined()) return SendResult::Cancelled;
+            if (!Progress().CancelDeclined()) return finish(SendResult::Cancelled);
             CancelSend = false;
-            progress.ShowProgress(status, total, title, 0);  // a fresh Cancel asks again
+            Progress().ShowProgress(*status, total, title, 0);  // a fresh Cancel asks again
         }
-        if (!connected()) return lost(i);
+        if (!connected()) return finish(Lost(where, i, count));
         // The line shows as if typed, and goes out as a command (not kept in the history).
         const std::string& line = lines[i];
         edtSavedCmd->setText(Latin1(line));
@@ -638,23 +663,16 @@ TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
         edtSavedCmd->clear();
         CommandCaret = 0;
         Transmit(line);
-        if (!waitForPrompt()) return SendResult::Cancelled;
-        status.Sent += int64_t(line.size()) + 1;
-        if (!connected()) return lost(i);
-        if (!ReplyComplete) {
-            Prompts().Message(MsgKind::Error, "No reply to line " + std::to_string(i + 1) + " of " +
-                                                  std::to_string(lines.size()) + " (" + line + "): sending " + where +
-                                                  " stopped.");
-            return SendResult::NoReply;
-        }
-        if (ReplyRejected && i + 1 < lines.size() &&
-            Prompts().Ask(MsgKind::Warning,
-                          "The target refused line " + std::to_string(i + 1) + " of " + std::to_string(lines.size()) +
-                              " (" + line + "). Go on with the next line?",
-                          {Answer::Yes, Answer::No}) != Answer::Yes)
-            return SendResult::Refused;
-    }
-    return SendResult::Done;
+        *waiting = true;
+        return true;
+    });
+    return SendingFile ? SendResult::Started : LastSendResult;
+}
+
+TTerminal::SendResult TTerminal::Lost(const std::string& where, size_t line, int lines) {
+    Prompts().Message(MsgKind::Error, "The connection to the target was lost: sending " + where + " stopped at line " +
+                                          std::to_string(line + 1) + " of " + std::to_string(lines) + ".");
+    return SendResult::Lost;
 }
 
 void TTerminal::DeviceLost(const std::string& why) {

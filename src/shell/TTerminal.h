@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QStringList>
 
+#include <functional>
+
 #include "shell/Capabilities.h"
 #include "shell/TBaseConnectionForm.h"
 
@@ -44,6 +46,7 @@ public:
     void SelectAll() override;
     void FormShow() override;
     void ConnectionChanged() override;
+    void Connected() override;
     void cbConnectionsChange() override;
     bool Busy() const;
     QString LastLine() const;
@@ -69,8 +72,13 @@ public:
     // refuses asks whether to go on; Cancel, Ctrl+C and F9 stop before the next line; no
     // reply or a lost connection stops with a message.
     void SendFile();
-    enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected, Stopped };
+    enum class SendResult { Done, Cancelled, Refused, NoReply, Lost, Unreadable, NotConnected, Stopped, Started };
+    // Started when the lines go out from now on (SendingFile holds until they end, and
+    // LastSendResult then says how); otherwise why nothing was sent.
     SendResult SendFileLines(const QString& path);
+    SendResult LastSendResult = SendResult::Done;
+    // A paste or a file is going out line by line.
+    bool LinesPending() const { return bool(LineStep); }
     static QString (*AskSendFile)(QWidget* parent);  // tests replace it
     bool SendingFile = false;
     // Whether the last reply ended with the error prompt, and whether it ended with a prompt
@@ -128,7 +136,17 @@ private:
     void MarkRejectedReply(const std::string& errorPrompt);
     bool EndsWithPrompt(const std::string& prompt) const;
     std::string Recent;  // the last bytes received, to find a prompt split between pieces
+    // Lines that go out one by one (a paste, a file sent): step runs whenever no command
+    // waits for its prompt, each time sending the next line, until it returns false. The
+    // window is live meanwhile; nothing waits.
+    void RunLineByLine(std::function<bool()> step);
+    void LineTick();
+    std::function<bool()> LineStep;
+    bool InLineStep = false;
+    QTimer LineTimer;
+    SendResult Lost(const std::string& where, size_t line, int lines);
     bool CancelSend = false;
+    bool GreetWhenConnected = false;  // the binding under way was chosen in the box
     bool RememberOptions = false;  // the options' changes are stored once the window is built
     void RememberOption(const char* key, bool on);
     void WriteLog(const QByteArray& bytes, bool reportErrors);

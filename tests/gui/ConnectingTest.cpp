@@ -76,7 +76,7 @@ TEST(Connecting, ASilentTargetShowsWhereAndCancelClosesTheLink) {
         modal = s.Progress.isModal();
         s.Progress.bCancel->click();
     });
-    auto* w = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* w = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
 
     const std::string where = "COM5 (" + sim.DevicePath() + ")";
     EXPECT_EQ(shown.toStdString(), "Connecting to " + where + "...");
@@ -95,6 +95,7 @@ TEST(Connecting, ASilentTargetShowsWhereAndCancelClosesTheLink) {
     s.Prompts.Messages.clear();
     w->cbConnections->setCurrentIndex(w->cbConnections->findText("robot"));
     w->ConnectionChanged();
+    Bound(w);
     EXPECT_TRUE(s.Robot()->IsOpen());
     EXPECT_EQ(s.Robot()->TargetKind, tkKorvexia);
     EXPECT_TRUE(s.Prompts.Messages.empty());
@@ -106,7 +107,7 @@ TEST(Connecting, AFailureSaysWhatWasTried) {
     ASSERT_TRUE(sim.Start());
     sim.SetSilent(true);
     s.ConnectionOn(sim, 115200);
-    s.Main.NewChild(ktDiagnostics);
+    Bound(s.Main.NewChild(ktDiagnostics));
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.front(),
               "Nothing answered on COM5 (" + sim.DevicePath() +
@@ -116,7 +117,7 @@ TEST(Connecting, AFailureSaysWhatWasTried) {
     // A port that is not there: the port, the device and the system's reason.
     Settings()->RegisterPort(5, "/dev/orbiqa-no-such-adapter");
     s.Prompts.Messages.clear();
-    s.Main.NewChild(ktDiagnostics);
+    Bound(s.Main.NewChild(ktDiagnostics));
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.front(),
               "Port does not exist, or already in use. (COM5 = /dev/orbiqa-no-such-adapter)\r\n"
@@ -146,6 +147,7 @@ TEST(ConnectionDialogs, TestShowsWhatAnsweredAndSavesNothing) {
     for (const Case& c : cases) {
         d.cbDevice->setCurrentText(QString::fromStdString(c.device));
         d.btTest->click();
+        EXPECT_TRUE(WaitUntil([&] { return d.btTest->isEnabled(); }, 10000));
         const std::string text = d.lblTest->text().toStdString();
         for (const std::string& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << text;
         // The dialog stays open and usable, and the port is free again.

@@ -136,7 +136,7 @@ TEST(ErrorBrowser, LoadsHostFilesAndLastMotionErrors) {
     s.DefaultConnectionTo(sim, "robot");
     s.WithProgramKinds().Kinds.Register(ktDiagnostics, [] { return new TBaseConnectionForm(ktDiagnostics); });
     TMainForm& main = s.Main;
-    auto* window = static_cast<TBaseConnectionForm*>(main.NewChild(ktDiagnostics));
+    auto* window = static_cast<TBaseConnectionForm*>(Bound(main.NewChild(ktDiagnostics)));
     ASSERT_NE(window->Connection(), nullptr);
     main.Mdi()->setActiveSubWindow(window->Frame());
     main.actLastErrorExecute();
@@ -181,7 +181,7 @@ TEST(ErrorBrowser, KeysSizesAndCaptionsInTheMainWindow) {
     TestShell s;
     s.WithProgramKinds();
     s.Main.show();
-    auto* w = dynamic_cast<TErrorBrowse*>(s.Main.NewChild(ktErrorBrowser));
+    auto* w = dynamic_cast<TErrorBrowse*>(Bound(s.Main.NewChild(ktErrorBrowser)));
     ASSERT_NE(w, nullptr);
     w->LoadString("nothing to see\r\n", "empty");
     EXPECT_EQ(w->grpAxis[1]->title(), "Axit R");  // no axis-status line: the design captions stay

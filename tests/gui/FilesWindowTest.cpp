@@ -38,6 +38,11 @@ using orbiqa::sim::TransferFaults;
 
 namespace {
 
+// Waits until the window's work on the line (a listing, a batch, a target command) has ended.
+void Settle(TFilesWindow* w) {
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->IsConnecting() && !w->IsLineRunning(); }, 60000));
+}
+
 // The program's windows with a simulated controller, whose disk is a temporary folder, as
 // the default connection; the file manager starts in another temporary folder.
 struct FilesShell : TestShell {
@@ -58,7 +63,11 @@ struct FilesShell : TestShell {
         for (QMdiSubWindow* w : Main.Mdi()->subWindowList()) delete w;
     }
 
-    TFilesWindow* Open() { return static_cast<TFilesWindow*>(Main.NewChild(ktFileManager)); }
+    TFilesWindow* Open() {
+        auto* w = static_cast<TFilesWindow*>(Main.NewChild(ktFileManager));
+        Settle(w);
+        return w;
+    }
     std::string HostFolder() const { return Folders.Host.path().toStdString() + "/"; }
     QString Host(const char* name) const { return Folders.OnHost(name); }
     QString Disk(const char* name) const { return Folders.OnDisk(name); }
@@ -175,6 +184,7 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     s.Main.Action("actFileManager")->trigger();
     auto* w = qobject_cast<TFilesWindow*>(s.Main.ActiveChild());
     ASSERT_NE(w, nullptr);
+    Settle(w);
     EXPECT_EQ(w->KindTag(), 3);
     EXPECT_EQ(w->windowTitle(), "File Manager: robot");
     EXPECT_EQ(w->HostFolder, s.HostFolder());
@@ -206,6 +216,7 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     ASSERT_EQ(s.Main.Children().size(), 1u);
     auto* restored = qobject_cast<TFilesWindow*>(s.Main.Children().front());
     ASSERT_NE(restored, nullptr);
+    Settle(restored);
     EXPECT_EQ(Captions(restored->TargetListView).size(), 3);
 }
 
@@ -219,11 +230,13 @@ TEST(FilesWindow, MovesThroughHostFoldersUpToTheVolumes) {
 
     Select(w->HostListView, {"second"});
     QTest::keyClick(w->HostListView, Qt::Key_Return);
+    Settle(w);
     EXPECT_EQ(w->HostFolder, s.HostFolder() + "second/");
     EXPECT_EQ(Captions(w->HostListView), QStringList{"x.txt"});
     EXPECT_EQ(w->cbHConnection->currentText(), QString::fromStdString(s.HostFolder() + "second/"));
     // Up comes back to the row it went down from.
     QTest::keyClick(w->HostListView, Qt::Key_Backspace);
+    Settle(w);
     EXPECT_EQ(w->HostFolder, s.HostFolder());
     EXPECT_EQ(SelectedCaptions(w->HostListView), QStringList{"second"});
 
@@ -270,6 +283,7 @@ TEST(FilesWindow, MovesThroughHostFoldersUpToTheVolumes) {
     // Tab goes to the other pane.
     w->HostListView->setFocus();
     QTest::keyClick(w->HostListView, Qt::Key_Tab);
+    Settle(w);
     EXPECT_EQ(w->focusWidget(), w->TargetListView);
 }
 
@@ -284,6 +298,7 @@ TEST(FilesWindow, OpensHostFilesByExtension) {
 
     Select(w->HostListView, {"app.exe"});
     QTest::keyClick(w->HostListView, Qt::Key_Return);
+    Settle(w);
     EXPECT_EQ(s.Windows(), 1);  // programs never open
 
     Select(w->HostListView, {"error.log"});
@@ -333,11 +348,13 @@ TEST(FilesWindow, HostFilesAreDeletedToTheTrashRenamedAndFoldersMade) {
     Select(w->HostListView, {"a.txt"});
     s.Prompts.Script = {Answer::No};
     QTest::keyClick(w->HostListView, Qt::Key_Delete);
+    Settle(w);
     ASSERT_EQ(s.Prompts.Questions.size(), 1u);
     EXPECT_EQ(s.Prompts.Questions[0], TFilesWindow::HostDeleteQuestion());
     EXPECT_TRUE(QFile::exists(s.Host("a.txt")));
     s.Prompts.Script = {Answer::Yes};
     QTest::keyClick(w->HostListView, Qt::Key_Delete);
+    Settle(w);
     EXPECT_FALSE(QFile::exists(s.Host("a.txt")));
     EXPECT_TRUE(QFile::exists(trash.path() + "/a.txt"));
     EXPECT_EQ(Captions(w->HostListView), (QStringList{"b.txt", "c.txt", "d.txt"}));
@@ -351,6 +368,7 @@ TEST(FilesWindow, HostFilesAreDeletedToTheTrashRenamedAndFoldersMade) {
     Select(w->HostListView, {"c.txt"});
     g_hostName = "d.txt";
     QTest::keyClick(w->HostListView, Qt::Key_F2);
+    Settle(w);
     EXPECT_EQ(s.Prompts.Messages.back(), "File already exists.");
     EXPECT_EQ(ReadAll(s.Host("d.txt")), "d.txt");
     g_hostName = "e.txt";
@@ -378,6 +396,7 @@ TEST(FilesWindow, CopiesBothWaysByDragAndDrop) {
     std::unique_ptr<QMimeData> rows = DragOf(w->HostListView);
     EXPECT_FALSE(DropOn(w->HostListView, rows.get()));  // not onto the pane it came from
     ASSERT_TRUE(DropOn(w->TargetListView, rows.get()));
+    Settle(w);
     ASSERT_TRUE(WaitUntil([&] { return Row(w->TargetListView, "UP.TXT") != nullptr; }));
     EXPECT_EQ(ReadAll(s.Disk("UP.TXT")), Padded(up));
     EXPECT_TRUE(s.Prompts.Messages.empty());
@@ -385,6 +404,7 @@ TEST(FilesWindow, CopiesBothWaysByDragAndDrop) {
     Select(w->TargetListView, {"DOWN.TXT"});
     rows = DragOf(w->TargetListView);
     ASSERT_TRUE(DropOn(w->HostListView, rows.get()));
+    Settle(w);
     ASSERT_TRUE(WaitUntil([&] { return Row(w->HostListView, "DOWN.TXT") != nullptr; }));
     EXPECT_EQ(ReadAll(s.Host("DOWN.TXT")), down);  // the listed size cuts the padding
 
@@ -395,6 +415,7 @@ TEST(FilesWindow, CopiesBothWaysByDragAndDrop) {
     files.setUrls({QUrl::fromLocalFile(desktop.path() + "/desk.txt")});
     EXPECT_FALSE(DropOn(w->HostListView, &files));
     ASSERT_TRUE(DropOn(w->TargetListView, &files));
+    Settle(w);
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(s.Disk("DESK.TXT")); }));
     EXPECT_EQ(ReadAll(s.Disk("DESK.TXT")), Padded("from the desktop"));
 }
@@ -417,6 +438,7 @@ TEST(FilesWindow, ProtectedFilesAreUnlockedAndLockedAgainOnEveryWayOut) {
     s.Prompts.Script = {Answer::No};
     s.Sim.ClearReceived();
     w->SendToTarget(false);
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.back(),
               "Overwrite KOSTAB.EXE?");  // present, though the listing hides it
     EXPECT_TRUE(unlockedThenLocked());
@@ -436,6 +458,7 @@ TEST(FilesWindow, ProtectedFilesAreUnlockedAndLockedAgainOnEveryWayOut) {
     s.Prompts.Script = {Answer::Yes, Answer::Abort};
     s.Sim.ClearReceived();
     w->SendToTarget(false);
+    Settle(w);
     EXPECT_TRUE(unlockedThenLocked());
     EXPECT_TRUE(s.Locked("KOSTAB.EXE"));
     EXPECT_EQ(ReadAll(s.Disk("KOSTAB.EXE")), before);
@@ -445,6 +468,7 @@ TEST(FilesWindow, ProtectedFilesAreUnlockedAndLockedAgainOnEveryWayOut) {
     const size_t asked = s.Prompts.Questions.size();
     s.Sim.ClearReceived();
     w->SendToTarget(false);
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.size(), asked);
     EXPECT_TRUE(unlockedThenLocked());
     EXPECT_TRUE(s.Locked("KOSTAB.EXE"));
@@ -457,6 +481,7 @@ TEST(FilesWindow, ProtectedFilesAreUnlockedAndLockedAgainOnEveryWayOut) {
     Select(w->HostListView, {"kostab.exe"});
     s.Sim.ClearReceived();
     w->SendToTarget(false);
+    Settle(w);
     EXPECT_EQ(s.Sim.Received().find("UNLOCK"), std::string::npos);
     EXPECT_EQ(ReadAll(s.Disk("KOSTAB.EXE")),
               Padded("MZ new kernel"));  // the locked file is refused
@@ -491,6 +516,7 @@ TEST(FilesWindow, LongNamesAskAndIgnoreKeepsTheName) {
         s.Sim.ClearReceived();
         Select(w->HostListView, {c.host});
         w->SendToTarget(false);
+        Settle(w);
         EXPECT_EQ(s.Prompts.Questions,
                   c.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
         if (c.typed) {
@@ -521,6 +547,7 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     Select(w->HostListView, {"prog.txt"});
     s.Prompts.Script = {Answer::No};
     w->SendToTarget(false);
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions, std::vector<std::string>{"Overwrite prog.txt?"});
     EXPECT_EQ(ReadAll(s.Disk("PROG.TXT")), "old");
 
@@ -529,6 +556,7 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     Select(w->HostListView, {"twin.dat", "TWIN.DAT"});
     s.Prompts.Script = {Answer::No};
     w->SendToTarget(false);
+    Settle(w);
     ASSERT_EQ(s.Prompts.Questions.size(), 1u);
     const bool upperAsked = s.Prompts.Questions[0] == "Overwrite TWIN.DAT?";
     EXPECT_TRUE(upperAsked || s.Prompts.Questions[0] == "Overwrite twin.dat?") << s.Prompts.Questions[0];
@@ -543,6 +571,7 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     progress.Positions.clear();
     s.Main.Mdi()->setActiveSubWindow(w->Frame());
     s.Main.Action("actSendTargAs")->trigger();
+    Settle(w);
     EXPECT_TRUE(s.Prompts.Questions.empty());
     EXPECT_EQ(s.Prompts.TextQuestions,
               (std::vector<std::string>{"Send LONGNAME12.TXT as / New file name / LONGNAME12.TXT",
@@ -556,6 +585,7 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     s.Prompts.TextScript = {std::nullopt};
     s.Sim.ClearReceived();
     w->SendToTargetAs();
+    Settle(w);
     EXPECT_EQ(s.Sim.Received().find("TRANSFER"), std::string::npos);
     EXPECT_TRUE(s.Prompts.Messages.back().find("Not transferred: LONGNAME12.TXT, prog.txt") !=
                 std::string::npos);
@@ -577,6 +607,7 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
 
     s.Prompts.Script = {Answer::No};
     w->SendToHost();
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.back(), "Overwrite file(s)?");
     EXPECT_EQ(s.Prompts.Messages.back(), "Transfer cancelled by the user");
     EXPECT_EQ(ReadAll(s.Host("A.TXT")), "old");
@@ -584,6 +615,7 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     ASSERT_TRUE(QFile::remove(s.Disk("B.TXT")));  // gone since it was listed
     s.Prompts.Script = {Answer::Yes, Answer::Abort};
     w->SendToHost();
+    Settle(w);
     EXPECT_EQ(s.Prompts.Messages.back(),
               "Unable to transfer B.TXT to host.\r\n\r\nTransferred: A.TXT\r\nNot transferred: "
               "B.TXT, C.TXT");
@@ -596,6 +628,7 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     Select(w->TargetListView, {"C.TXT"});
     const size_t asked = s.Prompts.Questions.size();
     w->SendToHost();
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.size(), asked);
     EXPECT_EQ(ReadAll(s.Host("C.TXT")), "new C.TXT");
 }
@@ -611,6 +644,7 @@ TEST(FilesWindow, RefusedDeletesAndLocksAreSaid) {
     s.Sim.SetAnswer("del A.TXT", "\r\nError: access denied\r\n?");
     Select(w->TargetListView, {"A.TXT", "B.TXT"});
     w->DeleteOnTarget();
+    Settle(w);
     ASSERT_EQ(s.Prompts.Messages.size(), 1u);
     EXPECT_EQ(s.Prompts.Messages.back(), "The target did not delete:\r\nA.TXT: Error: access denied");
     EXPECT_FALSE(QFile::exists(s.Disk("B.TXT")));
@@ -619,6 +653,7 @@ TEST(FilesWindow, RefusedDeletesAndLocksAreSaid) {
     Select(w->TargetListView, {"A.TXT"});
     w->pmTPopupMenuPopup(true);
     QTest::keyClick(w->TargetListView, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    Settle(w);
     ASSERT_EQ(s.Prompts.Messages.size(), 2u);
     EXPECT_EQ(s.Prompts.Messages.back(), "The target did not lock:\r\nA.TXT: Error: file is open");
 }
@@ -640,6 +675,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     s.Sim.ClearReceived();
     s.Prompts.TextScript = {std::string("B.TXT")};
     QTest::keyClick(w->TargetListView, Qt::Key_R, Qt::ControlModifier);
+    Settle(w);
     EXPECT_EQ(s.Prompts.TextQuestions.back(), "Rename / New target file name / A.TXT");
     EXPECT_NE(s.Sim.Received().find("move A.TXT B.TXT\r"), std::string::npos);
     EXPECT_EQ(ReadAll(s.Disk("B.TXT")), "A.TXT");
@@ -647,6 +683,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     Select(w->TargetListView, {"D.TXT"});
     s.Prompts.TextScript = {std::string("H.TXT")};
     QTest::keyClick(w->TargetListView, Qt::Key_C, Qt::ControlModifier);
+    Settle(w);
     EXPECT_EQ(s.Prompts.TextQuestions.back(), "Copy on target / New target file name / D.TXT");
     EXPECT_EQ(ReadAll(s.Disk("H.TXT")), "D.TXT");
     EXPECT_TRUE(s.Prompts.Messages.empty());
@@ -656,6 +693,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     ASSERT_TRUE(QFile::remove(s.Disk("G.TXT")));
     s.Prompts.TextScript = {std::string("C.TXT")};
     w->popCopyTargetClick();
+    Settle(w);
     ASSERT_EQ(s.Prompts.Messages.size(), 1u);
     EXPECT_NE(s.Prompts.Messages.back().find(": "), std::string::npos);
     EXPECT_NE(s.Prompts.Messages.back().find("Error: file not found"), std::string::npos);
@@ -663,6 +701,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     ASSERT_TRUE(QFile::remove(s.Disk("K.TXT")));
     s.Prompts.TextScript = {std::string("C.TXT")};
     w->popTRenameFileClick();
+    Settle(w);
     EXPECT_NE(s.Prompts.Messages.back().find("Error: file not found"), std::string::npos);
     EXPECT_EQ(s.Prompts.Messages.size(), 2u);
     // A typed name that would split the command is refused before anything is sent.
@@ -670,6 +709,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     s.Sim.ClearReceived();
     s.Prompts.TextScript = {std::string("NEW NAME.TXT")};
     w->popTRenameFileClick();
+    Settle(w);
     EXPECT_EQ(s.Prompts.Messages.back(),
               "The target file name \"NEW NAME.TXT\" cannot be used: it contains a blank.");
     EXPECT_EQ(s.Sim.Received().find("move"), std::string::npos);
@@ -679,6 +719,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     s.Prompts.Script = {Answer::Yes};
     s.Sim.ClearReceived();
     QTest::keyClick(w->TargetListView, Qt::Key_Delete);
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.back(), "Delete selected file(s)?");
     EXPECT_NE(s.Sim.Received().find("rmdir OLD\r"), std::string::npos);
     EXPECT_NE(s.Sim.Received().find("del B.TXT\r"), std::string::npos);
@@ -688,6 +729,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     const size_t asked = s.Prompts.Questions.size();
     Select(w->TargetListView, {"D.TXT"});
     w->DeleteOnTarget();
+    Settle(w);
     EXPECT_EQ(s.Prompts.Questions.size(), asked);
     EXPECT_FALSE(QFile::exists(s.Disk("D.TXT")));
 
@@ -696,6 +738,7 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     w->pmTPopupMenuPopup(true);
     EXPECT_TRUE(w->popTLockFile->isVisible());
     QTest::keyClick(w->TargetListView, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    Settle(w);
     EXPECT_NE(s.Sim.Received().find("lock E.TXT\r"), std::string::npos);
     EXPECT_TRUE(s.Locked("E.TXT"));
     EXPECT_EQ(Row(w->TargetListView, "E.TXT"), nullptr);
@@ -713,18 +756,22 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     Select(w->TargetListView, {"LOGS"});
     s.Sim.ClearReceived();
     QTest::keyClick(w->TargetListView, Qt::Key_Return);
+    Settle(w);
     EXPECT_NE(s.Sim.Received().find("CD LOGS\r"), std::string::npos);
     EXPECT_EQ(Captions(w->TargetListView), QStringList{"INNER.TXT"});
     QTest::keyClick(w->TargetListView, Qt::Key_Backspace);
+    Settle(w);
     EXPECT_NE(s.Sim.Received().find("CD ..\r"), std::string::npos);
     EXPECT_EQ(Captions(w->TargetListView),
               (QStringList{"LOGS", "ERROR.LOG", "PROG.TXT", "RUN.EXE"}));
 
     Select(w->TargetListView, {"RUN.EXE"});
     w->TargetListViewDblClick();
+    Settle(w);
     EXPECT_EQ(s.Windows(), 1);
     Select(w->TargetListView, {"PROG.TXT"});
     w->TargetListViewDblClick();
+    Settle(w);
     auto* editor = qobject_cast<TMDITextEdit*>(s.Main.ActiveChild());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->IsFetching(); }, 10000));
@@ -734,6 +781,7 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     s.Main.Mdi()->setActiveSubWindow(w->Frame());
     Select(w->TargetListView, {"ERROR.LOG"});
     w->popTErrBrowserClick();
+    Settle(w);
     auto* browser = qobject_cast<TErrorBrowse*>(s.Main.ActiveChild());
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->IsFetching(); }, 10000));
@@ -751,6 +799,7 @@ TEST(FilesWindow, AsksBeforeStoppingARunningFirmwareOnALaterConnectionChange) {
         s.Prompts.Script = {Answer::No};
         s.Sim.ClearReceived();
         emit w->cbConnections->activated(w->cbConnections->currentIndex());
+        Settle(w);
         EXPECT_EQ(
             s.Prompts.Questions.back(),
             "Stop running firmware?\r\nThis will cause servo off, and stopping of running tasks");
@@ -759,6 +808,7 @@ TEST(FilesWindow, AsksBeforeStoppingARunningFirmwareOnALaterConnectionChange) {
 
         s.Prompts.Script = {Answer::Yes};
         emit w->cbConnections->activated(w->cbConnections->currentIndex());
+        Settle(w);
         EXPECT_EQ(s.Prompts.Questions.size(), 2u);
         EXPECT_NE(s.Sim.Received().find(".nos\r"), std::string::npos);
         EXPECT_NE(s.Sim.Received().find(".quit\r"), std::string::npos);
@@ -771,6 +821,7 @@ TEST(FilesWindow, AsksBeforeStoppingARunningFirmwareOnALaterConnectionChange) {
         TFilesWindow* w = s.Open();
         s.Prompts.Script = {Answer::Yes};
         emit w->cbConnections->activated(w->cbConnections->currentIndex());
+        Settle(w);
         EXPECT_EQ(s.Prompts.Messages.back(), "Error stopping the macro.");
         EXPECT_EQ(w->TargetListView->topLevelItemCount(), 0);
     }
@@ -794,6 +845,7 @@ TEST(FilesWindow, BoostedBatchSetsTheRateBackAfterAFailure) {
     s.Sim.ClearReceived();
     Select(w->HostListView, {"a.txt"});
     w->SendToTarget(false);
+    Settle(w);
     const std::string r = s.Sim.Received();
     const size_t up = r.find("pconfig HOST:115200\r"), back = r.find("pconfig HOST:57600\r");
     ASSERT_NE(up, std::string::npos);
@@ -811,6 +863,7 @@ TEST(FilesWindow, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
     Select(w->HostListView, {"my file.txt"});
     s.Sim.ClearReceived();
     w->SendToTarget(false);
+    Settle(w);
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.back(),
               "The target file name \"my file.txt\" cannot be used: it contains a blank.");
@@ -858,6 +911,7 @@ TEST(FilesWindow, MainWindowActionsFromAnotherWindowAndTheFocusRules) {
     EXPECT_FALSE(s.Main.Action("actSendToTarg")->isEnabled());
     Select(w->TargetListView, {"GET.TXT"});
     s.Main.Action("actSendToHost")->trigger();
+    Settle(w);
     EXPECT_EQ(ReadAll(s.Host("GET.TXT")), "get");
     s.Prompts.Script = {Answer::No};
     s.Main.Action("DeleteTarget")->trigger();

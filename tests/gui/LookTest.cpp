@@ -100,10 +100,10 @@ TEST(Look, StatusBarFollowsTheActiveConnectionWindow) {
     s.DefaultConnectionTo(aligner, "Aligner");
     s.Main.show();
 
-    auto* a = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* a = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     ASSERT_NE(a->Connection(), nullptr);
     Preferences::SetDefaultConnection(*Settings(), "Robot");
-    auto* r = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* r = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     ASSERT_NE(r->Connection(), nullptr);
     EXPECT_EQ(PanelText(s.Main, "sbConnection"), "Robot");
     EXPECT_EQ(PanelText(s.Main, "sbPort"), QString("COM17 \u2192 ") + QString::fromStdString(robot.DevicePath()));
@@ -115,9 +115,10 @@ TEST(Look, StatusBarFollowsTheActiveConnectionWindow) {
     EXPECT_EQ(PanelText(s.Main, "sbPort"), QString::fromStdString(aligner.DevicePath()));
 
     // A window without a connection shows none.
-    TMDIChild* plain = s.Main.NewChild(ktDiagnostics);
+    TMDIChild* plain = Bound(s.Main.NewChild(ktDiagnostics));
     static_cast<TBaseConnectionForm*>(plain)->cbConnections->setCurrentIndex(0);
     static_cast<TBaseConnectionForm*>(plain)->ConnectionChanged();
+    Bound(plain);
     s.Main.UpdateCommandStates();
     EXPECT_EQ(PanelText(s.Main, "sbConnection"), "");
     EXPECT_EQ(PanelText(s.Main, "sbState"), "");
@@ -148,7 +149,7 @@ TEST(Look, LoggingMarkShowsWhileATerminalLogs) {
     QTemporaryDir dir;
     LogPath() = dir.path() + "/session.log";
     const ScopedOverride ask(TTerminal::AskLogFile, [](QWidget*) { return TTerminal::LogChoice{LogPath(), false}; });
-    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));
+    auto* terminal = static_cast<TTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(PanelText(s.Main, "sbLogging"), "");
     s.Main.actLogOpenExecute();
@@ -164,7 +165,7 @@ TEST(Look, ArrangingNeverMakesAWindowSmallerThanItsLeast) {
     s.WithProgramKinds();
     s.Main.show();
     s.Main.resize(900, 600);
-    auto* browser = static_cast<TErrorBrowse*>(s.Main.NewChild(ktErrorBrowser));
+    auto* browser = static_cast<TErrorBrowse*>(Bound(s.Main.NewChild(ktErrorBrowser)));
     ASSERT_NE(browser, nullptr);
     s.Main.NewChild(ktTextEditor);
     s.Main.NewChild(ktTextEditor);

@@ -62,7 +62,7 @@ TEST(Manual, ContentsAndF1AskTheBrowserForPagesTheBuildMade) {
 
     // Without a window F1 tells about the main window; with one, about that window.
     EXPECT_EQ(s.PressF1(), s.PageInBuild("main-window.html"));
-    TMDIChild* stations = s.Main.NewChild(ktStations);
+    TMDIChild* stations = Bound(s.Main.NewChild(ktStations));
     ASSERT_NE(stations, nullptr);
     s.Main.Mdi()->setActiveSubWindow(stations->Frame());
     stations->setFocus();
@@ -72,7 +72,7 @@ TEST(Manual, ContentsAndF1AskTheBrowserForPagesTheBuildMade) {
     EXPECT_EQ(s.Main.Action("HelpWindow1")->shortcut(), QKeySequence(Qt::Key_F1));
 
     // The terminal's pane, which keeps most keys for the target, leaves F1 to the manual.
-    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));
+    auto* terminal = static_cast<TTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
     ASSERT_NE(terminal, nullptr);
     s.Main.Mdi()->setActiveSubWindow(terminal->Frame());
     terminal->redTermWin->setFocus();

@@ -39,7 +39,7 @@ struct SequencerShell : TestShell {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.data(), qint64(text.size()));
         file.close();
-        auto* w = static_cast<TSequencer*>(Main.NewChild(ktSequencer));
+        auto* w = static_cast<TSequencer*>(Bound(Main.NewChild(ktSequencer)));
         EXPECT_TRUE(w->LoadSequence(file.fileName()));
         w->cbContinuous->setChecked(continuous);
         return w;
@@ -99,7 +99,7 @@ TEST(Sequencer, ThePaneStaysBoundedOverALongRun) {
 
 TEST(Sequencer, LogsToTheTerminalUntilItCloses) {
     SequencerShell s;
-    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));
+    auto* terminal = static_cast<TTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
     TSequencer* w = s.Open("STA_\r\n", true);
     static QString log;
     log = s.Docs.path() + "/terminal.log";

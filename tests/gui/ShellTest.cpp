@@ -71,7 +71,7 @@ struct Shell : TestShell {
     // Configures a connection to sim as the default one and opens a connection window on it.
     TBaseConnectionForm* WindowOn(const ControllerSim& sim, const std::string& name) {
         DefaultConnectionTo(sim, name);
-        return static_cast<TBaseConnectionForm*>(Main.NewChild(ktDiagnostics));
+        return static_cast<TBaseConnectionForm*>(Bound(Main.NewChild(ktDiagnostics)));
     }
 };
 
@@ -104,7 +104,7 @@ TEST(Shell, NewChildrenAreNumberedPerKind) {
     Shell s;
     TMDIChild* a = s.Main.NewChild(ktTextEditor);
     TMDIChild* b = s.Main.NewChild(ktTextEditor);
-    TMDIChild* c = s.Main.NewChild(ktDiagnostics);
+    TMDIChild* c = Bound(s.Main.NewChild(ktDiagnostics));
     EXPECT_EQ(a->FileName, "NewFile1");
     EXPECT_EQ(b->FileName, "NewFile2");
     EXPECT_EQ(c->FileName, "NewFile1");
@@ -123,7 +123,7 @@ TEST(Shell, LayoutRoundTripIsByteExact) {
         s.Main.show();
         TMDIChild* a = s.Main.NewChild(ktTextEditor);
         a->Frame()->setGeometry(10, 20, 300, 200);
-        TMDIChild* b = s.Main.NewChild(ktDiagnostics);
+        TMDIChild* b = Bound(s.Main.NewChild(ktDiagnostics));
         b->Frame()->setGeometry(30, 40, 320, 240);
         b->Frame()->showMinimized();
         s.Main.showMaximized();
@@ -157,7 +157,7 @@ TEST(Shell, DamagedLayoutsAreReportedAndNeverCrash) {
     Shell s;
     const QString path = s.Docs.path() + "/Desktop.tmp";
     s.Main.NewChild(ktTextEditor);
-    s.Main.NewChild(ktDiagnostics);
+    Bound(s.Main.NewChild(ktDiagnostics));
     ASSERT_TRUE(s.Main.SaveLayout(path));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -229,7 +229,7 @@ TEST(Shell, CommandsFollowTheActiveChild) {
     s.Main.UpdateCommandStates();
     EXPECT_FALSE(s.Main.Action("actServoOff")->isEnabled());
 
-    auto* window = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* window = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     ASSERT_NE(window->Connection(), nullptr);  // the default connection was bound
     s.Main.Mdi()->setActiveSubWindow(window->Frame());
     s.Main.UpdateCommandStates();
@@ -278,7 +278,7 @@ TEST(Shell, CloseAllLeavesSharedConnectionsClosed) {
     ControllerSim sim("korvexia");
     ASSERT_TRUE(sim.Start());
     auto* a = s.WindowOn(sim, "robot");
-    auto* b = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* b = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     TConnectionObject* shared = a->Connection();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(b->Connection(), shared);
@@ -300,7 +300,7 @@ TEST(Shell, WindowsFallBackToNoneWhenTheTargetIsSilent) {
     EXPECT_EQ(w->Connection(), nullptr);
 
     Settings()->WriteString("Preferences", "DefaultConnection", "gone");
-    auto* v = static_cast<TBaseConnectionForm*>(s.Main.NewChild(ktDiagnostics));
+    auto* v = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     EXPECT_EQ(v->cbConnections->currentText(), "[none]");
 }
 
@@ -675,7 +675,7 @@ public:
 TEST(Shell, LoggingGoesToTheRightTerminal) {
     Shell s;
     s.Kinds.Register(ktTerminal, [] { return new FakeTerminal; });
-    auto* one = static_cast<FakeTerminal*>(s.Main.NewChild(ktTerminal));
+    auto* one = static_cast<FakeTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
     TMDIChild* editor = s.Main.NewChild(ktTextEditor);
     s.Main.Mdi()->setActiveSubWindow(editor->Frame());
     s.Main.UpdateCommandStates();
@@ -683,7 +683,7 @@ TEST(Shell, LoggingGoesToTheRightTerminal) {
     EXPECT_TRUE(s.Main.Action("EditSelectAll")->isEnabled());
     s.Main.actLogOpenExecute();  // one terminal open: it gets the log
     EXPECT_TRUE(one->Logging);
-    auto* two = static_cast<FakeTerminal*>(s.Main.NewChild(ktTerminal));
+    auto* two = static_cast<FakeTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
     s.Main.Mdi()->setActiveSubWindow(editor->Frame());
     s.Prompts.Messages.clear();
     s.Main.actLogCloseExecute();  // two: the editor is no terminal

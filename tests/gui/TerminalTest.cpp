@@ -34,6 +34,14 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
+// Sends a file line by line and waits for the end; how it ended.
+TTerminal::SendResult SendAndWait(TTerminal* t, const QString& path) {
+    const TTerminal::SendResult result = t->SendFileLines(path);
+    if (result != TTerminal::SendResult::Started) return result;
+    EXPECT_TRUE(WaitUntil([t] { return !t->SendingFile; }, 60000));
+    return t->LastSendResult;
+}
+
 // The program's windows on a simulated controller that is the default connection.
 struct TerminalShell : TestShell {
     explicit TerminalShell(const char* personality = "korvexia") : Sim(personality) {
@@ -48,7 +56,7 @@ struct TerminalShell : TestShell {
     }
 
     TTerminal* Open() {
-        auto* t = static_cast<TTerminal*>(Main.NewChild(ktTerminal));
+        auto* t = static_cast<TTerminal*>(Bound(Main.NewChild(ktTerminal)));
         EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
         return t;
     }
@@ -215,6 +223,7 @@ TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
     ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("press F5 to reconnect"); }, 5000));
     QTest::keyClick(t->redTermWin, Qt::Key_F5);
     s.Main.Refresh1Click();
+    Bound(t);
     ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
     EXPECT_TRUE(t->Connection()->IsOpen());
     s.Type(t, ".ver");
@@ -267,6 +276,7 @@ TEST(Terminal, AFailedOpenLeavesNothingBehind) {
     ConnectionList()->RefreshConnections();
     TTerminal* t = s.Open();
     t->SelectConnectionByName("gone");
+    Bound(t);
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.back(),
               "Port does not exist, or already in use. (/dev/orbiqa-missing)\r\n/dev/orbiqa-missing: No such file or directory");
@@ -302,11 +312,12 @@ TEST(Terminal, TypedCommandsAloneAreEdited) {
     // Pasting several lines sends each as its own command, the last piece stays typed.
     s.Sim.ClearReceived();
     t->PasteCommands(".pos\r\nVER_\nSTA");
-    EXPECT_TRUE(s.Sim.WaitReceived(".pos\rVER_\r", 2000));
+    ASSERT_TRUE(WaitUntil([t] { return !t->LinesPending(); }));
+    EXPECT_TRUE(Received(s.Sim, ".pos\rVER_\r", 2000));
     EXPECT_EQ(t->edtSavedCmd->text(), "STA");
     EXPECT_TRUE(t->LastLine().endsWith(">STA"));
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
-    EXPECT_TRUE(s.Sim.WaitReceived(".pos\rVER_\rSTA\r", 2000));
+    EXPECT_TRUE(Received(s.Sim, ".pos\rVER_\rSTA\r", 2000));
     EXPECT_EQ(t->History.mid(t->History.size() - 3), (QStringList{".pos", "VER_", "STA"}));
 
     // Its output can be copied and selected whole, never cut or pasted into.
@@ -514,6 +525,7 @@ TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
     chosen = path;
     const ScopedOverride ask(TTerminal::AskSendFile, [](QWidget*) { return chosen; });
     t->actSendFile->trigger();
+    ASSERT_TRUE(WaitUntil([t] { return !t->SendingFile; }));
     EXPECT_EQ(s.Sim.Received(), ".ver\rVER_\rSTA_\r");
     const QString pane = t->redTermWin->toPlainText();
     // Each line follows the prompt that ended the reply before it.
@@ -530,7 +542,7 @@ TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
     // Cancel stops it before the next line.
     s.Sim.ClearReceived();
     progress.CancelAt = "Line 2 of 3";
-    EXPECT_EQ(t->SendFileLines(path), TTerminal::SendResult::Cancelled);
+    EXPECT_EQ(SendAndWait(t, path), TTerminal::SendResult::Cancelled);
     EXPECT_EQ(s.Sim.Received().rfind(".ver\r", 0), 0u);
     EXPECT_EQ(s.Sim.Received().find("STA_"), std::string::npos);
     EXPECT_EQ(progress.Hidden, 2);
@@ -541,7 +553,7 @@ TEST(Terminal, SendFileSendsEachLineAfterThePrompt) {
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         s.Sim.ClearReceived();
         s.Prompts.Script = {answer};
-        const TTerminal::SendResult result = t->SendFileLines(path);
+        const TTerminal::SendResult result = SendAndWait(t, path);
         EXPECT_EQ(s.Prompts.Questions.back(), "The target refused line 2 of 3 (BOGUS). Go on with the next line?");
         EXPECT_EQ(result, answer == Answer::No ? TTerminal::SendResult::Refused : TTerminal::SendResult::Done);
         EXPECT_EQ(s.Sim.Received(), answer == Answer::No ? ".ver\rBOGUS\r" : ".ver\rBOGUS\rSTA_\r");
@@ -570,7 +582,7 @@ TEST(Terminal, SendFileStopsFromTheProgressWindow) {
     });
     watch.start(5);
     s.Sim.ClearReceived();
-    const TTerminal::SendResult result = t->SendFileLines(path);
+    const TTerminal::SendResult result = SendAndWait(t, path);
     watch.stop();
     EXPECT_EQ(result, TTerminal::SendResult::Cancelled);
     EXPECT_EQ(pressedAt, (std::vector<QString>{"Line 1 of 3", "Line 2 of 3"}));
@@ -599,7 +611,7 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
     };
     s.Sim.ClearReceived();
     for (const Case& c : cases) {
-        EXPECT_EQ(t->SendFileLines(folder + "/" + c.File), c.Result) << c.Message;
+        EXPECT_EQ(SendAndWait(t, folder + "/" + c.File), c.Result) << c.Message;
         ASSERT_FALSE(s.Prompts.Messages.empty());
         EXPECT_EQ(s.Prompts.Messages.back().rfind(c.Message, 0), 0u) << s.Prompts.Messages.back();
     }
@@ -609,7 +621,7 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
     ASSERT_TRUE(WriteAll(folder + "/lines.txt", ".ver\nVER_\nSTA_\n"));
     t->Connection()->TerminalTimeout = 10000;  // the loss, not a time-out, ends the wait
     s.Sim.SetDisconnectAfter(s.Sim.Commands() + 1);
-    EXPECT_EQ(t->SendFileLines(folder + "/lines.txt"), TTerminal::SendResult::Lost);
+    EXPECT_EQ(SendAndWait(t, folder + "/lines.txt"), TTerminal::SendResult::Lost);
     EXPECT_NE(s.Prompts.Messages.back().find("The connection to the target was lost"), std::string::npos)
         << s.Prompts.Messages.back();
     EXPECT_FALSE(t->SendingFile);
@@ -632,7 +644,7 @@ TEST(Terminal, AStopEndsPastedCommands) {
     });
     stop.start(5);
     t->PasteCommands(".pos\r\nVER_\r\nSTA_\r\n");
-    EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    EXPECT_TRUE(WaitUntil([t] { return !t->LinesPending() && !t->Busy(); }));
     const std::string sent = s.Sim.Received();
     EXPECT_EQ(sent.rfind(".pos\r", 0), 0u) << sent;
     EXPECT_NE(sent.find("STP_\r"), std::string::npos) << sent;
@@ -656,7 +668,7 @@ TEST(Terminal, AStopFromTheProgressWindowEndsAFileBeingSent) {
         QTest::keyClick(&window, Qt::Key_F9);  // F9 where the focus is while a file goes
     });
     stop.start(5);
-    EXPECT_EQ(t->SendFileLines(path), TTerminal::SendResult::Stopped);
+    EXPECT_EQ(SendAndWait(t, path), TTerminal::SendResult::Stopped);
     const std::string sent = s.Sim.Received();
     EXPECT_NE(sent.find(".ver\r"), std::string::npos) << sent;
     EXPECT_NE(sent.find("STP_\r"), std::string::npos) << sent;

@@ -55,7 +55,7 @@ namespace {
 
 // Waits until the window's work on the line thread has ended and its results are shown.
 void Settle(const TBaseConnectionForm* w) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsConnecting() && !w->IsLineRunning(); }, 10000));
 }
 
 // The program's windows on a simulated controller named "robot", the default connection.
@@ -75,7 +75,7 @@ struct ToolsShell : TestShell {
 
     template <class W>
     W* Open(int kind) {
-        auto* w = qobject_cast<W*>(Main.NewChild(kind));
+        auto* w = qobject_cast<W*>(Bound(Main.NewChild(kind)));
         EXPECT_NE(w, nullptr);
         if (w) Settle(w);  // the window's first work on the line has ended
         return w;

@@ -10,6 +10,17 @@
 #include "connections/TConnectionObject.h"
 #include "link/TRS232Connection.h"
 
+namespace {
+
+// Binds as a window does and waits for the connect job to end.
+void BindAndWait(orbiqa::TConnectionList& list, int index, orbiqa::ConnectionUse& use, QObject* window) {
+    bool ended = false;
+    orbiqa::BindConnection(list, index, use, window, [&](const orbiqa::ConnectReport&) { ended = true; });
+    if (index >= 0 && index < list.Count()) orbiqa::test::WaitUntil([&] { return ended; }, 30000);
+}
+
+}  // namespace
+
 using namespace orbiqa;
 using namespace orbiqa::test;
 using orbiqa::sim::ControllerSim;
@@ -61,6 +72,7 @@ TEST(ConnectionList, RefreshMakesOneChangePerCall) {
     EXPECT_EQ(alpha->TargetKind, tkKorvexia);
     Settings()->WriteString("Connections", "alpha", ConnectionTo(other));
     ASSERT_TRUE(list.RefreshConnections());
+    ASSERT_TRUE(WaitUntil([&] { return alpha->JobsPending() == 0; }));  // opened again by a job
     EXPECT_TRUE(alpha->IsOpen());
     EXPECT_EQ(alpha->TargetKind, tkFramework);
 
@@ -121,27 +133,27 @@ TEST(ConnectionList, LastWindowToLeaveClosesTheConnection) {
 
     QObject firstWindow, secondWindow;
     ConnectionUse first, second;
-    BindConnection(list, robot, first, &firstWindow);
+    BindAndWait(list, robot, first, &firstWindow);
     ASSERT_TRUE(object->IsOpen());
     EXPECT_EQ(object->TargetKind, tkKorvexia);
-    BindConnection(list, robot, second, &secondWindow);
+    BindAndWait(list, robot, second, &secondWindow);
     EXPECT_EQ(object->Users(), 2);
 
     object->TerminalSend(&firstWindow, "\r");
-    BindConnection(list, 0, first, &firstWindow);  // to "[none]": the other window still uses it
+    BindAndWait(list, 0, first, &firstWindow);  // to "[none]": the other window still uses it
     EXPECT_FALSE(first);
     EXPECT_TRUE(object->IsOpen());
     EXPECT_EQ(object->TerminalWindow(), nullptr);  // it no longer streams to the window that left
-    BindConnection(list, 0, second, &secondWindow);
+    BindAndWait(list, 0, second, &secondWindow);
     EXPECT_FALSE(object->IsOpen());
-    BindConnection(list, -1, second, &secondWindow);  // nothing happens
+    BindAndWait(list, -1, second, &secondWindow);  // nothing happens
     EXPECT_EQ(prompts.Waits, 0);
     EXPECT_TRUE(prompts.Messages.empty());
 
     // A port in use by another program: reported, and the window stays bound without a link.
     TRS232Connection other;
     ASSERT_TRUE(other.Open(sim.DevicePath() + ",9600"));
-    BindConnection(list, robot, first, &firstWindow);
+    BindAndWait(list, robot, first, &firstWindow);
     EXPECT_EQ(first.get(), object);
     EXPECT_FALSE(object->IsOpen());
     ASSERT_EQ(prompts.Messages.size(), 1u);
@@ -161,7 +173,7 @@ TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {
     list.AddConnections();
     QObject window;
     ConnectionUse use;
-    BindConnection(list, list.IndexOf("robot"), use, &window);
+    BindAndWait(list, list.IndexOf("robot"), use, &window);
     const std::weak_ptr<TConnectionObject> watched = use->weak_from_this();
     ASSERT_TRUE(use->IsOpen());
 
@@ -180,7 +192,7 @@ TEST(ConnectionList, AnObjectOutlivesItsEntryWhileAWindowUsesIt) {
     EXPECT_TRUE(watched.expired());
 
     // Freeing the whole list leaves a held object alive too.
-    BindConnection(list, list.IndexOf("other"), use, &window);
+    BindAndWait(list, list.IndexOf("other"), use, &window);
     const std::weak_ptr<TConnectionObject> held = use->weak_from_this();
     list.RemoveConnections();
     EXPECT_FALSE(held.expired());

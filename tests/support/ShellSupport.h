@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <string>
 
@@ -14,10 +15,20 @@
 #include "connections/Preferences.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
+#include "shell/TBaseConnectionForm.h"
 #include "shell/TMainForm.h"
 #include "shell/WindowRegistry.h"
 
 namespace orbiqa::test {
+
+// Waits until the binding a window started (it opens and identifies its connection on the
+// line thread) has ended, and returns the window; other windows come back at once.
+template <class W>
+W* Bound(W* window) {
+    if (auto* form = dynamic_cast<TBaseConnectionForm*>(static_cast<QObject*>(window)))
+        EXPECT_TRUE(QTest::qWaitFor([form] { return !form->IsConnecting(); }, 30000));
+    return window;
+}
 
 struct TestShell {
     // argument: the program's first argument ("/i" rebuilds the settings). The shell has no

@@ -24,6 +24,11 @@ inline std::string ConnectionTo(const sim::ControllerSim& sim, int baud = 115200
     return ConnectionSpec::Serial(sim.DevicePath(), baud).Format();
 }
 
+// Lets events run until sim has received needle (the window thread's work goes on meanwhile).
+inline bool Received(const sim::ControllerSim& sim, const std::string& needle, int timeoutMs = 2000) {
+    return WaitUntil([&] { return sim.Received().find(needle) != std::string::npos; }, timeoutMs);
+}
+
 // A steady clock in milliseconds, for measuring how long something took.
 inline int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

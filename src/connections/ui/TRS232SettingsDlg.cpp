@@ -267,31 +267,33 @@ void TRS232SettingsDlg::btTestClick() {
     // The settings as they stand here: a COM port stands for the device entered for it.
     const std::string device = cbDevice->currentText().trimmed().toStdString();
     const int n = cbPort->currentIndex() + 1;
-    TConnectionObject probe("");
+    Probe = std::make_shared<TConnectionObject>("");
+    TConnectionObject& probe = *Probe;
     if (n <= ComPorts && !device.empty()) probe.PortResolver = [device](int) { return device; };
     probe.ConnectionString = ConnectionValue();
     const ConnectReport target = probe.DescribeTarget();
     const std::string where = target.Where() + " at " + target.Rate + " bit/s";
     btTest->setEnabled(false);
     lblTest->setText(QString::fromStdString("Testing " + where + "..."));
-    ConnectReport r;
-    {
-        WaitScope wait;
-        r = probe.Connect(false);
-        probe.Close();
-    }
-    btTest->setEnabled(true);
-    std::string text;
-    if (r.Answered) {
-        text = "Answered on " + where + ".\nKind: " + TConnectionObject::KindName(probe.TargetKind) +
-               "\nVersion: " + (probe.FirmwareVersion.empty() ? "none given" : probe.FirmwareVersion) +
-               "\nDescription: " + probe.TargetDescription;
-    } else {
-        text = r.FailureText();
-        for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-    }
-    lblTest->setText(QString::fromStdString(text));
+    probe.Connect(this, [this, where](const ConnectReport& r) {
+        TConnectionObject* tested = Probe.get();
+        btTest->setEnabled(true);
+        std::string text;
+        if (r.Answered) {
+            text = "Answered on " + where + ".\nKind: " + TConnectionObject::KindName(tested->TargetKind) +
+                   "\nVersion: " + (tested->FirmwareVersion.empty() ? "none given" : tested->FirmwareVersion) +
+                   "\nDescription: " + tested->TargetDescription;
+        } else {
+            text = r.FailureText();
+            for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+        }
+        lblTest->setText(QString::fromStdString(text));
+        tested->Close();
+    }, false);
 }
+
+// A test still running ends with the dialog: its connection closes the port.
+TRS232SettingsDlg::~TRS232SettingsDlg() = default;
 
 std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
     std::vector<std::string> devices;

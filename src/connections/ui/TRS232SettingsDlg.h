@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,12 @@ public:
     QLabel* lblTest;  // what the last test found
     static constexpr int ComPorts = 20;
 
+    ~TRS232SettingsDlg() override;
+
 private:
     void ShowDevice();
+    // The connection the running test opens, apart from the configured ones.
+    std::shared_ptr<class TConnectionObject> Probe;
 };
 
 // Runs the connection dialog flow for a type (isNew) or a configured connection; true when

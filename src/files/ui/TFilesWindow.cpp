@@ -92,22 +92,33 @@ QToolButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
 
 }  // namespace
 
-// Marks a batch or a target command as running: the window keeps its connection, refuses a
-// second target operation and cannot be closed meanwhile.
-class BusyScope {
-public:
-    explicit BusyScope(TFilesWindow& w) : W(w) {
-        if (W.Busy++ == 0) W.cbConnections->setEnabled(false);
-    }
-    ~BusyScope() {
-        if (--W.Busy == 0) W.cbConnections->setEnabled(true);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+void TFilesWindow::OnTarget(std::function<void(TConnectionObject&)> work, std::function<void()> done) {
+    // The window keeps its connection and refuses a second target operation meanwhile.
+    auto busy = [this](int step) {
+        Busy += step;
+        cbConnections->setEnabled(Busy == 0);
+    };
+    busy(+1);
+    const bool started = RunOnLine(std::move(work), [busy, done = std::move(done)] {
+        busy(-1);
+        if (done) done();
+    });
+    if (!started) busy(-1);
+}
 
-private:
-    TFilesWindow& W;
-};
+void TFilesWindow::ListTargetThen(std::function<void(TConnectionObject&)> work, std::function<void()> after) {
+    auto rows = std::make_shared<std::vector<TargetFileRow>>();
+    ClearTargetList();
+    OnTarget(
+        [work = std::move(work), rows](TConnectionObject& c) {
+            if (work) work(c);
+            if (!c.JobCancelled()) *rows = c.ListTargetDir();
+        },
+        [this, rows, after = std::move(after)] {
+            FillTargetList(*rows);
+            if (after) after();
+        });
+}
 
 TFilesWindow::HostNameAsker TFilesWindow::AskHostName =
     [](QWidget* parent, const QString& caption, const QString& prompt, const QString& proposal) {
@@ -356,11 +367,9 @@ void TFilesWindow::WatchActivation() {
 }
 
 void TFilesWindow::FormShow() {
-    TBaseConnectionForm::FormShow();  // binds the chosen connection
-    HalfAndHalf();
-    // The base has just bound the connection: the target side follows without binding it again.
     sbtTDirUp->hide();
-    TargetConnectionChanged();
+    TBaseConnectionForm::FormShow();  // binds the chosen connection; the target side follows
+    HalfAndHalf();
 }
 
 void TFilesWindow::SetCaption() {
@@ -376,48 +385,47 @@ void TFilesWindow::cbConnectionsChange() {
     if (IsBusy()) return;
     sbtTDirUp->hide();
     TBaseConnectionForm::cbConnectionsChange();
-    TargetConnectionChanged();
 }
 
-void TFilesWindow::TargetConnectionChanged() {
+void TFilesWindow::Connected() {
     TConnectionObject* c = Connection();
+    HostListView->setFocus();
     if (!c) {
         ClearTargetList();
-    } else {
-        BusyScope busy(*this);
-        const int kind = c->Identify();
-        if (kind == tkKorvexia && !FirstShow) {
-            if (Prompts().Ask(MsgKind::Confirmation,
-                              "Stop running firmware?\r\nThis will cause servo off, and stopping "
-                              "of running tasks",
-                              {Answer::Yes, Answer::No}) != Answer::Yes) {
-                ClearTargetList();
-                return;
-            }
-            if (!TTargetFolder(*c).LeaveFirmware()) {
-                Prompts().Message(MsgKind::Error, "Error stopping the macro.");
-                ClearTargetList();
-                return;
-            }
-        }
-        FirstShow = false;
-        if (c->TargetKind == tkNone || c->TargetKind == tkCommandLine) {
-            sbtTDirUp->show();
-            ListTarget();
-        } else {
-            ClearTargetList();
-        }
+        return;
     }
-    HostListView->setFocus();
+    // The connect has just identified the target.
+    if (c->TargetKind == tkKorvexia && !FirstShow) {
+        if (Prompts().Ask(MsgKind::Confirmation,
+                          "Stop running firmware?\r\nThis will cause servo off, and stopping "
+                          "of running tasks",
+                          {Answer::Yes, Answer::No}) != Answer::Yes) {
+            ClearTargetList();
+            return;
+        }
+        auto left = std::make_shared<bool>(false);
+        OnTarget([left](TConnectionObject& t) { *left = TTargetFolder(t).LeaveFirmware(); },
+                 [this, left] {
+                     if (*left) ShowTargetFolder();
+                     else {
+                         Prompts().Message(MsgKind::Error, "Error stopping the macro.");
+                         ClearTargetList();
+                     }
+                 });
+        return;
+    }
+    ShowTargetFolder();
 }
 
-bool TFilesWindow::CloseQuery() {
-    if (IsBusy()) {
-        Prompts().Message(MsgKind::Information,
-                          "Files are being transferred: cancel the transfer first.");
-        return false;
+void TFilesWindow::ShowTargetFolder() {
+    FirstShow = false;
+    TConnectionObject* c = Connection();
+    if (c && (c->TargetKind == tkNone || c->TargetKind == tkCommandLine)) {
+        sbtTDirUp->show();
+        ListTarget();
+    } else {
+        ClearTargetList();
     }
-    return TBaseConnectionForm::CloseQuery();
 }
 
 void TFilesWindow::Refresh() {
@@ -567,7 +575,6 @@ void TFilesWindow::SelectHostRow(int index) {
 }
 
 void TFilesWindow::cbHConnectionChange() {
-    PumpMessages();
     if (cbHConnection->view()->isVisible() || cbHConnection->currentIndex() < 0) return;
     const std::string path = cbHConnection->currentData(PathRole).toString().toStdString();
     if (path == DrivesMarker || QDir(Q(path)).exists()) {
@@ -585,7 +592,6 @@ void TFilesWindow::cbHConnectionChange() {
 }
 
 void TFilesWindow::HostListViewDblClick() {
-    PumpMessages();
     QTreeWidgetItem* item = SelectedHostRow();
     if (!item) return;
     const QString kind = TFilesListView::ValueOf(item, KindValue);
@@ -608,7 +614,6 @@ void TFilesWindow::HostListViewDblClick() {
 }
 
 void TFilesWindow::sbtHDirUpClick() {
-    PumpMessages();
     if (HostFolder == DrivesMarker) return;
     if (IsVolumeRoot(Volumes, HostFolder)) {
         HostFolder = DrivesMarker;
@@ -666,10 +671,7 @@ void TFilesWindow::DeleteOnHost() {
         Prompts().Ask(MsgKind::Confirmation, HostDeleteQuestion(), {Answer::Yes, Answer::No}) ==
             Answer::No)
         return;
-    for (const HostRow& row : rows) {
-        RemoveHostEntry(row);  // a failure leaves the entry listed
-        PumpMessages();
-    }
+    for (const HostRow& row : rows) RemoveHostEntry(row);  // a failure leaves the entry listed
     RefreshHostList();
 }
 
@@ -739,12 +741,7 @@ void TFilesWindow::ClearTargetList() {
     SetFolderHeadings();
 }
 
-void TFilesWindow::ListTarget() {
-    TConnectionObject* c = Connection();
-    ClearTargetList();
-    if (!c) return;
-    FillTargetList(c->ListTargetDir());
-}
+void TFilesWindow::ListTarget() { ListTargetThen({}); }
 
 void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows) {
     ClearTargetList();
@@ -768,16 +765,11 @@ void TFilesWindow::OpenTargetItem() {
     if (!c || !item || IsBusy()) return;
     const std::string name = Bytes(item->text(0));
     if (TFilesListView::ValueOf(item, KindValue) == "<DIR>") {
-        BusyScope busy(*this);
-        ClearTargetList();
-        TTargetFolder folder(*c);
-        folder.ChangeDir(name);
-        if (folder.IsSerial()) ListTarget();
+        ListTargetThen([name](TConnectionObject& t) { TTargetFolder(t).ChangeDir(name); });
         return;
     }
     if (IsProgramExtension(NameExtension(name)) || !Workbench() || !AcceptCommandName(name)) return;
     const int64_t size = TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue)));
-    BusyScope busy(*this);
     if (TMDIChild* editor = Workbench()->OpenWindow(ktTextEditor))
         editor->OpenFromTarget(c, name, size);
 }
@@ -798,10 +790,14 @@ void TFilesWindow::SendToHost() {
         Prompts().Message(MsgKind::Information, "Open a host folder to receive the files into.");
         return;
     }
-    BusyScope busy(*this);
-    const BatchOutcome outcome =
-        TFileTransfers(*c, CurrentPreferences()).ReceiveFiles(items, HostFolder);
-    if (!outcome.Cancelled) RefreshHostList();
+    auto outcome = std::make_shared<BatchOutcome>();
+    OnTarget(
+        [outcome, items, folder = HostFolder, prefs = CurrentPreferences()](TConnectionObject& t) {
+            *outcome = TFileTransfers(t, prefs).ReceiveFiles(items, folder);
+        },
+        [this, outcome] {
+            if (!outcome->Cancelled) RefreshHostList();
+        });
 }
 
 void TFilesWindow::SendToTarget(bool askName) {
@@ -818,10 +814,14 @@ void TFilesWindow::SendPathsToTarget(const std::vector<std::string>& paths, bool
     std::vector<std::string> targetNames;
     for (int i = 0; i < TargetListView->topLevelItemCount(); ++i)
         targetNames.push_back(Bytes(TargetListView->topLevelItem(i)->text(0)));
-    BusyScope busy(*this);
-    const BatchOutcome outcome =
-        TFileTransfers(*c, CurrentPreferences()).SendFiles(paths, askName, targetNames);
-    if (outcome.Listed) FillTargetList(outcome.Listing);  // the listing the batch made afterwards
+    auto outcome = std::make_shared<BatchOutcome>();
+    OnTarget(
+        [outcome, paths, askName, targetNames, prefs = CurrentPreferences()](TConnectionObject& t) {
+            *outcome = TFileTransfers(t, prefs).SendFiles(paths, askName, targetNames);
+        },
+        [this, outcome] {
+            if (outcome->Listed) FillTargetList(outcome->Listing);  // the listing the batch made afterwards
+        });
 }
 
 void TFilesWindow::DeleteOnTarget() {
@@ -835,10 +835,9 @@ void TFilesWindow::DeleteOnTarget() {
         Prompts().Ask(MsgKind::Confirmation, "Delete selected file(s)?",
                       {Answer::Yes, Answer::No}) != Answer::Yes)
         return;
-    BusyScope busy(*this);
-    const std::vector<std::string> refused = TTargetFolder(*c).Delete(entries);
-    ListTarget();
-    SayRefused("The target did not delete", refused);
+    auto refused = std::make_shared<std::vector<std::string>>();
+    ListTargetThen([entries, refused](TConnectionObject& t) { *refused = TTargetFolder(t).Delete(entries); },
+                   [this, refused] { SayRefused("The target did not delete", *refused); });
 }
 
 void TFilesWindow::SayRefused(const std::string& what, const std::vector<std::string>& refused) {
@@ -851,29 +850,20 @@ void TFilesWindow::SayRefused(const std::string& what, const std::vector<std::st
 void TFilesWindow::sbtTDirUpClick() {
     TConnectionObject* c = SerialConnection();
     if (!c || IsBusy()) return;
-    BusyScope busy(*this);
-    ClearTargetList();
-    TTargetFolder(*c).ChangeDir("..");
-    ListTarget();
+    ListTargetThen([](TConnectionObject& t) { TTargetFolder(t).ChangeDir(".."); });
 }
 
 void TFilesWindow::sbtTRefreshClick() {
     TConnectionObject* c = SerialConnection();
     if (!c || IsBusy()) return;
-    BusyScope busy(*this);
-    ClearTargetList();
-    c->Identify();
-    ListTarget();
+    ListTargetThen([](TConnectionObject& t) { t.Identify(); });
 }
 
 void TFilesWindow::pmTPopupMenuPopup(bool ctrlHeld) {
     CtrlHeldAtMenu = ctrlHeld;
     TConnectionObject* c = SerialConnection();
-    if (!c || IsBusy()) return;
-    {
-        BusyScope busy(*this);
-        if (c->Identify() != tkCommandLine) return;
-    }
+    // The kind the last identification found: a menu does not wait for the line.
+    if (!c || IsBusy() || c->TargetKind != tkCommandLine) return;
     QTreeWidgetItem* item = SelectedTargetRow();
     const bool file = item && TFilesListView::ValueOf(item, KindValue) != "<DIR>";
     for (QAction* a : {popTOpenFile, popTDeleteFile, popTRenameFile}) a->setEnabled(item);
@@ -895,11 +885,15 @@ void TFilesWindow::popTRenameFileClick() {
     if (!c || selected.empty() || IsBusy()) return;
     std::string name = selected;
     if (!Prompts().AskText("Rename", "New target file name", name)) return;
-    BusyScope busy(*this);
-    const std::string refusal = TTargetFolder(*c).Rename(selected, name);
-    PumpMessages();
-    ListTarget();
-    if (!refusal.empty()) Prompts().Message(MsgKind::Error, refusal);
+    RunAndList([selected, name](TConnectionObject& t) { return TTargetFolder(t).Rename(selected, name); });
+}
+
+void TFilesWindow::RunAndList(std::function<std::string(TConnectionObject&)> work) {
+    auto refusal = std::make_shared<std::string>();
+    ListTargetThen([work = std::move(work), refusal](TConnectionObject& t) { *refusal = work(t); },
+                   [refusal] {
+                       if (!refusal->empty()) Prompts().Message(MsgKind::Error, *refusal);
+                   });
 }
 
 void TFilesWindow::popCopyTargetClick() {
@@ -908,11 +902,7 @@ void TFilesWindow::popCopyTargetClick() {
     if (!c || selected.empty() || IsBusy()) return;
     std::string name = selected;
     if (!Prompts().AskText("Copy on target", "New target file name", name)) return;
-    BusyScope busy(*this);
-    const std::string refusal = TTargetFolder(*c).Copy(selected, name);
-    PumpMessages();
-    ListTarget();
-    if (!refusal.empty()) Prompts().Message(MsgKind::Error, refusal);
+    RunAndList([selected, name](TConnectionObject& t) { return TTargetFolder(t).Copy(selected, name); });
 }
 
 void TFilesWindow::popTErrBrowserClick() {
@@ -921,7 +911,6 @@ void TFilesWindow::popTErrBrowserClick() {
     if (!c || !item || !Workbench() || IsBusy()) return;
     const std::string name = Bytes(item->text(0));
     if (!AcceptCommandName(name)) return;
-    BusyScope busy(*this);
     if (TMDIChild* browser = Workbench()->OpenWindow(ktErrorBrowser))
         browser->OpenFromTarget(c, name, TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
 }
@@ -932,7 +921,6 @@ void TFilesWindow::popTStnEditorClick() {
     if (!c || !item || !Workbench() || IsBusy()) return;
     const std::string name = Bytes(item->text(0));
     if (NameExtension(name).find("INI") == std::string::npos || !AcceptCommandName(name)) return;
-    BusyScope busy(*this);
     if (TMDIChild* stations = Workbench()->OpenWindow(ktStations))
         stations->OpenFromTarget(c, name, TargetSizeOf(Bytes(TFilesListView::ValueOf(item, PathValue))));
 }
@@ -943,10 +931,9 @@ void TFilesWindow::popTLockFileClick() {
     if (!c || selected.empty() || IsBusy()) return;
     std::vector<std::string> names;
     for (const QTreeWidgetItem* item : selected) names.push_back(Bytes(item->text(0)));
-    BusyScope busy(*this);
-    std::vector<std::string> refused;
-    if (TTargetFolder(*c).Lock(names, refused)) ListTarget();
-    SayRefused("The target did not lock", refused);
+    auto refused = std::make_shared<std::vector<std::string>>();
+    ListTargetThen([names, refused](TConnectionObject& t) { TTargetFolder(t).Lock(names, *refused); },
+                   [this, refused] { SayRefused("The target did not lock", *refused); });
 }
 
 void TFilesWindow::TargetListViewEnter() {

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +46,6 @@ public:
     void SetCaption() override;
     void ConnectionChanged() override;
     void cbConnectionsChange() override;
-    bool CloseQuery() override;
     // The pane with the focus: the target is listed again, the host folder chosen again.
     void Refresh() override;
 
@@ -143,7 +143,17 @@ private:
     void SelectHostRow(int index);
     void HalfAndHalf();
     void KeepHeadersOverPanes(QSplitter* moved);
-    void TargetConnectionChanged();
+    void Connected() override;
+    // Lists the target's folder, the window being told of nothing else meanwhile.
+    void ShowTargetFolder();
+    // Runs work on the line as the window's target command: the window keeps its connection
+    // and refuses a second target operation until done has run here.
+    void OnTarget(std::function<void(TConnectionObject&)> work, std::function<void()> done);
+    // A target command (none: just the listing) followed by the listing of the target's
+    // folder, which the pane then shows; after runs here last.
+    void ListTargetThen(std::function<void(TConnectionObject&)> work, std::function<void()> after = {});
+    // A target command whose refusal, if any, is told after the listing.
+    void RunAndList(std::function<std::string(TConnectionObject&)> work);
     void CommandsChanged();
     bool HostKey(int key, Qt::KeyboardModifiers mods);
     bool TargetKey(int key, Qt::KeyboardModifiers mods);
@@ -165,7 +175,6 @@ private:
     QMdiSubWindow* LastActive =
         nullptr;  // the frame active before, to list the host anew on a return
 
-    friend class BusyScope;
 };
 
 }  // namespace orbiqa
