@@ -207,6 +207,27 @@ void TMDIChild::FetchFromTarget(TConnectionObject* connection, const std::string
         });
 }
 
+void TMDIChild::SendToTarget(TConnectionObject* connection, const std::string& copy, const std::string& name,
+                             bool removeCopy, std::function<void(bool)> sent) {
+    if (!connection) {
+        if (removeCopy) QFile::remove(QString::fromStdString(copy));
+        if (sent) sent(false);
+        return;
+    }
+    Sending = true;
+    auto arrived = std::make_shared<bool>(false);
+    connection->RunJob(
+        this,
+        [connection, name, copy, arrived, removeCopy] {
+            *arrived = connection->DownloadFile(copy, name);
+            if (removeCopy) QFile::remove(QString::fromStdString(copy));
+        },
+        [this, arrived, sent = std::move(sent)] {
+            Sending = false;
+            if (sent) sent(*arrived);
+        });
+}
+
 void TMDIChild::CloseUnwanted() {
     Modified = false;
     ClosingConfirmed = true;
@@ -215,7 +236,7 @@ void TMDIChild::CloseUnwanted() {
 }
 
 bool TMDIChild::CloseQuery() {
-    if (Fetching) {
+    if (Fetching || Sending) {
         if (Prompts().Ask(MsgKind::Confirmation, "Cancel the running operation?", {Answer::Yes, Answer::No}) !=
             Answer::Yes)
             return false;

@@ -90,6 +90,14 @@ public:
                          const std::string& copy, std::function<bool(const std::string&)> loaded);
     // A fetch from the target runs.
     bool IsFetching() const { return Fetching; }
+    // Copies the host file copy to the target as name on the connection's line thread; then
+    // sent(whether it arrived) runs here, unless the window went. With removeCopy the copy
+    // is deleted afterwards whatever happens. Closing the window meanwhile asks "Cancel the
+    // running operation?".
+    void SendToTarget(TConnectionObject* connection, const std::string& copy, const std::string& name,
+                      bool removeCopy, std::function<void(bool)> sent);
+    // A copy to the target runs.
+    bool IsSending() const { return Sending; }
     virtual void SaveToTarget(TConnectionObject*, const std::string&) {}
     virtual void SetCaption();
     virtual bool SaveState(QIODevice& stream);
@@ -123,6 +131,7 @@ protected:
 
 private:
     bool Fetching = false;
+    bool Sending = false;
     void CloseUnwanted();
     static void FitPanel(QLabel* panel);
     int Tag;

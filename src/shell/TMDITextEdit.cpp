@@ -94,7 +94,6 @@ bool TMDITextEdit::WriteContent(QIODevice& out) {
 void TMDITextEdit::ReadContent(QIODevice& in) {
     const QByteArray bytes = in.readAll();
     std::vector<std::string> lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
-    PumpMessages();
     // The end-of-file mark of old text files, in the last line or the one before it.
     for (size_t back = 1; back <= 2 && back <= lines.size(); ++back) {
         std::string& line = lines[lines.size() - back];
@@ -129,24 +128,21 @@ void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::stri
 }
 
 void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {
+    if (IsSending()) return;
     const std::string name = targetName;  // the caller may pass FileName, which saving changes
     const std::string copy = TempCopy();
-    if (!SaveToFile(copy)) {
-        FileName = name;
-        SetCaption();
-        return;  // said why; the text stays modified
-    }
-    const bool sent = connection && connection->DownloadFile(copy, name);
+    const bool written = SaveToFile(copy);
     FileName = name;
-    QFile::remove(QString::fromStdString(copy));
-    if (!sent) {
-        // The edits exist only in this window: it stays modified, so closing it asks.
-        Modified = true;
-        SetCaption();
-        Prompts().Message(MsgKind::Error, "Unable to save " + name + " to the target.");
-        return;
-    }
+    // The edits exist only in this window until the target has them: it stays modified, so
+    // closing it asks.
+    Modified = true;
     SetCaption();
+    if (!written) return;  // said why
+    SendToTarget(connection, copy, name, true, [this, name](bool sent) {
+        Modified = !sent;
+        SetCaption();
+        if (!sent) Prompts().Message(MsgKind::Error, "Unable to save " + name + " to the target.");
+    });
 }
 
 QString TMDITextEdit::EditorText() const {

@@ -39,7 +39,7 @@ namespace {
 
 // Waits until the window's work with the robot has ended and its results are shown.
 void Settle(const TfrmStations* w) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsConnecting() && !w->IsLineRunning(); }, 10000));
 }
 
 // Clicks a button of the window and waits for what it does with the robot.
@@ -70,7 +70,7 @@ struct StationsShell : TestShell {
     }
 
     TfrmStations* Open() {
-        auto* w = static_cast<TfrmStations*>(Main.NewChild(ktStations));
+        auto* w = static_cast<TfrmStations*>(Bound(Main.NewChild(ktStations)));
         Settle(w);  // the robot's stations are listed
         return w;
     }
@@ -164,7 +164,7 @@ TEST(StationsForm, IsAProgramWindowOfFixedSize) {
     EXPECT_EQ(w->windowTitle(), "Stations: [none]");
     EXPECT_TRUE(w->ledSMT->isHidden());  // "Enable-SMT-SBT" is 0 unless set
     Settings()->WriteInteger("Preferences", "Enable-SMT-SBT", 1);
-    auto* withSmt = static_cast<TfrmStations*>(s.Main.NewChild(ktStations));
+    auto* withSmt = static_cast<TfrmStations*>(Bound(s.Main.NewChild(ktStations)));
     EXPECT_FALSE(withSmt->ledSMT->isHidden());
     EXPECT_FALSE(withSmt->LabelOf(withSmt->ledSBT0)->isHidden());
     delete withSmt->Frame();
@@ -591,6 +591,7 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
     EXPECT_EQ(Entries(w->cbCrntStat), (QStringList{"A", "B"}));
     Enter(w->edtPitch, "7000");
     Click(w, w->btnSaveAll2Robot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsSending(); }, 10000));
     EXPECT_FALSE(w->Table.AnyChanged);
     TStationTable onDisk;
     TStationFile file;

@@ -186,6 +186,7 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(TMDITextEdit::TempCopy())));
     e->RichEdit1->setPlainText("FILES=40");
     e->Save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsSending(); }, 10000));
     EXPECT_EQ(on.Config().substr(0, 10), "FILES=40\r\n");
     EXPECT_TRUE(s.Prompts.Messages.empty());
     EXPECT_FALSE(e->Modified);
@@ -223,7 +224,7 @@ TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     EditorShell s;
     ConfigOnTarget on("FILES=20\r\n");
     s.DefaultConnectionTo(on.Sim, "robot");
-    auto* terminal = static_cast<TTerminal*>(s.Main.NewChild(ktTerminal));  // binds "robot"
+    auto* terminal = static_cast<TTerminal*>(Bound(s.Main.NewChild(ktTerminal)));  // binds "robot"
     ASSERT_TRUE(WaitUntil([terminal] { return !terminal->Busy(); }));
     TConnectionObject* target = terminal->Connection();
     ASSERT_NE(target, nullptr);
@@ -248,6 +249,7 @@ TEST(TextEditor, AnEditorKeepsItsTargetsConnection) {
     s.Main.actStopAllExecute();
     e->RichEdit1->setPlainText("FILES=40");
     e->Save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsSending(); }, 10000));
     EXPECT_EQ(on.Config().substr(0, 10), "FILES=40\r\n");
     EXPECT_TRUE(s.Prompts.Messages.empty());
 
@@ -272,6 +274,7 @@ TEST(TextEditor, AFailedSaveKeepsTheEdits) {
     on.Sim.SetSilent(true);
     s.Prompts.Messages.clear();
     e->Save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsSending(); }, 10000));
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_EQ(s.Prompts.Messages.back(), "Unable to save CONFIG.SYS to the target.");
     EXPECT_TRUE(e->Modified);
@@ -292,6 +295,7 @@ TEST(TextEditor, AFailedWriteKeepsTheOldFile) {
         const ScopedFileSizeLimit limit(4096);
         s.Prompts.Messages.clear();
         e->Save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsSending(); }, 10000));
     }
     ASSERT_FALSE(s.Prompts.Messages.empty());
     EXPECT_NE(s.Prompts.Messages.back().find("Cannot write file"), std::string::npos);
@@ -314,6 +318,7 @@ TEST(TextEditor, EveryByteValueSurvivesLoadAndSave) {
     ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
     e->Modified = true;
     e->Save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsSending(); }, 10000));
     EXPECT_TRUE(SameBytes(ReadAll(path), file));
 }
 

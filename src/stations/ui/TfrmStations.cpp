@@ -657,14 +657,18 @@ void TfrmStations::ConnectionChanged() {
     TBaseConnectionForm::ConnectionChanged();
     BoundIndex = cbConnections->currentIndex();
     BindRobot();
-    WaitScope wait;
     EnableLoadButtons(false);
     EnableSaveButtons(false);
     Table.List.clear();
     ShowList(-1);
     Table.CurrentLetter = NoStationLetter;
     Table.CurrentIndex = -1;
+    StationsCapable = false;
+}
+
+void TfrmStations::Connected() {
     StationsCapable = RobotSpeaksStations();
+    SetCaption();
     if (!StationsCapable) return;
     Table.FileMode = false;
     RelayoutPending = true;
@@ -1068,13 +1072,21 @@ void TfrmStations::btnSaveAll2RbtClick() {
 void TfrmStations::SaveAllThen(std::function<void()> next) {
     if (Busy) return;
     if (Table.FileMode) {
-        {
-            WaitScope wait;
-            if (File.SaveTable(Table) && FromTarget && !DownloadData(Connection(), FileName))
-                Table.AnyChanged = true;  // the controller's copy is still the old one
+        auto saved = [this, next](bool sent) {
+            if (!sent) Table.AnyChanged = true;  // the controller's copy is still the old one
+            EnableSaveButtons(Table.AnyChanged);
+            if (!Table.AnyChanged && next) next();
+        };
+        if (IsSending()) return;
+        if (!File.SaveTable(Table) || !FromTarget) {
+            saved(true);
+            return;
         }
-        EnableSaveButtons(Table.AnyChanged);
-        if (!Table.AnyChanged && next) next();
+        const std::string copy = File.Attached() ? File.Path() : TempDir() + "~upload.ini";
+        SendToTarget(Connection(), copy, FileName, false, [this, saved](bool sent) {
+            if (sent) SetCaption();
+            saved(sent);
+        });
         return;
     }
     auto saved = std::make_shared<bool>(true);
@@ -1253,14 +1265,6 @@ void TfrmStations::OpenFromTarget(TConnectionObject* connection, const std::stri
         FromTarget = true;
         return true;
     });
-}
-
-bool TfrmStations::DownloadData(TConnectionObject* connection, const std::string& name) {
-    SaveToTarget(connection, name);
-    const std::string copy = File.Attached() ? File.Path() : TempDir() + "~upload.ini";
-    const bool sent = connection && connection->DownloadFile(copy, name.empty() ? FileName : name);
-    if (sent) SetCaption();
-    return sent;
 }
 
 }  // namespace orbiqa

@@ -40,13 +40,13 @@ public:
     // when the file cannot be fetched.
     void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
     // Sends the edited file back to the controller's disk under name.
-    bool DownloadData(TConnectionObject* connection, const std::string& name);
     void SetCaption() override;
 
     // --- The window's own operations -------------------------------------------------------
     void FormCreate() override;
     void FormShow() override;
     void ConnectionChanged() override;
+    void Connected() override;
     void cbConnectionsChange() override;
     bool CloseQuery() override;
 
