@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/TextUtils.h"
 #include "base/ProgramInfo.h"
 #include "base/Timing.h"
 #include "connections/PreferenceFlags.h"
@@ -549,12 +550,20 @@ void TMainForm::tmrMainStatUpdTimer() {
 void TMainForm::UpdateServoButtons() {
     TMDIChild* active = ActiveChild();
     TConnectionObject* c = active ? active->Connection() : nullptr;
-    if (!c || !c->IsOpen() || c->TargetKind != tkLegacyPql || c->AxisNames.empty()) return;
-    const int v = c->QueryValue("sta " + c->AxisNames.front(), true);
-    ServoOffImage = (v & 0x80) ? 27 : 26;
-    ServoOnImage = v < 0 ? 29 : 28;
-    Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
-    Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
+    if (!c || !c->IsOpen() || c->TargetKind != tkLegacyPql || c->AxisNames.empty() || ServoQueryOn) return;
+    // Read on the line thread, one at a time: the pictures follow when the reply is in.
+    ServoQueryOn = c;
+    auto value = std::make_shared<int>(NoValue);
+    c->RunJob(
+        this, [c, value, axis = c->AxisNames.front()] { *value = c->QueryValue("sta " + axis, true); },
+        [this, value] {
+            ServoQueryOn = nullptr;
+            const int v = *value;
+            ServoOffImage = (v & 0x80) ? 27 : 26;
+            ServoOnImage = v < 0 ? 29 : 28;
+            Action("actServoOff")->setIcon(ServoIcon(ServoOffImage));
+            Action("actServoOn")->setIcon(ServoIcon(ServoOnImage));
+        });
 }
 
 // --- Start, close and layout -------------------------------------------------------------------

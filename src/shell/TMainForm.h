@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -106,6 +107,8 @@ public:
     QMenu* NewSettingsMenu() const { return ComNewSettings; }
     int ServoOffImage = 26;
     int ServoOnImage = 28;
+    // The connection whose servo status is being read for the pictures.
+    QPointer<TConnectionObject> ServoQueryOn;
 
     // The find dialog's state.
     QString FindText;

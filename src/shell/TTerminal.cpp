@@ -406,7 +406,31 @@ void TTerminal::MarkRejectedReply(const std::string& errorPrompt) {
     }
 }
 
+void TTerminal::ShowErrorStatus() {
+    // "EST" goes out as a command typed, and its reply goes to the error browser, not into
+    // the pane.
+    RememberCommand("EST");
+    TConnectionObject* c = Connection();
+    if (!c || !c->IsOpen()) return;
+    EchoCommand("EST");
+    auto reply = std::make_shared<std::string>();
+    RunOnLine(
+        [reply](TConnectionObject& t) {
+            const ExecReply r = t.Execute("EST\r", 1000);
+            *reply = r.Body + r.PromptSeen;
+        },
+        [this, reply] {
+            TMDIChild* browser = Workbench() ? Workbench()->OpenWindow(ktErrorBrowser) : nullptr;
+            if (auto* viewer = Capability<ICanShowText>(browser)) viewer->LoadString(*reply, "Vevav Ozoverid: EST");
+        });
+}
+
 void TTerminal::SendCommand(const std::string& text) {
+    RememberCommand(text);
+    Transmit(text);
+}
+
+void TTerminal::RememberCommand(const std::string& text) {
     const QString command = Latin1(text);
     if (!command.isEmpty()) {
         // One entry per command whatever its case, the newest at the end.
@@ -419,7 +443,6 @@ void TTerminal::SendCommand(const std::string& text) {
         History.append(command);
     }
     HistoryIndex = int(History.size());  // past the newest: the command line is new
-    Transmit(text);
 }
 
 void TTerminal::Transmit(const std::string& text) {
@@ -430,6 +453,10 @@ void TTerminal::Transmit(const std::string& text) {
     ReplyComplete = false;
     Recent.clear();
     c->TerminalSend(this, text + "\r");
+    EchoCommand(text);
+}
+
+void TTerminal::EchoCommand(const std::string& text) {
     QTextCursor end(redTermWin->document());
     end.movePosition(QTextCursor::End);
     end.insertText("\n");
@@ -764,13 +791,7 @@ bool TTerminal::KeyPress(QKeyEvent* key) {
         edtSavedCmd->clear();
         CommandCaret = 0;
         if (UpperCase(typed) == "EST T") {
-            SendCommand("EST");
-            TConnectionObject* c = Connection();
-            if (c && c->IsOpen()) {
-                const std::string reply = c->AwaitTerminalReply(1000);
-                TMDIChild* browser = Workbench() ? Workbench()->OpenWindow(ktErrorBrowser) : nullptr;
-                if (auto* viewer = Capability<ICanShowText>(browser)) viewer->LoadString(reply, "Vevav Ozoverid: EST");
-            }
+            ShowErrorStatus();
         } else {
             SendCommand(typed);
         }

@@ -132,6 +132,12 @@ private:
     void ShowCommand();
     void PlaceCaret();
     void Transmit(const std::string& text);
+    // The pane and the log take a command that goes out: a line end after it.
+    void EchoCommand(const std::string& text);
+    // A command typed goes into the history, once whatever its case, as the newest.
+    void RememberCommand(const std::string& text);
+    // "EST T": the error status read and shown in the error browser.
+    void ShowErrorStatus();
     void AppendToPane(const std::string& text, bool received);
     void MarkRejectedReply(const std::string& errorPrompt);
     bool EndsWithPrompt(const std::string& prompt) const;

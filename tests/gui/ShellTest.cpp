@@ -592,11 +592,13 @@ TEST(Shell, ServoPicturesFollowTheStatusOfALegacyTarget) {
     s.Main.Mdi()->setActiveSubWindow(window->Frame());
     window->Connection()->AxisNames = {"T"};
     s.Main.UpdateServoButtons();
+    ASSERT_TRUE(WaitUntil([&] { return !s.Main.ServoQueryOn; }));
     EXPECT_EQ(s.Main.ServoOffImage, 27);  // NoValue has bit 7 set...
     EXPECT_EQ(s.Main.ServoOnImage, 28);   // ...and is not negative
     EXPECT_NE(sim.Received().find("sta T\r"), std::string::npos);
     sim.SetAnswer("sta T", "\r\nT=80000000\r\n>");
     s.Main.UpdateServoButtons();
+    ASSERT_TRUE(WaitUntil([&] { return !s.Main.ServoQueryOn; }));
     EXPECT_EQ(s.Main.ServoOffImage, 26);
     EXPECT_EQ(s.Main.ServoOnImage, 29);
 }

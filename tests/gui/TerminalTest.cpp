@@ -146,6 +146,7 @@ TEST(Terminal, EstTOpensTheErrorBrowser) {
     TTerminal* t = s.Open();
     QTest::keyClicks(t->redTermWin, "est t");
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([t] { return !t->IsLineRunning(); }));
     TMDIChild* browser = s.Main.ActiveChild();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->windowTitle(), "Vevav Ozoverid: EST");
