@@ -27,7 +27,7 @@ void IdleWait(TRS232Connection& link, double seconds, bool pump) {
     // charCount for the wanted time-out at this line rate.
     const int chars = int(seconds * 1000 / (5.0 * link.MsPerChar));
     const double wall0 = bench::Now(), cpu0 = bench::ProcessCpu();
-    const std::string reply = link.ReadReply(chars, pump);
+    const std::string reply = link.ReadReply(chars);
     const double wall = bench::Now() - wall0, cpu = bench::ProcessCpu() - cpu0;
     std::printf("silent wait %s: %.2f s wall, %.3f s CPU = %.2f%% of one core%s\n",
                 pump ? "letting events run" : "without events    ", wall, cpu, 100 * cpu / wall,
@@ -39,7 +39,7 @@ void Latency(ControllerSim& sim, TRS232Connection& link, int rounds, bool pump) 
     for (int i = 0; i < rounds; ++i) {
         const int64_t before = ControllerSim::NowUs();
         sim.Send("\r\n>");
-        const std::string reply = link.ReadReply(1000, pump);
+        const std::string reply = link.ReadReply(1000);
         const int64_t returned = ControllerSim::NowUs();
         while (sim.LastOutputUs() < before) std::this_thread::yield();
         if (reply.empty()) continue;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         link.WriteString("\\transfer /r COPY.BIN\r");
         Report("xsend -> simulator", baud, bytes, HostTransfer(relay, link, true, file.toStdString()));
         link.WriteString("\r");
-        link.ReadReply(1000, false);
+        link.ReadReply(1000);
         link.WriteString("\\transfer /s SAMPLE.BIN\r");
         Report("simulator -> xrecv", baud, bytes,
                HostTransfer(relay, link, false, (dir.path() + "/got.bin").toStdString()));

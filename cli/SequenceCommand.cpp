@@ -196,7 +196,7 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
             if (options.Passes > 0 && pass >= options.Passes) break;
         }
         if (result == -1 && engine.IsStopped) break;
-        if (result > 0) Delay(result);
+        if (result > 0) SleepMs(result);
     }
     if (Interrupted) {
         std::fprintf(stderr, "orbiqa-cli: interrupted: the target was sent its stop\n");

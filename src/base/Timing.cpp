@@ -1,10 +1,6 @@
 #include "base/Timing.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -73,34 +69,6 @@ int ElapsedMs(int since) {
         now = g_tickSource ? g_tickSource() : LocalTickNow();
     }
     return int(((int64_t(now) - since) % MsPerHour + MsPerHour) % MsPerHour);
-}
-
-bool HaveEventLoopHere() {
-    auto* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-void PumpMessages() {
-    if (HaveEventLoopHere()) QCoreApplication::processEvents();
-}
-
-void Delay(int ms) {
-    const int tick = ElapsedMs(0);
-    for (int elapsed = ElapsedMs(tick); elapsed < ms; elapsed = ElapsedMs(tick)) {
-        const int remaining = ms - elapsed;
-        if (CurrentSleepHook()) {
-            // Time is not real: the events that are there run, then the wait is the hook's.
-            PumpMessages();
-            SleepMs(remaining);
-        } else if (HaveEventLoopHere()) {
-            // Events run while we wait; the timer ends the nested loop when time is up.
-            QEventLoop loop;
-            QTimer::singleShot(remaining, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-            loop.exec();
-        } else {
-            SleepMs(remaining);
-        }
-    }
 }
 
 std::string FormatDateTime(const QDateTime& when, int part, bool compact) {

@@ -1,4 +1,4 @@
-// The millisecond tick of the hour, waits that let the event loop run, and date texts.
+// The millisecond tick of the hour, waits, and date texts. No wait here lets events run.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +35,17 @@ int LocalTickNow();
 // correct across the change of the hour for waits shorter than an hour.
 int ElapsedMs(int since);
 
-// Lets pending events run until ms milliseconds have passed. Sleeps between events.
-void Delay(int ms);
-
 // Sleeps ms milliseconds without letting events run.
 void SleepMs(int ms);
 // The same to the microsecond (a hook is given whole milliseconds, at least one).
 void SleepUs(int us);
-// Takes the place of the real sleep of SleepMs and Delay; an empty function means the real
+// Takes the place of the real sleep of SleepMs; an empty function means the real
 // sleep. Returns the hook it replaces.
 using SleepHook = std::function<void(int ms)>;
 SleepHook SetSleepHook(SleepHook hook);
 
 // A clock that moves only when the program waits, for one scope: ElapsedMs reads it, and
-// every wait (SleepMs, Delay, the waits of the link) moves it on at once, by at least one
+// every wait (SleepMs, the waits of the link) moves it on at once, by at least one
 // millisecond, instead of sleeping. Time-outs then cost nothing and a run is repeatable.
 // The earlier tick source and sleep come back however the scope ends.
 class ScopedVirtualClock {
@@ -66,11 +63,6 @@ private:
     TickSource TickBefore;
     SleepHook SleepBefore;
 };
-
-// Lets the event loop of this thread process pending events once (no-op without one).
-void PumpMessages();
-// True when this thread runs the application's event loop, so waits may let events run.
-bool HaveEventLoopHere();
 
 // part 0: date + " " + time, 1: date, 2: time; compact drops the separators.
 std::string FormatNow(int part, bool compact);

@@ -144,7 +144,7 @@ void TConnectionObject::SetBusy(bool busy) {
 void TConnectionObject::ApplyPrompts() {
     if (GlobalFlags().CheckPrompts) {
         if (Connecting) ConnectSent.insert(ConnectSent.end(), {"CR", "CR", "aaaaa", "aaaaa"});
-        Link->DetectPrompts(1000, false);
+        Link->DetectPrompts(1000);
     } else {
         Link->Prompt = "\r\n>";
         Link->ErrorPrompt = "\r\n?";
@@ -488,30 +488,27 @@ void TConnectionObject::AnalyseAxes() {
 bool TConnectionObject::Acquire() {
     // The job running on the line thread has the line to itself.
     if (OnLineThread()) return true;
+    // A command from another thread (the command-line tool, a test) waits for the job as for
+    // any holder, but a job's lock is never broken: the command then gets no reply. Nothing
+    // runs meanwhile on the waiting thread.
     const int start = ElapsedMs(0);
-    QPointer<TConnectionObject> self(this);
-    // A command of a window that still talks to the target itself waits for the job as for
-    // any holder, but a job's lock is never broken: the command then gets no reply.
     while (JobActive) {
-        PumpMessages();
-        if (!self || ElapsedMs(start) > LockTimeoutMs) return false;
-        if (JobActive) Delay(1);
+        if (ElapsedMs(start) > LockTimeoutMs) return false;
+        SleepMs(1);
     }
     while (Busy) {
-        PumpMessages();
-        if (!self) return false;
         if (ElapsedMs(start) > LockTimeoutMs) {
             SetBusy(false);  // a stuck holder: break the lock and go on without taking it
             return true;
         }
-        if (Busy) Delay(1);
+        SleepMs(1);
     }
     SetBusy(true);
     return true;
 }
 
 ExecReply TConnectionObject::Exchange(const std::string& command, const std::string* expected,
-                                      int charCount, bool pumpMessages) {
+                                      int charCount) {
     ExecReply result;
     if (!Link) return result;
     Lock lock(*this);
@@ -519,8 +516,7 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
     if (!use.owns_lock() || !Link) return result;
     if (charCount <= 0) charCount = 1000;
-    // While this command waits for its reply the terminal poll leaves the line alone: a wait
-    // that lets events run would otherwise hand the reply to the poll.
+    // While this command waits for its reply the terminal poll leaves the line alone.
     const bool wasExchanging = Exchanging.exchange(true);
     struct Restore {
         std::atomic<bool>& Flag;
@@ -529,8 +525,8 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
     } restore{Exchanging, wasExchanging};
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
-    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount, pumpMessages)
-                                       : Link->ReadReply(charCount, pumpMessages);
+    const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount)
+                                       : Link->ReadReply(charCount);
     if (reply.empty()) {
         if (!expected && command != ".\r") NoReply = true;
     } else {
@@ -561,7 +557,7 @@ ExecReply TConnectionObject::ExecuteLong(const std::string& command, int timeout
     // The link's allowance is in characters, five character times each.
     const double perChar = std::max(Link->MsPerChar, 0.001) * 5.0;
     const int chars = int(std::clamp(timeoutMs / perChar + 1.0, 1.0, 2.0e9));
-    return Exchange(command, nullptr, chars, true);
+    return Exchange(command, nullptr, chars);
 }
 
 ExecReply TConnectionObject::ExecuteUntil(const std::string& command, const std::string& expected,
@@ -622,7 +618,7 @@ void TConnectionObject::CollectStopReply() {
     // reply there does not count as a silent target. Nothing here waits.
     if (!IsOpen() || (Busy && PendingJobs == 0)) return;
     RunJob(this, [this] {
-        if (Link && !Link->ReadReply(200, false).empty()) NoReply = false;
+        if (Link && !Link->ReadReply(200).empty()) NoReply = false;
     });
 }
 
@@ -716,7 +712,7 @@ void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
 
 std::string TConnectionObject::AwaitTerminalReply(int charCount) {
     if (!IsOpen()) return {};
-    const std::string reply = Link->ReadReply(charCount, false);
+    const std::string reply = Link->ReadReply(charCount);
     TerminalIdle = true;
     LastActivity = ElapsedMs(0);
     SetBusy(false);

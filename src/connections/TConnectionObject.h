@@ -136,8 +136,8 @@ public:
 
     ExecReply Execute(const std::string& command, int charCount);
     // A command whose reply may take long (a move that answers when it ends): waits up to
-    // timeoutMs and lets events run meanwhile, so that a stop gets through; the stop's own
-    // prompt then ends the wait.
+    // timeoutMs; a stop written meanwhile (SendStop) gets through, and its own prompt then
+    // ends the wait.
     ExecReply ExecuteLong(const std::string& command, int timeoutMs);
     ExecReply ExecuteUntil(const std::string& command, const std::string& expected, int charCount);
     int QueryValue(const std::string& name, bool asHex);
@@ -336,8 +336,7 @@ private:
     void JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort);
     void EndAttempt();
     void WatchLinkInput();
-    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount,
-                       bool pumpMessages = false);
+    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount);
     std::atomic<int> StopsSent{0};
     std::atomic<bool> Exchanging{false};  // a command is reading its reply
     void SetKind(uint8_t kind);

@@ -79,9 +79,9 @@ std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
     if (!Link) return {};
     WaitScope wait;
     if (TargetKind == tkCommandLine) {
-        Link->ReadReply(100, false);
-        Delay(20);
-        Link->ReadReply(100, false);
+        Link->ReadReply(100);
+        SleepMs(20);
+        Link->ReadReply(100);
     }
     const std::string listing = ExecuteUntil("dir\r", " bytes free", 3000).Body;
     if (!IsOpen()) {
@@ -190,10 +190,10 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             if (attempts > 0) {
                 // What an earlier attempt left under the staging name goes.
                 Link->WriteString("DEL " + staging + "\r");
-                Link->ReadReply(50, true);
+                Link->ReadReply(50);
             }
             Link->WriteString(TransferCommand(kind, false, staging, ""));
-            Link->ReadReply(50, true);
+            Link->ReadReply(50);
         } else {
             Link->WriteString(TransferCommand(kind, false, targetName, PendingInput(*Link)));
         }

@@ -29,7 +29,6 @@ std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
     std::vector<TargetFileRow> rows;
     // Split once: asking for line i of the whole text each time grew with the cube of its size.
     for (std::string& line : SplitFields(listing, "\r\n")) {
-        PumpMessages();
         if (line[0] == ' ' || line[0] == '.' || line.size() < 9 || line[8] != ' ') continue;
         TargetFileRow row;
         const bool hasExtension = line.size() > 9 && line.substr(9, 4).find_first_not_of(' ') != std::string::npos;

@@ -57,7 +57,6 @@ std::vector<std::string> TTargetFolder::Delete(const std::vector<Entry>& entries
     for (const Entry& entry : entries) {
         const std::string why = Refusal(entry.Name, C.Execute(DeleteCommand(kind, entry), 0));
         if (!why.empty()) refused.push_back(why);
-        PumpMessages();
     }
     return refused;
 }
@@ -81,7 +80,6 @@ bool TTargetFolder::Lock(const std::vector<std::string>& names, std::vector<std:
     for (const std::string& name : names) {
         const std::string why = Refusal(name, C.Execute("lock " + name + "\r", 0));
         if (!why.empty()) refused.push_back(why);
-        PumpMessages();
     }
     return true;
 }

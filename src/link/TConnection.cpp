@@ -19,9 +19,8 @@ bool TConnection::WriteBuffer(const uint8_t*, int) { return false; }
 int TConnection::ReadBuffer(uint8_t*, int) { return -1; }
 void TConnection::ChangeTargetDir(const std::string&, bool) {}
 
-void TConnection::WaitForInput(int timeoutMs, bool pumpMessages) {
-    if (pumpMessages) Delay(timeoutMs);
-    else if (timeoutMs > 0) SleepMs(timeoutMs);
+void TConnection::WaitForInput(int timeoutMs) {
+    if (timeoutMs > 0) SleepMs(timeoutMs);
 }
 
 void TConnection::LoadLinkDefaults() {
@@ -49,8 +48,7 @@ int TConnection::ReplyTimeoutFor(int charCount) const {
 }
 
 // The wait loop shared by ReadReply (expected == nullptr) and ReadReplyUntil.
-std::string TConnection::CollectReply(const std::string* expected, int charCount,
-                                      bool pumpMessages, bool& complete) {
+std::string TConnection::CollectReply(const std::string* expected, int charCount, bool& complete) {
     const int timeout = ReplyTimeoutFor(charCount);
     const int start = ElapsedMs(0);
     std::string collected;
@@ -69,7 +67,6 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
             if (OnIdle) OnIdle(*this);
             done = false;
         }
-        if (pumpMessages) PumpMessages();
         if (!done) {
             done = (!Prompt.empty() && collected.find(Prompt) != std::string::npos) ||
                    (!ErrorPrompt.empty() && collected.find(ErrorPrompt) != std::string::npos);
@@ -80,7 +77,7 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         // there, and a reply that trickles in costs one wake-up a piece.
         if (!done && !timedOut) {
             if (!IsOpen() || Abandoned) break;  // a closed, vanished or abandoned link delivers nothing more
-            WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1), pumpMessages);
+            WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1));
         }
     } while (!done && !timedOut);
 
@@ -92,16 +89,15 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
     return collected;
 }
 
-std::string TConnection::ReadReply(int charCount, bool pumpMessages) {
+std::string TConnection::ReadReply(int charCount) {
     bool complete = false;
-    std::string reply = CollectReply(nullptr, charCount, pumpMessages, complete);
+    std::string reply = CollectReply(nullptr, charCount, complete);
     return complete ? reply : std::string();
 }
 
-std::string TConnection::ReadReplyUntil(const std::string& expected, int charCount,
-                                        bool pumpMessages) {
+std::string TConnection::ReadReplyUntil(const std::string& expected, int charCount) {
     bool complete = false;
-    return CollectReply(&expected, charCount, pumpMessages, complete);
+    return CollectReply(&expected, charCount, complete);
 }
 
 int TConnection::ReadChar(int timeoutMs) {
@@ -123,7 +119,6 @@ int TConnection::ReadChar(int timeoutMs) {
         if (elapsed > timeoutMs || !IsOpen() || Abandoned) break;
         WaitForInput(std::min(timeoutMs - elapsed + 1, WaitSliceMs));
     }
-    PumpMessages();
     return result;
 }
 
@@ -151,7 +146,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
     return collected;
 }
 
-std::string TConnection::Probe(const std::string& text, int silenceMs, bool pumpMessages) {
+std::string TConnection::Probe(const std::string& text, int silenceMs) {
     WriteString(text);
     const int start = ElapsedMs(0);
     const int bound = ProbeBoundFactor * silenceMs;
@@ -165,23 +160,22 @@ std::string TConnection::Probe(const std::string& text, int silenceMs, bool pump
         } else if (OnIdle) {
             OnIdle(*this);
         }
-        if (pumpMessages) PumpMessages();
         const int silent = ElapsedMs(lastArrival);
         if (silent > silenceMs || ElapsedMs(start) > bound || !IsOpen() || Abandoned) break;
-        if (chunk.empty()) WaitForInput(std::min(WaitSliceMs, silenceMs - silent + 1), pumpMessages);
+        if (chunk.empty()) WaitForInput(std::min(WaitSliceMs, silenceMs - silent + 1));
     }
     return collected;
 }
 
-bool TConnection::DetectPrompts(int silenceMs, bool pumpMessages) {
+bool TConnection::DetectPrompts(int silenceMs) {
     if (silenceMs == 0) silenceMs = ReplyTimeout;
-    const std::string cr1 = Probe("\r", silenceMs, pumpMessages);
-    const std::string cr2 = Probe("\r", silenceMs, pumpMessages);
+    const std::string cr1 = Probe("\r", silenceMs);
+    const std::string cr2 = Probe("\r", silenceMs);
     // A target that says nothing teaches nothing: the default prompts stay, so that later
     // replies can still be recognised.
     Prompt = cr1 == cr2 && !cr1.empty() ? cr1 : "\r\n>";
-    const std::string bad1 = Probe("aaaaa\r", silenceMs, pumpMessages);
-    const std::string bad2 = Probe("aaaaa\r", silenceMs, pumpMessages);
+    const std::string bad1 = Probe("aaaaa\r", silenceMs);
+    const std::string bad2 = Probe("aaaaa\r", silenceMs);
     if (bad1.compare(0, 6, "aaaaa\r") == 0) {
         Prompt = "\r\n>";
         ErrorPrompt = "\r\n?";

@@ -67,7 +67,7 @@ public:
     // What has arrived so far, without waiting: up to 256 bytes, or one when singleChar.
     virtual std::string ReadString(bool singleChar);
     // Collects a reply up to its prompt; empty when none came in time.
-    virtual std::string ReadReply(int charCount, bool pumpMessages);
+    virtual std::string ReadReply(int charCount);
     virtual bool WriteBuffer(const uint8_t* buffer, int count);
     virtual int ReadBuffer(uint8_t* buffer, int maxCount);
     virtual void ChangeTargetDir(const std::string& path, bool plainCd);
@@ -79,15 +79,14 @@ public:
     virtual int Descriptor() const { return -1; }
     // Closes the link as gone when its device hung up with nothing left to read.
     virtual bool CheckHangUp() { return false; }
-    // Blocks until input may be waiting or timeoutMs passes; never spins. With
-    // pumpMessages the application's events run meanwhile.
-    virtual void WaitForInput(int timeoutMs, bool pumpMessages = false);
+    // Blocks until input may be waiting or timeoutMs passes; never spins.
+    virtual void WaitForInput(int timeoutMs);
 
     // --- Operations of the link --------------------------------------------------------
     void SetTimeouts(int charTimeout, int blockTimeout, int replyTimeout, int retries);
-    std::string ReadReplyUntil(const std::string& expected, int charCount, bool pumpMessages);
+    std::string ReadReplyUntil(const std::string& expected, int charCount);
     int ReadChar(int timeoutMs);
-    bool DetectPrompts(int silenceMs, bool pumpMessages);
+    bool DetectPrompts(int silenceMs);
 
     // --- Block file transfer (128-byte blocks, additive checksum) -----------------------
     // Result codes: 0 success, -1 synchronisation time-out, -4 zero length, -5 cancelled by
@@ -139,9 +138,9 @@ private:
     // The first byte after our answer (skipping its echo); a NAK after each long silence;
     // -1 when the sender stays silent, the user cancels or the device goes away.
     int AwaitPacketStart(int answer);
-    std::string CollectReply(const std::string* expected, int charCount, bool pumpMessages,
+    std::string CollectReply(const std::string* expected, int charCount,
                              bool& complete);
-    std::string Probe(const std::string& text, int silenceMs, bool pumpMessages);
+    std::string Probe(const std::string& text, int silenceMs);
     // Bytes a transfer read ahead and put back: ReadChar and ReadBlock take them first.
     std::string Unread;
 };

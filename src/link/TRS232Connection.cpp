@@ -68,7 +68,7 @@ bool TRS232Connection::Open(const std::string& spec) {
         bool ok = OpenPort(spec);
         if (ok) {
             if (Options.DetectPrompts) {
-                ok = DetectPrompts(1000, false);
+                ok = DetectPrompts(1000);
             } else {
                 Prompt = "\r\n>";
                 ErrorPrompt = "\r\n?";
@@ -86,7 +86,7 @@ bool TRS232Connection::Open(const std::string& spec) {
                 const std::string attempt =
                     "COM" + std::to_string(port) + "," + std::to_string(rate) + ",8,1";
                 if (!OpenPort(attempt)) break;  // this port is missing: skip its other rates
-                if (Options.DetectPrompts && DetectPrompts(1000, false)) return true;
+                if (Options.DetectPrompts && DetectPrompts(1000)) return true;
             }
         }
         return false;
@@ -292,7 +292,7 @@ std::string TRS232Connection::ReadString(bool singleChar) {
 
 void TRS232Connection::ChangeTargetDir(const std::string& path, bool plainCd) {
     WriteString((plainCd ? "CD " : "DOS CD ") + path + "\r");
-    ReadReply(500, true);
+    ReadReply(500);
 }
 
 bool TRS232Connection::HungUp() {
@@ -307,14 +307,8 @@ bool TRS232Connection::CheckHangUp() {
     return true;
 }
 
-void TRS232Connection::WaitForInput(int timeoutMs, bool pumpMessages) {
+void TRS232Connection::WaitForInput(int timeoutMs) {
     if (PortHandle < 0) return;
-    if (pumpMessages && timeoutMs > 0 && HaveEventLoopHere()) {
-        // A wait of the window thread: events run between short looks at the port.
-        PumpMessages();
-        timeoutMs = std::min(timeoutMs, 2);
-        if (PortHandle < 0) return;  // an event handler closed the link meanwhile
-    }
     pollfd p{PortHandle, POLLIN, 0};
     const int r = poll(&p, 1, std::max(timeoutMs, 0));
     // After a hang-up poll keeps reporting at once; with nothing left to read the device is gone.

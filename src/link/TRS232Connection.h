@@ -48,7 +48,7 @@ public:
     void ChangeTargetDir(const std::string& path, bool plainCd) override;
     bool IsOpen() const override { return PortHandle >= 0; }
     std::string DeviceName() const override { return DevicePath; }
-    void WaitForInput(int timeoutMs, bool pumpMessages = false) override;
+    void WaitForInput(int timeoutMs) override;
     int Descriptor() const override { return PortHandle; }
     bool CheckHangUp() override;
 

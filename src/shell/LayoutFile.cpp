@@ -70,7 +70,6 @@ bool LayoutFile::Restore(const QString& path) {
         Main.NormalBounds = Main.geometry();
         if (record.State == 2) Main.showMaximized();
         else if (record.State == 1) Main.showMinimized();
-        PumpMessages();
     }
     int32_t count = 0;
     ok = ok && ReadInt32(file, count) && count >= 0 && count <= 1000;

@@ -80,12 +80,11 @@ bool TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
         // Whatever the controller sent by itself goes, and its messages stay off meanwhile.
         // A full read has done this once for all its stations.
         c.DiscardInput();
-        Delay(100);
+        SleepMs(100);
         c.SetInfoMode(0, 0);
     }
     Show(1, "Station");
     Show(2, Name(letter) + " parameters...");
-    PumpMessages();
     const std::string s = Name(letter);
     r.Letter = letter;
     r.Set = set;
@@ -181,7 +180,6 @@ bool TRobotStations::ReadStation(char letter, int set, TStationRecord& r) {
     Conclude(letter, "");
     Show(1, "");
     Show(2, "");
-    PumpMessages();
     return whole;
 }
 
@@ -303,7 +301,6 @@ bool TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
     Operation op(*this);
     Show(1, "Saving");
     Show(2, "station " + Name(r.Letter) + " parameters...");
-    PumpMessages();
     const std::string s = Name(r.Letter);
     // Each value is sent unless it was never given (NoValue) or the station file it came
     // from did not hold it; the first write that fails names its field.
@@ -375,7 +372,6 @@ bool TRobotStations::WriteStation(char letter, int set, TStationRecord& r) {
     Conclude(r.Letter, FailedField);
     Show(1, "");
     Show(2, "");
-    PumpMessages();
     return written;
 }
 

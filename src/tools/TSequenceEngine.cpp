@@ -105,7 +105,7 @@ TSequenceEngine::TSequenceEngine(Clock clock, Pause pause) : Now(std::move(clock
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
-    if (!Sleep) Sleep = [](int ms) { Delay(ms); };
+    if (!Sleep) Sleep = [](int ms) { SleepMs(ms); };
 }
 
 bool TSequenceEngine::Load(const std::string& path) {
@@ -190,7 +190,6 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
             const int64_t asked = Now();
             lastReply = c.Execute("STA\r", 0).Body;
             recordStatus(Now() - asked);
-            PumpMessages();
             // Each axis line: bits 8 and 10 set is an axis at rest; bit 8 alone one still moving.
             bool moving = false;
             for (const std::string& piece : SplitLines(lastReply)) {
@@ -237,7 +236,6 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
     if (NextLine < 0 || NextLine >= int(Lines.size())) NextLine = 0;
     if (NextLine == 0) PassTiming();
     const SequenceLine line = SequenceLine::Parse(Lines[size_t(NextLine)]);
-    PumpMessages();
     LastRefused = LastUnanswered = false;
     // A stop sent to the target ends the run before another line can move it again.
     if (StopRequested(*c)) {

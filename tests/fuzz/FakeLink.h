@@ -67,7 +67,7 @@ public:
         Read += n;
         return int(n);
     }
-    void WaitForInput(int timeoutMs, bool) override {
+    void WaitForInput(int timeoutMs) override {
         if (HasInput()) return;
         int64_t until = Clock.NowMs() + std::max(timeoutMs, 1);
         if (Next < Pieces.size()) until = std::min(until, Pieces[Next].At);

@@ -30,19 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (choice % 3) {
         case 0: {
-            const std::string reply = link.ReadReply(charCount, choice & 0x40);
+            const std::string reply = link.ReadReply(charCount);
             FUZZ_CHECK(link.Served().find(reply) != std::string::npos);
             FUZZ_CHECK(clock.NowMs() - start <= link.ReplyTimeoutFor(charCount) + TConnection::WaitSliceMs + 1);
             break;
         }
         case 1: {
-            const std::string reply = link.ReadReplyUntil(expected, charCount, choice & 0x40);
+            const std::string reply = link.ReadReplyUntil(expected, charCount);
             FUZZ_CHECK(link.Served().find(reply) != std::string::npos);
             FUZZ_CHECK(clock.NowMs() - start <= link.ReplyTimeoutFor(charCount) + TConnection::WaitSliceMs + 1);
             break;
         }
         default: {
-            FUZZ_CHECK(link.DetectPrompts(silence, choice & 0x40));
+            FUZZ_CHECK(link.DetectPrompts(silence));
             FUZZ_CHECK(!link.Prompt.empty() && !link.ErrorPrompt.empty());
             // What the probes wrote before the device went away, if it did.
             FUZZ_CHECK(std::string("\r\raaaaa\raaaaa\r").rfind(link.Written, 0) == 0);

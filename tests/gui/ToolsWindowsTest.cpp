@@ -760,6 +760,8 @@ TEST(ControlPanel, OneHoldIsOneJogWithOneHalt) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find(".hal " + axis + "\r") != std::string::npos; }, 2000));
             }
             QTest::qWait(KeyRepeat::GapMs + 20);  // any halt still to come
+            // The line is free again (the other command let go) and the jog's work is over.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning() && !w->Connection()->IsBusy(); }, 2000));
             w->Connection()->Execute("\r", 300);
             const std::string sent = s.Sent();
             EXPECT_EQ(Count(sent, ".For " + axis + "\r"), e.moves ? 1 : 0) << sent;

@@ -1,6 +1,5 @@
 // The command layer against the simulated controllers: identification, exchanges, queries,
 // the lock, line rate changes and terminal streaming.
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -270,8 +269,12 @@ TEST(CommandLayer, LockWaitsAndIsBrokenWhenStuck) {
     std::vector<bool> changes;
     QObject::connect(&b.Object, &TConnectionObject::busyChanged, [&](bool busy) { changes.push_back(busy); });
     ASSERT_TRUE(b.Object.Acquire());
-    QTimer::singleShot(50, [&] { b.Object.Release(); });
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        b.Object.Release();
+    });
     EXPECT_TRUE(b.Object.Execute("\r", 0).Accepted);  // waited for the holder
+    holder.join();
     EXPECT_FALSE(b.Object.IsBusy());
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
     {

@@ -2,11 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "ControllerSim.h"
 #include "../support/SimSupport.h"
@@ -26,11 +28,15 @@ std::string Padded(std::string s) {
 }
 
 // Plays the progress window: records what it is shown and, when scripted, presses Cancel a
-// moment into the attempt and answers the question with Yes or No.
+// moment into the attempt (from another thread, as the window's button comes while the
+// transfer waits) and answers the question with Yes or No.
 class ScriptedProgress : public IProgress {
 public:
     ScriptedProgress() : Before(SetProgress(this)) {}
-    ~ScriptedProgress() override { SetProgress(Before); }
+    ~ScriptedProgress() override {
+        if (Presser.joinable()) Presser.join();
+        SetProgress(Before);
+    }
 
     void ShowProgress(ITransferStatus& status, int64_t total, const std::string& title, int mode) override {
         Titles.push_back(title);
@@ -40,9 +46,11 @@ public:
         if (CancelAnswers.empty()) return;
         const bool yes = CancelAnswers.front();
         CancelAnswers.pop_front();
-        QTimer::singleShot(200, [this, &status, yes] {
-            status.RequestCancel();
+        if (Presser.joinable()) Presser.join();
+        Presser = std::thread([this, &status, yes] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             Declined = !yes;
+            status.RequestCancel();
         });
     }
     void HideProgress() override { ++Hides; }
@@ -52,7 +60,8 @@ public:
     std::vector<int64_t> Totals;
     std::vector<int> Modes;
     std::deque<bool> CancelAnswers;  // true: Yes, end it; false: No, try again
-    bool Declined = false;
+    std::atomic<bool> Declined{false};
+    std::thread Presser;
     int Hides = 0;
 
 private:

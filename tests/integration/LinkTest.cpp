@@ -1,6 +1,5 @@
 // The serial link and its reply protocol against the simulated controller on a real pty.
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -72,39 +71,27 @@ TEST_F(LinkTest, ReplyInThreePiecesCompletesOnTheThird) {
     Sim.Send("\r\n12");
     Sim.Send("3\r", 40);
     Sim.Send("\n>", 80);
-    EXPECT_EQ(Link.ReadReply(5000, false), "\r\n123\r\n>");
-}
-
-TEST_F(LinkTest, EventsRunWhileAPumpedWaitSleeps) {
-    OpenLink();
-    bool fired = false;
-    // A timer of the application fires inside the wait; what it makes the target send ends it.
-    QTimer::singleShot(30, [&] {
-        fired = true;
-        Sim.Send("\r\nfrom a timer\r\n>");
-    });
-    EXPECT_EQ(Link.ReadReply(100000, true), "\r\nfrom a timer\r\n>");
-    EXPECT_TRUE(fired);
+    EXPECT_EQ(Link.ReadReply(5000), "\r\n123\r\n>");
 }
 
 TEST_F(LinkTest, ChunkEndingInQuestionMarkEndsTheReplyEarly) {
     OpenLink();
     Sim.Send("\r\nReady?");
     Sim.Send(" yes\r\n>", 150);
-    EXPECT_EQ(Link.ReadReply(5000, false), "\r\nReady?");
-    EXPECT_EQ(Link.ReadReply(5000, false), " yes\r\n>");
+    EXPECT_EQ(Link.ReadReply(5000), "\r\nReady?");
+    EXPECT_EQ(Link.ReadReply(5000), " yes\r\n>");
 }
 
 TEST_F(LinkTest, PromptAfterTheTimeOutIsNoReply) {
     OpenLink();
     Sim.Send("\r\nlate\r\n>", 200);
     EXPECT_EQ(Link.ReplyTimeoutFor(100), 43);
-    EXPECT_EQ(Link.ReadReply(100, false), "");
+    EXPECT_EQ(Link.ReadReply(100), "");
     // charCount 0 falls back to ReplyTimeout.
     Link.ReplyTimeout = 150;
     Sim.SetSilent(true);
     const int64_t start = SteadyMs();
-    EXPECT_EQ(Link.ReadReply(0, true), "");
+    EXPECT_EQ(Link.ReadReply(0), "");
     EXPECT_GE(SteadyMs() - start, 150);
 }
 
@@ -116,7 +103,7 @@ TEST_F(LinkTest, WaitAcrossTheChangeOfTheHour) {
         const ScopedTickSource clock([origin] { return int((MsPerHour - 100 + (SteadyMs() - origin)) % MsPerHour); });
         Link.MsPerChar = 1.0;
         const int64_t start = SteadyMs();
-        EXPECT_EQ(Link.ReadReply(100, false), "");  // 500 ms
+        EXPECT_EQ(Link.ReadReply(100), "");  // 500 ms
         waited = SteadyMs() - start;
     }
     EXPECT_GE(waited, 500);
@@ -126,39 +113,39 @@ TEST_F(LinkTest, WaitAcrossTheChangeOfTheHour) {
 TEST_F(LinkTest, LearnsANamedPrompt) {
     Sim.SetPromptName("KVX1");
     OpenLink();
-    ASSERT_TRUE(Link.DetectPrompts(60, false));
+    ASSERT_TRUE(Link.DetectPrompts(60));
     EXPECT_EQ(Link.Prompt, "\r\nKVX1>");
     EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
 
     Link.WriteString(".ver\r");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\nKORVEXIA QRX Robot Controller\r\nKVX1>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\nKORVEXIA QRX Robot Controller\r\nKVX1>");
     Sim.Send("\r\nno line end before KVX1>");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\nno line end before KVX1>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\nno line end before KVX1>");
 }
 
 TEST_F(LinkTest, DetectPromptsOnEchoingAndSilentTargets) {
     Sim.SetEcho(true);
     OpenLink();
     Link.Prompt = Link.ErrorPrompt = "x";
-    Link.DetectPrompts(60, true);
+    Link.DetectPrompts(60);
     EXPECT_EQ(Link.Prompt, "\r\n>");
     EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
 
     // A silent target teaches nothing: the defaults stay, and replies are still recognised.
     Sim.SetSilent(true);
-    Link.DetectPrompts(30, false);
+    Link.DetectPrompts(30);
     EXPECT_EQ(Link.Prompt, "\r\n>");
     EXPECT_EQ(Link.ErrorPrompt, "\r\n?");
     Sim.SetSilent(false);
     Link.WriteString("\r");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\n>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\n>");
 }
 
 TEST_F(LinkTest, ProbeOfAChattyTargetIsBounded) {
     OpenLink();
     for (int i = 0; i < 40; ++i) Sim.Send("noise ", i * 10);  // never silent for 30 ms
     const int64_t start = SteadyMs();
-    Link.DetectPrompts(30, false);
+    Link.DetectPrompts(30);
     EXPECT_LT(SteadyMs() - start, 4 * 30 * TConnection::ProbeBoundFactor + 1000);
 }
 
@@ -166,12 +153,12 @@ TEST_F(LinkTest, EchoIsStrippedOnlyForAnIdentifiedTarget) {
     Sim.SetEcho(true);
     OpenLink();
     Link.WriteString(".ver\r");
-    EXPECT_EQ(Link.ReadReply(1000, false), ".ver\r\nKORVEXIA QRX Robot Controller\r\n>");
+    EXPECT_EQ(Link.ReadReply(1000), ".ver\r\nKORVEXIA QRX Robot Controller\r\n>");
 
     Link.Identified = true;
     Link.EchoOn = true;
     Link.WriteString(".ver\r");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\nKORVEXIA QRX Robot Controller\r\n>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\nKORVEXIA QRX Robot Controller\r\n>");
 
     // An echo split over two chunks is removed from the whole reply.
     Sim.SetEcho(false);
@@ -179,18 +166,18 @@ TEST_F(LinkTest, EchoIsStrippedOnlyForAnIdentifiedTarget) {
     Link.WriteString("VER\r");
     Sim.Send("VE");
     Sim.Send("R\r\nanswer\r\n>", 60);
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\nanswer\r\n>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\nanswer\r\n>");
 }
 
 TEST_F(LinkTest, ReadReplyUntilEndsOnTheExpectedText) {
     OpenLink();
     Sim.Send("\r\n  3 file(s)\r\n");
     Sim.Send("      1234 bytes free\r\n", 30);
-    EXPECT_EQ(Link.ReadReplyUntil(" bytes free", 5000, false),
+    EXPECT_EQ(Link.ReadReplyUntil(" bytes free", 5000),
               "\r\n  3 file(s)\r\n      1234 bytes free\r\n");
     // On time-out it still returns what came.
     Sim.Send("partial");
-    EXPECT_EQ(Link.ReadReplyUntil(" bytes free", 100, false), "partial");
+    EXPECT_EQ(Link.ReadReplyUntil(" bytes free", 100), "partial");
 }
 
 TEST_F(LinkTest, ReadsAreAtMost256Bytes) {
@@ -221,7 +208,7 @@ TEST_F(LinkTest, AllByteValuesPassUnchanged) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 256), all);
 
     Sim.Send(std::string("a\0b\r\n>", 6));
-    EXPECT_EQ(Link.ReadReply(1000, false), std::string("a\0b\r\n>", 6));
+    EXPECT_EQ(Link.ReadReply(1000), std::string("a\0b\r\n>", 6));
 }
 
 TEST_F(LinkTest, WritingRemembersTheCommand) {
@@ -302,12 +289,12 @@ TEST_F(LinkTest, SecondOpenOfTheSameDeviceFails) {
 TEST_F(LinkTest, VanishedDeviceClosesTheLink) {
     OpenLink();
     Link.WriteString(".ver\r");
-    ASSERT_FALSE(Link.ReadReply(1000, false).empty());
+    ASSERT_FALSE(Link.ReadReply(1000).empty());
 
     Sim.Disconnect();
     Link.WriteString(".ver\r");
     const int64_t start = SteadyMs();
-    EXPECT_EQ(Link.ReadReply(100000, true), "");
+    EXPECT_EQ(Link.ReadReply(100000), "");
     EXPECT_LT(SteadyMs() - start, 5000);  // ends with the device, not the long time-out
     EXPECT_TRUE(Link.DeviceLost);
     EXPECT_FALSE(Link.IsOpen());
@@ -323,9 +310,9 @@ TEST_F(LinkTest, DeviceVanishingMidCommand) {
     Sim.SetDisconnectAfter(2);
     OpenLink();
     Link.WriteString("\r");
-    EXPECT_EQ(Link.ReadReply(1000, false), "\r\n>");
+    EXPECT_EQ(Link.ReadReply(1000), "\r\n>");
     Link.WriteString(".pos\r");
-    EXPECT_EQ(Link.ReadReply(100000, false), "");
+    EXPECT_EQ(Link.ReadReply(100000), "");
     EXPECT_TRUE(Link.DeviceLost);
 }
 

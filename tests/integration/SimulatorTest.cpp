@@ -19,7 +19,7 @@ namespace {
 
 std::string Exchange(TRS232Connection& link, const std::string& command, int chars = 1000) {
     link.WriteString(command + "\r");
-    return link.ReadReply(chars, false);
+    return link.ReadReply(chars);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ TEST(Simulator, PacesOutputAtItsLineRate) {
     ASSERT_TRUE(link.Open(sim.DevicePath() + ",9600"));
     const int64_t start = SteadyMs();
     sim.Send(std::string(96, 'p') + "\r\n>");
-    EXPECT_EQ(link.ReadReply(1000, false).size(), 99u);
+    EXPECT_EQ(link.ReadReply(1000).size(), 99u);
     EXPECT_GE(SteadyMs() - start, 90);  // 99 characters of 1.04 ms each
 }
 
@@ -109,7 +109,7 @@ TEST(Simulator, CtrlCEndsALongOutput) {
         got += link.ReadString(false);
     }
     link.WriteString("\x03");
-    const std::string rest = link.ReadReplyUntil("^C\r\n>", 2000, false);
+    const std::string rest = link.ReadReplyUntil("^C\r\n>", 2000);
     got += rest;
     EXPECT_NE(got.find("^C\r\n>"), std::string::npos);
     EXPECT_EQ(got.find("trace 5000:"), std::string::npos);  // cut short

@@ -2,7 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QFileInfo>
 
@@ -144,7 +146,7 @@ TEST_F(TransferTest, SenderFaults) {
         Link.Purge();
         Sim.SetTransferFaults({});
         Link.WriteString("\r");
-        Link.ReadReply(1000, false);
+        Link.ReadReply(1000);
     }
 }
 
@@ -187,23 +189,22 @@ TEST_F(TransferTest, CancelFromInsideTheWait) {
     ASSERT_TRUE(WriteAll(OnHost("out.bin"), Pattern(40000)));
     for (bool receiving : {true, false}) {
         SCOPED_TRACE(receiving ? "receiving" : "sending");
-        // As the progress window does: it looks every few milliseconds and presses Cancel.
-        QTimer cancel;
-        cancel.setInterval(2);
-        QObject::connect(&cancel, &QTimer::timeout, [&] {
-            if (Link.BlockCount >= 3) {
-                cancel.stop();
-                Link.CancelTransfer();
-            }
+        // As the progress window does: it looks every few milliseconds and presses Cancel,
+        // from its own thread while the transfer waits.
+        std::atomic<bool> ended{false};
+        std::thread cancel([&] {
+            while (!ended && Link.BlockCount < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!ended) Link.CancelTransfer();
         });
-        cancel.start();
         const int code = receiving ? Upload("BIG.BIN", OnHost("in.bin")) : Download(OnHost("out.bin"), "COPY.BIN");
+        ended = true;
+        cancel.join();
         EXPECT_EQ(code, -7);
         EXPECT_EQ(Link.TransferResult, "Transfer canceled by user.");
         EXPECT_GT(Link.BlockCount, 0);
         EXPECT_TRUE(Link.CancelRequested);
         Link.WriteString("\r");
-        Link.ReadReply(2000, false);
+        Link.ReadReply(2000);
     }
 }
 
@@ -242,7 +243,7 @@ TEST(TransferLine, LostAcknowledgementsAgainstTheSimulator) {
     EXPECT_TRUE(SameBytes(ReadAll(folders.OnDisk("DATA.BIN")), data));
 
     link.WriteString("\r");
-    link.ReadReply(1000, false);
+    link.ReadReply(1000);
     line.ClearFaults();
     line.Lose(true, '\x06', {100, 255});  // ours
     link.WriteString("\\transfer /s DATA.BIN\r");
@@ -319,7 +320,7 @@ TEST_F(TransferTest, AFileShorterThanItsKnownSizeIsNeverKept) {
     EXPECT_EQ(Link.TransferMessage, "Received 384 of 500 bytes");
     EXPECT_EQ(ReadAll(OnHost("in.bin")), "the user's earlier copy");
     Link.WriteString("\r");
-    Link.ReadReply(1000, false);
+    Link.ReadReply(1000);
     Link.WriteString("\\transfer /s DATA.BIN\r");
     EXPECT_EQ(Link.ReceiveFile(HostPath("in.bin"), "DATA.BIN", 300), 0);
 }

@@ -161,22 +161,13 @@ TEST(Time, FormatDateTimeParts) {
     EXPECT_EQ(FileTimeText(t).find(":07"), std::string::npos);  // no seconds
 }
 
-TEST(Time, DelayLetsEventsRun) {
-    bool fired = false;
-    QTimer::singleShot(5, [&] { fired = true; });
-    const int tick = ElapsedMs(0);
-    Delay(30);
-    EXPECT_GE(ElapsedMs(tick), 30);
-    EXPECT_TRUE(fired);
-}
-
 TEST(Time, VirtualClockMovesOnlyWhenWaitedOn) {
     const auto realStart = std::chrono::steady_clock::now();
     {
         const ScopedVirtualClock clock(MsPerHour - 1000);
         const int tick = ElapsedMs(0);
         EXPECT_EQ(ElapsedMs(tick), 0);
-        Delay(10 * 60000);  // across the change of the hour
+        SleepMs(10 * 60000);  // across the change of the hour
         EXPECT_EQ(ElapsedMs(tick), 10 * 60000);
         SleepMs(0);  // every wait costs time, so no loop that waits can spin for ever
         EXPECT_EQ(clock.NowMs(), MsPerHour - 1000 + 10 * 60000 + 1);
