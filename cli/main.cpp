@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
     int exitCode = ExitOk;
     if (command == "ident") {
         std::printf("%s\nkind=%d variant=%d robot=%d echo=%d\n", target.TargetDescription.c_str(),
-                    target.TargetKind, target.FirmwareVariant, target.RobotType, target.Link->EchoOn ? 1 : 0);
+                    int(target.TargetKind), int(target.FirmwareVariant), int(target.RobotType), target.Link->EchoOn ? 1 : 0);
     } else if (command == "exec") {
         const ExecReply reply = target.Execute(text + "\r", chars);
         // The reply as lines: without the line end that starts every reply, with one at its end.

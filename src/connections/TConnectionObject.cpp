@@ -368,8 +368,11 @@ int TConnectionObject::Identify() {
     NoReply = true;
     SetKind(tkNone);
     FirmwareVariant = RobotType = 0;
-    TargetDescription.clear();
-    FirmwareVersion.clear();
+    {
+        const std::lock_guard<std::mutex> hold(IdentityLock);
+        TargetDescription.clear();
+        FirmwareVersion.clear();
+    }
     OnTrack = HasPrealignerAxis = HasElevator = false;
     if (!Link) return tkNone;
 
@@ -436,7 +439,10 @@ int TConnectionObject::Identify() {
         version.erase(0, version.find_first_not_of(' '));
         if (version.find_first_not_of(' ') == std::string::npos) version.clear();
     }
-    FirmwareVersion = version;
+    {
+        const std::lock_guard<std::mutex> hold(IdentityLock);
+        FirmwareVersion = version;
+    }
     BuildDescription(version);
 
     if (Settings() && Preferences::Load(*Settings()).SyncDateToTarget) {
@@ -470,7 +476,23 @@ void TConnectionObject::BuildDescription(const std::string& version) {
     if (OnTrack) d += " (on track)";
     if (TargetKind == tkFramework && FirmwareVariant == 1) d += " (legacy)";
     if (TargetKind == tkFramework && FirmwareVariant == 2) d += " (current)";
+    const std::lock_guard<std::mutex> hold(IdentityLock);
     TargetDescription = d;
+}
+
+std::string TConnectionObject::Description() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return TargetDescription;
+}
+
+std::string TConnectionObject::Version() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return FirmwareVersion;
+}
+
+std::vector<std::string> TConnectionObject::Axes() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return AxisNames;
 }
 
 void TConnectionObject::AnalyseAxes() {
@@ -686,12 +708,12 @@ void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
     SetInfoMode(0, -1);
     Execute(".info text\r", 0);
     const std::string body = Execute(".pos\r", 0).Body;
-    if (list) list->clear();
-    AxisNames.clear();
-    for (const std::string& line : SplitFields(body, "\r\n")) {
-        const std::string name = line.substr(0, line.find('='));
-        if (list) list->push_back(name);
-        AxisNames.push_back(name);
+    std::vector<std::string> names;
+    for (const std::string& line : SplitFields(body, "\r\n")) names.push_back(line.substr(0, line.find('=')));
+    if (list) *list = names;
+    {
+        const std::lock_guard<std::mutex> hold(IdentityLock);
+        AxisNames = std::move(names);
     }
     RestoreInfoMode();
 }

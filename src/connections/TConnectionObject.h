@@ -71,23 +71,29 @@ public:
     // The link while open. The command layer, the command-line tool and the tests use it;
     // windows never do.
     std::unique_ptr<TConnection> Link;
-    bool TerminalIdle = true;
+    std::atomic<bool> TerminalIdle{true};
     std::atomic<bool> NoReply{false};
     std::atomic<bool> PollEnabled{true};
     TPollTimer PollTimer{[this] { TerminalPoll(); }, [this] { return PollHasWork(); },
                          [this] { WatchLinkInput(); }};
-    uint8_t TargetKind = tkNone;
-    uint8_t FirmwareVariant = 0;
-    uint8_t RobotType = 0;
-    bool OnTrack = false;
-    bool HasPrealignerAxis = false;
-    bool HasElevator = false;
+    // What identification found. It is written by the work that identifies (a job on the line
+    // thread); any thread may read the figures. The texts are read directly only by that
+    // work; elsewhere through Description(), Version() and Axes(), which take a copy.
+    std::atomic<uint8_t> TargetKind{tkNone};
+    std::atomic<uint8_t> FirmwareVariant{0};
+    std::atomic<uint8_t> RobotType{0};
+    std::atomic<bool> OnTrack{false};
+    std::atomic<bool> HasPrealignerAxis{false};
+    std::atomic<bool> HasElevator{false};
     std::string TargetDescription;
     std::string FirmwareVersion;  // the version identification read ("unknown" when unreadable); empty when none
     std::vector<std::string> AxisNames;
-    uint8_t InfoMode = 0;
-    int InfoNumber = -1;
-    char ValueSeparator = ' ';
+    std::string Description() const;
+    std::string Version() const;
+    std::vector<std::string> Axes() const;
+    std::atomic<uint8_t> InfoMode{0};
+    std::atomic<int> InfoNumber{-1};
+    std::atomic<char> ValueSeparator{' '};
     std::string ConnectionString;
     int TerminalTimeout = 2000;
     int LastActivity = 0;
@@ -132,7 +138,7 @@ public:
     // dialog's test tries the device entered before it is saved).
     std::function<std::string(int)> PortResolver;
     // The last identification got no reply to its first CR.
-    bool LastIdentifySilent = false;
+    std::atomic<bool> LastIdentifySilent{false};
 
     ExecReply Execute(const std::string& command, int charCount);
     // A command whose reply may take long (a move that answers when it ends): waits up to
@@ -308,6 +314,8 @@ private:
     void PostJob(const QObject* owner, QObject* receiver, std::function<void()> work, std::function<void()> done);
     std::atomic<bool> Busy{false};
     int UserCount = 0;
+    // Guards the writing of the identification's texts against their copies elsewhere.
+    mutable std::mutex IdentityLock;
     // The line thread, from the first job or watch on; ends before the link does.
     std::unique_ptr<TLineThread> Line;
     TLineThread& LineThread();

@@ -550,12 +550,14 @@ void TMainForm::tmrMainStatUpdTimer() {
 void TMainForm::UpdateServoButtons() {
     TMDIChild* active = ActiveChild();
     TConnectionObject* c = active ? active->Connection() : nullptr;
-    if (!c || !c->IsOpen() || c->TargetKind != tkLegacyPql || c->AxisNames.empty() || ServoQueryOn) return;
+    if (!c || !c->IsOpen() || c->TargetKind != tkLegacyPql || ServoQueryOn) return;
+    const std::vector<std::string> axes = c->Axes();
+    if (axes.empty()) return;
     // Read on the line thread, one at a time: the pictures follow when the reply is in.
     ServoQueryOn = c;
     auto value = std::make_shared<int>(NoValue);
     c->RunJob(
-        this, [c, value, axis = c->AxisNames.front()] { *value = c->QueryValue("sta " + axis, true); },
+        this, [c, value, axis = axes.front()] { *value = c->QueryValue("sta " + axis, true); },
         [this, value] {
             ServoQueryOn = nullptr;
             const int v = *value;

@@ -216,7 +216,7 @@ bool TTerminal::Busy() const { return Connection() && !Connection()->TerminalIdl
 
 void TTerminal::SetCaption() {
     QString caption = "Terminal: " + cbConnections->currentText();
-    if (Connection()) caption += ": " + Latin1(Connection()->TargetDescription);
+    if (Connection()) caption += ": " + Latin1(Connection()->Description());
     setWindowTitle(caption);
 }
 

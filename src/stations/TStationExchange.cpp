@@ -102,7 +102,7 @@ bool TStationExchange::WriteStationValue(const std::string& station, int kind, i
 bool TStationExchange::WriteStationPair(const std::string& station, int kind, int first, int second) {
     const std::string mnemonic = StationCommand(kind, ForWrite);
     if (mnemonic.empty() || first == NoValue || second == NoValue) return false;
-    return Send(BuildStationCommand(mnemonic, station, true) + std::to_string(first) + C.ValueSeparator +
+    return Send(BuildStationCommand(mnemonic, station, true) + std::to_string(first) + C.ValueSeparator.load() +
                     std::to_string(second),
                 400);
 }
@@ -110,7 +110,7 @@ bool TStationExchange::WriteStationPair(const std::string& station, int kind, in
 bool TStationExchange::WriteStationAxis(const std::string& station, const std::string& axis, int value, int kind) {
     const std::string mnemonic = StationCommand(kind, ForWrite);
     if (mnemonic.empty() || value == NoValue) return false;
-    return Send(BuildStationCommand(mnemonic, station, true) + axis + C.ValueSeparator + std::to_string(value), 400);
+    return Send(BuildStationCommand(mnemonic, station, true) + axis + C.ValueSeparator.load() + std::to_string(value), 400);
 }
 
 bool TStationExchange::StationActionLong(const std::string& station, int kind, int allowance) {

@@ -344,7 +344,7 @@ TEST(CommandLayer, TerminalStreaming) {
     b.Object.TerminalSend(&terminal, ".pos\r");
     EXPECT_TRUE(b.Object.IsBusy());
     EXPECT_FALSE(b.Object.TerminalIdle);
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_FALSE(b.Object.IsBusy());
     EXPECT_FALSE(b.Object.NoReply);
     const std::string all = terminal.All();
@@ -355,7 +355,7 @@ TEST(CommandLayer, TerminalStreaming) {
     // A target that never ends its answer: the time-out frees the lock and sets NoReply.
     b.Sim.SetSilent(true);
     b.Object.TerminalSend(&terminal, "VER\r");
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_TRUE(b.Object.NoReply);
     EXPECT_FALSE(b.Object.IsBusy());
 
@@ -367,7 +367,7 @@ TEST(CommandLayer, TerminalStreaming) {
     auto gone = std::make_unique<FakeTerminal>(b.Object);
     b.Object.TerminalSend(gone.get(), ".pos\r");
     gone.reset();
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_EQ(b.Object.TerminalWindow(), nullptr);
 }
 
@@ -378,7 +378,7 @@ TEST(CommandLayer, TerminalChunkEndingInPromptCharacterCompletes) {
     FakeTerminal terminal(b.Object);
     b.Object.TerminalSend(&terminal, "X\r");
     b.Sim.Send("\n>", 20);
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_FALSE(b.Object.NoReply);
     ASSERT_EQ(terminal.Pieces.size(), 1u);
     EXPECT_EQ(terminal.Pieces[0], ">");  // the leading LF is dropped
@@ -389,7 +389,7 @@ TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {
     ASSERT_NE(b.Object.Open(), nullptr);
     FakeTerminal terminal(b.Object);
     b.Object.TerminalSend(&terminal, "\r");  // the terminal binds as it opens
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     terminal.Pieces.clear();
     ASSERT_TRUE(WaitUntil([&] { return !b.Object.PollTimer.isTicking(); }));  // idle: no ticks
 
@@ -424,6 +424,6 @@ TEST(CommandLayer, TerminalPromptsAreMatchedWhole) {
     ASSERT_TRUE(WaitUntil([&] { return terminal.All().find("pending") != std::string::npos; }));
     EXPECT_FALSE(b.Object.TerminalIdle);
     b.Sim.Send(prompt);
-    EXPECT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle; }));
+    EXPECT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_FALSE(b.Object.NoReply);
 }

@@ -281,8 +281,8 @@ void TRS232SettingsDlg::btTestClick() {
         std::string text;
         if (r.Answered) {
             text = "Answered on " + where + ".\nKind: " + TConnectionObject::KindName(tested->TargetKind) +
-                   "\nVersion: " + (tested->FirmwareVersion.empty() ? "none given" : tested->FirmwareVersion) +
-                   "\nDescription: " + tested->TargetDescription;
+                   "\nVersion: " + (tested->Version().empty() ? "none given" : tested->Version()) +
+                   "\nDescription: " + tested->Description();
         } else {
             text = r.FailureText();
             for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");

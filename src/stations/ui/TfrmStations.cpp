@@ -563,7 +563,7 @@ void TfrmStations::FormShow() {
 
 void TfrmStations::SetCaption() {
     QString caption = "Stations: " + cbConnections->currentText();
-    if (Connection()) caption += ": " + Latin1(Connection()->TargetDescription);
+    if (Connection()) caption += ": " + Latin1(Connection()->Description());
     // Whether the values shown are a file's or the robot's is what a technician must know
     // before pressing Save.
     if (Table.FileMode && !FileName.empty()) {
