@@ -1,6 +1,5 @@
 // Link benchmarks against the simulator on a pty:
-//  1. CPU time of a 5-second ReadReply wait on a silent target (with and without letting
-//     events run), as a share of one core;
+//  1. CPU time of a 5-second ReadReply wait on a silent target, as a share of one core;
 //  2. latency from the prompt's last byte entering the pty to ReadReply returning.
 // Usage: bench_link [--seconds S] [--rounds N]
 #include <QCoreApplication>
@@ -23,18 +22,17 @@ using orbiqa::sim::ControllerSim;
 
 namespace {
 
-void IdleWait(TRS232Connection& link, double seconds, bool pump) {
+void IdleWait(TRS232Connection& link, double seconds) {
     // charCount for the wanted time-out at this line rate.
     const int chars = int(seconds * 1000 / (5.0 * link.MsPerChar));
     const double wall0 = bench::Now(), cpu0 = bench::ProcessCpu();
     const std::string reply = link.ReadReply(chars);
     const double wall = bench::Now() - wall0, cpu = bench::ProcessCpu() - cpu0;
-    std::printf("silent wait %s: %.2f s wall, %.3f s CPU = %.2f%% of one core%s\n",
-                pump ? "letting events run" : "without events    ", wall, cpu, 100 * cpu / wall,
+    std::printf("silent wait: %.2f s wall, %.3f s CPU = %.2f%% of one core%s\n", wall, cpu, 100 * cpu / wall,
                 reply.empty() ? "" : " (unexpected reply)");
 }
 
-void Latency(ControllerSim& sim, TRS232Connection& link, int rounds, bool pump) {
+void Latency(ControllerSim& sim, TRS232Connection& link, int rounds) {
     std::vector<double> us;
     for (int i = 0; i < rounds; ++i) {
         const int64_t before = ControllerSim::NowUs();
@@ -47,9 +45,8 @@ void Latency(ControllerSim& sim, TRS232Connection& link, int rounds, bool pump) 
     }
     std::sort(us.begin(), us.end());
     if (us.empty()) return;
-    std::printf("prompt-to-return latency %s: median %.0f us, p90 %.0f us, max %.0f us (%zu rounds)\n",
-                pump ? "letting events run" : "without events    ", us[us.size() / 2],
-                us[us.size() * 9 / 10], us.back(), us.size());
+    std::printf("prompt-to-return latency: median %.0f us, p90 %.0f us, max %.0f us (%zu rounds)\n",
+                us[us.size() / 2], us[us.size() * 9 / 10], us.back(), us.size());
 }
 
 }  // namespace
@@ -74,10 +71,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     sim.SetSilent(true);
-    IdleWait(link, seconds, false);
-    IdleWait(link, seconds, true);
+    IdleWait(link, seconds);
     sim.SetSilent(false);
-    Latency(sim, link, rounds, false);
-    Latency(sim, link, rounds, true);
+    Latency(sim, link, rounds);
     return 0;
 }
