@@ -31,6 +31,7 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
         ConnectionString = store->ReadString("Connections", name, "");
         TerminalTimeout = Preferences::TerminalTimeoutOfConnections(*store);
     }
+    ReadSyncDate();
     PollTimer.start();
 }
 
@@ -152,6 +153,7 @@ void TConnectionObject::ApplyPrompts() {
 }
 
 TConnection* TConnectionObject::Open() {
+    ReadSyncDate();
     if (!OpenLink()) return nullptr;
     if (TargetKind != tkKorvexia) Identify();
     // A device that went away while it was being identified leaves nothing to work with.
@@ -325,7 +327,12 @@ ConnectReport TConnectionObject::ConnectHere(ConnectReport r) {
     return r;
 }
 
+void TConnectionObject::ReadSyncDate() {
+    SyncDate = Settings() && Preferences::Load(*Settings()).SyncDateToTarget;
+}
+
 void TConnectionObject::Connect(QObject* context, std::function<void(const ConnectReport&)> done, bool report) {
+    ReadSyncDate();  // the choice of now, for the identification of this connect and after
     const ConnectReport target = DescribeTarget();
     // Only the display's Cancel is reported: a connect that ends because its window let go
     // of the connection (or went) says nothing.
@@ -445,7 +452,7 @@ int TConnectionObject::Identify() {
     }
     BuildDescription(version);
 
-    if (Settings() && Preferences::Load(*Settings()).SyncDateToTarget) {
+    if (SyncDate) {
         if (TargetKind == tkCommandLine) Execute("date " + FormatNow(0, false) + "\r", 0);
         if (TargetKind == tkKorvexia) Execute("_DT_ " + FormatNow(0, true) + "\r", 0);
     }

@@ -137,6 +137,10 @@ public:
     // The device of COMn; the settings store's "Ports" mapping unless replaced (the connection
     // dialog's test tries the device entered before it is saved).
     std::function<std::string(int)> PortResolver;
+    // Identification sets the target's clock ("Sync date to target"). The store is read on
+    // the thread that owns it, on construction and by every Connect, never by a job.
+    std::atomic<bool> SyncDate{false};
+    void ReadSyncDate();
     // The last identification got no reply to its first CR.
     std::atomic<bool> LastIdentifySilent{false};
 

@@ -93,9 +93,14 @@ void TConnection::DiscardInput(int timeoutMs) {
 }
 
 void TConnection::CancelTransfer() {
+    // Any thread may cancel (the progress window's Cancel while the transfer waits on its
+    // line thread): the flag, and the CAN bytes at once, whole, through the write lock, so
+    // that the target stops sending. Only the transfer's own thread reads the line: it drains
+    // what still comes when it ends (FinishTransfer).
     CancelRequested = true;
-    SendCan(11);
-    Drain();
+    uint8_t cans[11];
+    std::fill(std::begin(cans), std::end(cans), uint8_t(CAN));
+    WriteBuffer(cans, int(std::size(cans)));
 }
 
 int TConnection::WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries,

@@ -25,8 +25,9 @@ namespace orbiqa::test {
 // line thread) has ended, and returns the window; other windows come back at once.
 template <class W>
 W* Bound(W* window) {
-    if (auto* form = dynamic_cast<TBaseConnectionForm*>(static_cast<QObject*>(window)))
+    if (auto* form = dynamic_cast<TBaseConnectionForm*>(static_cast<QObject*>(window))) {
         EXPECT_TRUE(QTest::qWaitFor([form] { return !form->IsConnecting(); }, 30000));
+    }
     return window;
 }
 
