@@ -27,7 +27,7 @@
 #include "BenchWorkbench.h"
 #include "connections/TConnectionObject.h"
 #include "files/ui/TFilesWindow.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "stations/ui/TfrmStations.h"
 #include "tools/ui/TDiagnostic.h"
 #include "tools/ui/TSequencer.h"

@@ -17,7 +17,7 @@
 #include "BenchSupport.h"
 #include "BenchWorkbench.h"
 #include "connections/SettingsStore.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "tools/ui/TSequencer.h"
 
 using namespace orbiqa;

@@ -20,7 +20,7 @@
 
 #include "BenchSupport.h"
 #include "BenchWorkbench.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "tools/ui/TDiagnostic.h"
 #include "tools/ui/TSequencer.h"
 

@@ -20,7 +20,7 @@
 #include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "link/TRS232Connection.h"
 
 using namespace orbiqa;

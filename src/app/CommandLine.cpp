@@ -11,7 +11,7 @@
 #include "connections/TConnectionList.h"
 #include "shell/TCommandsForm.h"
 #include "shell/TMainForm.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 // The logo is compiled into the shell's library; a static library's resources are
 // registered by hand.

@@ -2,8 +2,8 @@
 
 #include "errors/ui/TErrorBrowse.h"
 #include "files/ui/TFilesWindow.h"
-#include "shell/TMDITextEdit.h"
-#include "shell/TTerminal.h"
+#include "editor/ui/TMDITextEdit.h"
+#include "terminal/ui/TTerminal.h"
 #include "shell/WindowRegistry.h"
 #include "stations/ui/TfrmStations.h"
 #include "tools/ui/TControlForm.h"

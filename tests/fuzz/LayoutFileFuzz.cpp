@@ -11,8 +11,8 @@
 #include "FuzzSupport.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
+#include "editor/ui/TMDITextEdit.h"
 #include "shell/LayoutFile.h"
-#include "shell/TMDITextEdit.h"
 #include "shell/TMainForm.h"
 #include "shell/WindowRegistry.h"
 

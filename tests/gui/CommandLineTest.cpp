@@ -11,7 +11,7 @@
 #include "../support/ShellSupport.h"
 #include "app/CommandLine.h"
 #include "connections/TConnectionObject.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;

@@ -27,7 +27,7 @@
 #include "files/ui/TFilesListView.h"
 #include "files/ui/TFilesWindow.h"
 #include "link/TRS232Connection.h"
-#include "shell/TMDITextEdit.h"
+#include "editor/ui/TMDITextEdit.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
 

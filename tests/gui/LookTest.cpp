@@ -24,7 +24,7 @@
 #include "errors/ui/TErrorBrowse.h"
 #include "shell/DialogFit.h"
 #include "shell/TBaseConnectionForm.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "shell/ToolIcons.h"
 #include "shell/WindowArrangement.h"
 #include "shell/WorkbenchStatus.h"

@@ -16,7 +16,7 @@
 #include "base/ScopedOverride.h"
 #include "shell/Manual.h"
 #include "shell/TMDIChild.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;

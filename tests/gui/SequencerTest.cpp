@@ -14,7 +14,7 @@
 #include "../support/ShellSupport.h"
 #include "ControllerSim.h"
 #include "base/ScopedOverride.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 #include "tools/ui/TSequencer.h"
 
 using namespace orbiqa;

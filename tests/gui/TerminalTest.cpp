@@ -26,7 +26,7 @@
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
 #include "shell/TProgForm.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;

@@ -15,9 +15,9 @@
 #include "../support/ShellSupport.h"
 #include "base/ScopedOverride.h"
 #include "connections/TConnectionObject.h"
-#include "shell/TMDITextEdit.h"
+#include "editor/ui/TMDITextEdit.h"
 #include "shell/TMainForm.h"
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;

@@ -1,4 +1,4 @@
-#include "shell/TTerminal.h"
+#include "terminal/ui/TTerminal.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/TMDITextEdit.h"
+#include "editor/ui/TMDITextEdit.h"
 
 #include <QEvent>
 #include <QFile>
