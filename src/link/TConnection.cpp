@@ -116,7 +116,8 @@ int TConnection::ReadChar(int timeoutMs) {
         }
         if (OnIdle) OnIdle(*this);
         const int elapsed = ElapsedMs(start);
-        if (elapsed > timeoutMs || !IsOpen() || Abandoned) break;
+        // A transfer's Cancel (from any thread) ends its wait at once.
+        if (elapsed > timeoutMs || !IsOpen() || Abandoned || (TransferActive && CancelRequested)) break;
         WaitForInput(std::min(timeoutMs - elapsed + 1, WaitSliceMs));
     }
     return result;
@@ -139,7 +140,7 @@ int TConnection::ReadBlock(uint8_t* buffer, int count, int timeoutMs) {
             const int lineUs = int((count - collected) * MsPerChar * 1000.0);
             if (collected < count && lineUs > 0) SleepUs(std::min(lineUs, (timeoutMs - elapsed) * 1000));
         } else {
-            if (!IsOpen() || Abandoned) break;
+            if (!IsOpen() || Abandoned || (TransferActive && CancelRequested)) break;
             WaitForInput(std::min(timeoutMs - elapsed, WaitSliceMs));
         }
     }

@@ -183,30 +183,39 @@ TEST_F(TransferTest, SilentTargetsTimeOut) {
     EXPECT_EQ(Link.TransferMessage, "File open error");
 }
 
-TEST_F(TransferTest, CancelFromInsideTheWait) {
+// As the progress window does: it looks every few milliseconds and presses Cancel, from its
+// own thread while the transfer waits. Each direction starts with a simulator of its own.
+class CancelInsideTheWait : public TransferTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CancelInsideTheWait, EndsTheTransfer) {
+    const bool receiving = GetParam();
     Sim.SetLineRate(115200);  // paced, so the transfer lasts long enough to be cancelled
     ASSERT_TRUE(WriteAll(OnDisk("BIG.BIN"), Pattern(40000)));
     ASSERT_TRUE(WriteAll(OnHost("out.bin"), Pattern(40000)));
-    for (bool receiving : {true, false}) {
-        SCOPED_TRACE(receiving ? "receiving" : "sending");
-        // As the progress window does: it looks every few milliseconds and presses Cancel,
-        // from its own thread while the transfer waits.
-        std::atomic<bool> ended{false};
-        std::thread cancel([&] {
-            while (!ended && Link.BlockCount < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ended) Link.CancelTransfer();
-        });
-        const int code = receiving ? Upload("BIG.BIN", OnHost("in.bin")) : Download(OnHost("out.bin"), "COPY.BIN");
-        ended = true;
-        cancel.join();
-        EXPECT_EQ(code, -7);
-        EXPECT_EQ(Link.TransferResult, "Transfer canceled by user.");
-        EXPECT_GT(Link.BlockCount, 0);
-        EXPECT_TRUE(Link.CancelRequested);
+    std::atomic<bool> ended{false};
+    std::thread cancel([&] {
+        while (!ended && Link.BlockCount < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!ended) Link.CancelTransfer();
+    });
+    const int code = receiving ? Upload("BIG.BIN", OnHost("in.bin")) : Download(OnHost("out.bin"), "COPY.BIN");
+    ended = true;
+    cancel.join();
+    EXPECT_EQ(code, -7);
+    EXPECT_EQ(Link.TransferResult, "Transfer canceled by user.");
+    EXPECT_GT(Link.BlockCount, 0);
+    EXPECT_TRUE(Link.CancelRequested);
+    // The target is back at its prompt.
+    bool prompt = false;
+    for (int i = 0; i < 40 && !prompt; ++i) {
+        Link.Purge();
         Link.WriteString("\r");
-        Link.ReadReply(2000);
+        prompt = !Link.ReadReply(500).empty();
     }
+    EXPECT_TRUE(prompt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Directions, CancelInsideTheWait, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Receiving" : "Sending"; });
 
 TEST_F(TransferTest, AnAbandonedReceiveCancelsTheSender) {
     // The blocks keep going bad past the limit: the host gives up and cancels, so the
