@@ -94,16 +94,11 @@ QToolButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
 
 void TFilesWindow::OnTarget(std::function<void(TConnectionObject&)> work, std::function<void()> done) {
     // The window keeps its connection and refuses a second target operation meanwhile.
-    auto busy = [this](int step) {
-        Busy += step;
-        cbConnections->setEnabled(Busy == 0);
-    };
-    busy(+1);
-    const bool started = RunOnLine(std::move(work), [busy, done = std::move(done)] {
-        busy(-1);
+    const bool started = RunOnLine(std::move(work), [this, done = std::move(done)] {
+        cbConnections->setEnabled(!IsLineRunning());
         if (done) done();
     });
-    if (!started) busy(-1);
+    if (started) cbConnections->setEnabled(false);
 }
 
 void TFilesWindow::ListTargetThen(std::function<void(TConnectionObject&)> work, std::function<void()> after) {

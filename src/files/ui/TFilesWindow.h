@@ -95,8 +95,8 @@ public:
     void FillTargetList(const std::vector<TargetFileRow>& rows);
     void ClearTargetList();
 
-    // A transfer batch or a target command is running.
-    bool IsBusy() const { return Busy > 0; }
+    // A transfer batch or a target command is running (all the window's line work is).
+    bool IsBusy() const { return IsLineRunning(); }
 
     // Asks for a host name with an input box (caption, prompt, proposal); an empty text when
     // the user cancels. Tests replace it.
@@ -171,7 +171,6 @@ private:
     std::unique_ptr<QFileIconProvider> Icons;
     std::map<std::string, QIcon> IconCache;  // by MIME type name
     bool SendToHostOn = true, SendToTargOn = true, SendTargAsOn = true;
-    int Busy = 0;
     QMdiSubWindow* LastActive =
         nullptr;  // the frame active before, to list the host anew on a return
 
