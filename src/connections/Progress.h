@@ -34,8 +34,8 @@ public:
         (void)count;
     }
     // A connection opens and its target is identified: text says where ("Connecting to COM1
-    // (/dev/ttyS0)..."). The display offers Cancel, which calls cancel; events run until
-    // HideConnecting.
+    // (/dev/ttyS0)..."). The display offers Cancel, which calls cancel, until HideConnecting;
+    // the window thread goes on meanwhile (the work runs on a line thread).
     virtual void ShowConnecting(const std::string& text, std::function<void()> cancel) {
         (void)text;
         (void)cancel;

@@ -776,7 +776,8 @@ void TConnectionObject::TerminalPoll() {
     // A job has the line: what arrives is its reply.
     const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
     if (!use.owns_lock()) return;
-    // The pauses below let events run; an event may close this connection or delete it.
+    // The terminal takes its output at once, and its handler may close this connection or
+    // delete it.
     QPointer<TConnectionObject> self(this);
     try {
         // One piece per 10 ms tick: the cadence of reading, pausing 10 ms and reading again,

@@ -32,8 +32,8 @@ private:
     bool Has(const TPollTimer* timer) const { return std::find(Timers.begin(), Timers.end(), timer) != Timers.end(); }
 
     void Tick() {
-        // A tick may let events run, and those may start, stop or destroy timers: work on a
-        // copy and look each timer up again before touching it.
+        // A tick's handlers (a terminal taking its output) may start, stop or destroy timers:
+        // work on a copy and look each timer up again before touching it.
         const std::vector<TPollTimer*> snapshot = Timers;
         for (TPollTimer* timer : snapshot) {
             if (!Has(timer) || !timer->isTicking() || timer->InTick) continue;

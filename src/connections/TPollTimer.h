@@ -35,7 +35,7 @@ private:
     std::function<void()> OnSleep;
     bool Active = false;
     bool Awake = false;
-    bool InTick = false;  // a tick that lets events run is not entered again meanwhile
+    bool InTick = false;  // a tick whose handlers tick the clock again is not entered again
 };
 
 }  // namespace orbiqa

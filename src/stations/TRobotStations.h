@@ -68,8 +68,8 @@ public:
     bool Failed() const { return !FailureText.empty(); }
     // The robot stopped answering during the last operation.
     bool Unanswered() const { return X.Fault() == StationFault::NoReply; }
-    // Stops the running operation before its next command; safe to call from a handler that
-    // runs while the operation lets events through.
+    // Stops the running operation before its next command; safe to call from the window
+    // thread while the operation runs on the line thread.
     void Cancel() { X.Cancel(); }
     // Selects a set on the robot (with sets, for a lower-case station) when it is not the
     // current one.

@@ -72,8 +72,8 @@ class TSequenceEngine {
 public:
     using Clock = std::function<int64_t()>;
     using Pause = std::function<void(int ms)>;
-    // clock: monotonic milliseconds (default: the steady clock); pause: a wait that lets
-    // events run (default: Delay).
+    // clock: monotonic milliseconds (default: the steady clock); pause: a wait (default:
+    // SleepMs).
     explicit TSequenceEngine(Clock clock = {}, Pause pause = {});
 
     std::vector<std::string> Lines;
