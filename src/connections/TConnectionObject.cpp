@@ -112,7 +112,7 @@ void TConnectionObject::EndJobsOf(const QObject* context) {
 void TConnectionObject::CancelJob() {
     if (!JobActive) return;
     CancelledJob = true;
-    if (Link) Link->Abandon();
+    WithLink([](TConnection& link) { return link.Abandon(), true; }, false);
 }
 
 void TConnectionObject::CancelJobsOf(const QObject* context) {
@@ -124,11 +124,60 @@ void TConnectionObject::CancelJobsOf(const QObject* context) {
     }
 }
 
-bool TConnectionObject::IsOpen() const { return Link && Link->IsOpen(); }
+bool TConnectionObject::IsOpen() const {
+    return WithLink([](const TConnection& link) { return link.IsOpen(); }, false);
+}
+
+bool TConnectionObject::HasLink() const {
+    return WithLink([](const TConnection&) { return true; }, false);
+}
+
+std::string TConnectionObject::DeviceName() const {
+    return WithLink([](const TConnection& link) { return link.DeviceName(); }, std::string());
+}
+
+bool TConnectionObject::IsDeviceLost() const {
+    return WithLink([](const TConnection& link) { return link.DeviceLost.load(); }, false);
+}
 
 int TConnectionObject::LineRate() const {
-    const auto* serial = dynamic_cast<const TRS232Connection*>(Link.get());
-    return serial && serial->IsOpen() && serial->BaudRate > 0 ? serial->BaudRate : -1;
+    return WithLink(
+        [](const TConnection& link) {
+            const auto* serial = dynamic_cast<const TRS232Connection*>(&link);
+            const int rate = serial ? serial->BaudRate.load() : -1;
+            return serial && serial->IsOpen() && rate > 0 ? rate : -1;
+        },
+        -1);
+}
+
+int64_t TConnectionObject::TransferredBytes() const {
+    return WithLink([](const TConnection& link) { return link.TransferredBytes(); }, int64_t(0));
+}
+
+std::string TConnectionObject::TransferStatusText() const {
+    return WithLink([](const TConnection& link) { return link.TransferStatusText(); }, std::string());
+}
+
+void TConnectionObject::RequestCancel() {
+    WithLink([](TConnection& link) { return link.RequestCancel(), true; }, false);
+}
+
+std::string TConnectionObject::Prompt() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return IsOpen() ? PromptText : std::string();
+}
+
+std::string TConnectionObject::ErrorPrompt() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return IsOpen() ? ErrorPromptText : std::string();
+}
+
+void TConnectionObject::ReplaceLink(std::unique_ptr<TConnection> link) {
+    {
+        const std::lock_guard<std::mutex> hold(LinkSwap);
+        Link.swap(link);
+    }
+    link.reset();  // the old one closes outside the lock: its closing tells the line thread
 }
 
 void TConnectionObject::RemoveUser() {
@@ -150,6 +199,9 @@ void TConnectionObject::ApplyPrompts() {
         Link->Prompt = "\r\n>";
         Link->ErrorPrompt = "\r\n?";
     }
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    PromptText = Link->Prompt;
+    ErrorPromptText = Link->ErrorPrompt;
 }
 
 TConnection* TConnectionObject::Open() {
@@ -170,8 +222,9 @@ TConnection* TConnectionObject::OpenLink() {
 TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
     why.clear();
     LastOpenError.clear();
+    const std::lock_guard<std::recursive_mutex> use(LinkUse);
     // A link whose device went away is replaced by a fresh one (the adapter may be back).
-    if (Link && !Link->IsOpen()) Link.reset();
+    if (Link && !Link->IsOpen()) ReplaceLink(nullptr);
     if (!Link) {
         const ConnectionSpec spec = ConnectionSpec::Parse(ConnectionString);
         if (spec.IsSerial()) {
@@ -186,7 +239,7 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
                 conversionError = e.what();
             }
             if (ok) {
-                Link = std::move(link);
+                ReplaceLink(std::move(link));
             } else if (!conversionError.empty()) {
                 why = conversionError;
                 LastOpenError = conversionError;
@@ -255,7 +308,7 @@ void TConnectionObject::Close() {
     CancelJob();
     std::lock_guard<std::recursive_mutex> use(LinkUse);
     Release();
-    Link.reset();
+    ReplaceLink(nullptr);
 }
 
 bool TConnectionObject::Ping(int charCount) {
@@ -637,7 +690,8 @@ ExecReply TConnectionObject::Stop() {
 bool TConnectionObject::SendStop() {
     if (!IsOpen()) return false;
     ++StopsSent;  // counted first: a queue waiting on this line sees it as soon as it wakes
-    return Link->WriteString(StopCommand());
+    const std::string stop = StopCommand();
+    return WithLink([&stop](TConnection& link) { return link.WriteAside(stop); }, false);
 }
 
 void TConnectionObject::CollectStopReply() {
@@ -652,17 +706,18 @@ void TConnectionObject::CollectStopReply() {
 }
 
 bool TConnectionObject::SendAtOnce(const std::string& command) {
-    if (!IsOpen() || !Link->WriteString(command)) return false;
+    if (!WithLink([&command](TConnection& link) { return link.IsOpen() && link.WriteAside(command); }, false))
+        return false;
     CollectStopReply();
     return true;
 }
 
 void TConnectionObject::SendNow(const std::string& text) {
-    if (IsOpen()) Link->WriteString(text);
+    WithLink([&text](TConnection& link) { return link.IsOpen() && link.WriteAside(text); }, false);
 }
 
 void TConnectionObject::DiscardInput() {
-    if (IsOpen()) Link->Purge();
+    WithLink([](TConnection& link) { return link.Purge(), true; }, false);
 }
 
 int TConnectionObject::SetHostBaud(int baud) {
@@ -731,8 +786,7 @@ void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
     TerminalForm = window;
     // Typed text goes out at once, whole (the link's write lock), as it always did: it is
     // never dropped because work runs on the line.
-    if (!Link) return;
-    Link->WriteString(text);
+    if (!WithLink([&text](TConnection& link) { return link.WriteString(text), true; }, false)) return;
     LastActivity = ElapsedMs(0);
     PollTimer.start();
     SetBusy(true);
@@ -740,6 +794,7 @@ void TConnectionObject::TerminalSend(QObject* window, const std::string& text) {
 }
 
 std::string TConnectionObject::AwaitTerminalReply(int charCount) {
+    const std::lock_guard<std::recursive_mutex> use(LinkUse);
     if (!IsOpen()) return {};
     const std::string reply = Link->ReadReply(charCount);
     TerminalIdle = true;
@@ -753,7 +808,7 @@ void TConnectionObject::DetachTerminal(const QObject* window) {
 }
 
 bool TConnectionObject::PollHasWork() {
-    return Link && (!TerminalIdle || !PollEnabled || Link->HasInput());
+    return WithLink([this](TConnection& link) { return !TerminalIdle || !PollEnabled || link.HasInput(); }, false);
 }
 
 void TConnectionObject::WatchLinkInput() {
@@ -772,10 +827,10 @@ void TConnectionObject::WatchLinkInput() {
 }
 
 void TConnectionObject::TerminalPoll() {
-    if (!PollEnabled || !Link || Exchanging) return;
+    if (!PollEnabled || Exchanging) return;
     // A job has the line: what arrives is its reply.
     const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
-    if (!use.owns_lock()) return;
+    if (!use.owns_lock() || !Link) return;
     // The terminal takes its output at once, and its handler may close this connection or
     // delete it.
     QPointer<TConnectionObject> self(this);

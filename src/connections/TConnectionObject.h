@@ -69,7 +69,8 @@ public:
     ~TConnectionObject() override;
 
     // The link while open. The command layer, the command-line tool and the tests use it;
-    // windows never do.
+    // windows never do. It is replaced (opened, closed) only while LinkUse is held; what the
+    // window thread asks of it goes through the accessors below, which take LinkSwap.
     std::unique_ptr<TConnection> Link;
     std::atomic<bool> TerminalIdle{true};
     std::atomic<bool> NoReply{false};
@@ -108,12 +109,12 @@ public:
     void Close();
     bool IsOpen() const;
     // A link was opened and not closed by the program; it may have lost its device since.
-    bool HasLink() const { return Link != nullptr; }
+    bool HasLink() const;
     // The device behind the link ("" without one), the rate its port runs at now (-1 when
     // closed or not a serial port), and whether it went away while open: for the status bar.
-    std::string DeviceName() const { return Link ? Link->DeviceName() : std::string(); }
+    std::string DeviceName() const;
     int LineRate() const;
-    bool IsDeviceLost() const { return Link && Link->DeviceLost; }
+    bool IsDeviceLost() const;
     int Identify();
     // A bare CR; true when a prompt came back within a reply of charCount characters' time.
     bool Ping(int charCount = 500);
@@ -193,11 +194,9 @@ public:
                                        const std::string& pending);
     // The figures of the transfer running on the link, for the progress display; they stay
     // safe to read when the link closes meanwhile.
-    int64_t TransferredBytes() const override { return Link ? Link->TransferredBytes() : 0; }
-    std::string TransferStatusText() const override { return Link ? Link->TransferStatusText() : std::string(); }
-    void RequestCancel() override {
-        if (Link) Link->RequestCancel();
-    }
+    int64_t TransferredBytes() const override;
+    std::string TransferStatusText() const override;
+    void RequestCancel() override;
     // Attempts of one upload or download before "Too many retries.".
     static constexpr int TransferAttempts = 10;
 
@@ -205,12 +204,13 @@ public:
     // Sends a terminal command; its output streams to window (outputReceived) and the
     // connection stays busy until the prompt comes back or the terminal time-out passes.
     void TerminalSend(QObject* window, const std::string& text);
-    // Collects the reply of the command the terminal just sent, instead of streaming it.
+    // Collects the reply of the command the terminal just sent, instead of streaming it,
+    // on the caller's thread (waiting for the line thread's work to end first).
     std::string AwaitTerminalReply(int charCount);
     // The prompts that end an accepted and a rejected reply on the open link; empty while
     // closed.
-    std::string Prompt() const { return Link ? Link->Prompt : std::string(); }
-    std::string ErrorPrompt() const { return Link ? Link->ErrorPrompt : std::string(); }
+    std::string Prompt() const;
+    std::string ErrorPrompt() const;
     // The terminal that receives streamed output; nullptr for none.
     QObject* TerminalWindow() const { return TerminalForm; }
     // window no longer takes this connection's output.
@@ -320,6 +320,18 @@ private:
     int UserCount = 0;
     // Guards the writing of the identification's texts against their copies elsewhere.
     mutable std::mutex IdentityLock;
+    // The prompts ApplyPrompts learned, for Prompt() and ErrorPrompt() (under IdentityLock).
+    std::string PromptText, ErrorPromptText;
+    // Guards Link itself (not what it does) against its replacement by another thread.
+    mutable std::mutex LinkSwap;
+    // Puts link in the place of the one there (under LinkUse); the old one closes.
+    void ReplaceLink(std::unique_ptr<TConnection> link);
+    // fn(link) under LinkSwap; fallback when there is no link.
+    template <class R, class F>
+    R WithLink(F fn, R fallback) const {
+        const std::lock_guard<std::mutex> hold(LinkSwap);
+        return Link ? fn(*Link) : fallback;
+    }
     // The line thread, from the first job or watch on; ends before the link does.
     std::unique_ptr<TLineThread> Line;
     TLineThread& LineThread();

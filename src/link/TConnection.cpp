@@ -16,6 +16,13 @@ bool TConnection::Open(const std::string&) {
 bool TConnection::WriteString(const std::string&) { return false; }
 std::string TConnection::ReadString(bool) { return {}; }
 bool TConnection::WriteBuffer(const uint8_t*, int) { return false; }
+
+bool TConnection::WriteAside(const std::string& text) {
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size(); at += 256)
+        if (!WriteBuffer(data + at, int(std::min<size_t>(256, text.size() - at)))) return false;
+    return true;
+}
 int TConnection::ReadBuffer(uint8_t*, int) { return -1; }
 void TConnection::ChangeTargetDir(const std::string&, bool) {}
 
@@ -81,10 +88,9 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         }
     } while (!done && !timedOut);
 
-    if (Identified && EchoOn && LastCommand.size() < collected.size() &&
-        collected.compare(0, LastCommand.size(), LastCommand) == 0) {
-        collected.erase(0, LastCommand.size());
-    }
+    const std::string echo = LastCommand.Get();
+    if (Identified && EchoOn && echo.size() < collected.size() && collected.compare(0, echo.size(), echo) == 0)
+        collected.erase(0, echo.size());
     complete = done && !timedOut && !collected.empty();
     return collected;
 }

@@ -25,7 +25,9 @@ public:
     // The command layer has identified the firmware: only then are echoed commands stripped.
     bool Identified = false;
     bool EchoOn = false;     // the target echoes each command line before its answer
-    std::string LastCommand;  // the text of the last WriteString less its last character
+    // The text of the last WriteString less its last character: the echo a reply drops.
+    // Written by the line's work, maybe while a terminal command goes out from elsewhere.
+    SharedText LastCommand;
     std::string Prompt;       // ends an accepted reply
     std::string ErrorPrompt;  // ends a rejected reply
     std::atomic<bool> CancelRequested{false};
@@ -50,7 +52,7 @@ public:
     int32_t SettleTicks = 0;  // CharTimeout x MsPerChar, rounded
     // Set when the device went away while open (unplugged adapter, closed pseudo-terminal);
     // the link has closed itself and LastError says why.
-    bool DeviceLost = false;
+    std::atomic<bool> DeviceLost{false};
     std::string LastError;
     // Told just before the port closes, whoever closes it (the owner stops watching it).
     std::function<void()> OnClosing;
@@ -69,6 +71,9 @@ public:
     // Collects a reply up to its prompt; empty when none came in time.
     virtual std::string ReadReply(int charCount);
     virtual bool WriteBuffer(const uint8_t* buffer, int count);
+    // Writes text whole from any thread, without making it the command whose echo the reply
+    // being read drops: a stop or a control character written while a job reads its reply.
+    bool WriteAside(const std::string& text);
     virtual int ReadBuffer(uint8_t* buffer, int maxCount);
     virtual void ChangeTargetDir(const std::string& path, bool plainCd);
 

@@ -282,9 +282,9 @@ std::string TRS232Connection::ReadString(bool singleChar) {
     int n = ReadBuffer(buffer, singleChar ? 1 : 256);
     if (n > 0) {
         text.assign(reinterpret_cast<const char*>(buffer), size_t(std::max(n, 0)));
-        if (EchoOn && !singleChar && Identified && !LastCommand.empty() &&
-            text.compare(0, LastCommand.size(), LastCommand) == 0) {
-            text.erase(0, LastCommand.size());
+        if (EchoOn && !singleChar && Identified) {
+            const std::string echo = LastCommand.Get();
+            if (!echo.empty() && text.compare(0, echo.size(), echo) == 0) text.erase(0, echo.size());
         }
     }
     return text;

@@ -2,6 +2,7 @@
 // exclusively in raw 8N1, and reads whatever the port has queued without waiting.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -30,9 +31,11 @@ public:
     explicit TRS232Connection(LinkOptions options = {}) : Options(std::move(options)) {}
     ~TRS232Connection() override;
 
-    int PortHandle = -1;  // file descriptor of the open port
+    // The descriptor of the open port and its rate: the status bar reads them from the window
+    // thread while the line thread works.
+    std::atomic<int> PortHandle{-1};
     int PortNumber = 1;
-    int BaudRate = -1;
+    std::atomic<int> BaudRate{-1};
     int PreviousBaudRate = -1;
     bool ReadBusy = false;
     std::string DevicePath;  // the device the port resolved to

@@ -402,7 +402,7 @@ TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {
     std::string lost;
     QObject::connect(&b.Object, &TConnectionObject::deviceLost, [&](const std::string& why) { lost = why; });
     b.Sim.Disconnect();
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.Link->DeviceLost; }));
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.IsDeviceLost(); }));
     ASSERT_TRUE(WaitUntil([&] { return !lost.empty(); }));
     EXPECT_NE(lost.find("went away"), std::string::npos);
     EXPECT_FALSE(b.Object.Link->IsOpen());
