@@ -91,9 +91,9 @@ void TConnectionList::RemoveConnections() {
     while (!Entries.empty()) Entries.erase(Entries.begin());
 }
 
-bool TConnectionList::AnyOpen() const {
+bool TConnectionList::AnyInUse() const {
     for (const Entry& entry : Entries)
-        if (entry.Object && entry.Object->IsOpen()) return true;
+        if (entry.Object && (entry.Object->Users() > 0 || entry.Object->IsOpen())) return true;
     return false;
 }
 

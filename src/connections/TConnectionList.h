@@ -34,8 +34,9 @@ public:
     void StopAll();
 
     int Count() const { return int(Entries.size()); }
-    // Some connection has its link open: there is a target to stop.
-    bool AnyOpen() const;
+    // Some connection has its link open, or a window holds it (its connect may be opening the
+    // link right now): there may be a target to stop.
+    bool AnyInUse() const;
     const std::string& Name(int index) const { return Entries[size_t(index)].Name; }
     TConnectionObject* Object(int index) const { return Entries[size_t(index)].Object.get(); }
     std::shared_ptr<TConnectionObject> Share(int index) const { return Entries[size_t(index)].Object; }

@@ -509,8 +509,9 @@ void TMainForm::UpdateCommandStates() {
     const bool bound = active && active->Connection();
     for (const char* name : {"actLastError", "actDateTime"}) Action(name)->setEnabled(bound);
     // Stop stops every open target, whatever window is active: an editor or a window on
-    // "[none]" in front must not keep F9 from a moving robot.
-    Action("actStopAll")->setEnabled(ConnectionList() && ConnectionList()->AnyOpen());
+    // "[none]" in front must not keep F9 from a moving robot. It is there from the moment a
+    // window takes a connection, not from the next update after the link has opened.
+    Action("actStopAll")->setEnabled(ConnectionList() && ConnectionList()->AnyInUse());
     // Only a KORVEXIA controller has servo commands: for other targets the buttons say so
     // instead of doing nothing.
     const bool servo = KorvexiaTarget() != nullptr;

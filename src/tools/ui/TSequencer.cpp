@@ -223,8 +223,11 @@ void TSequencer::CancelLineWork() {
     Running = false;
     Timer1.stop();
     *StopAsked = true;
-    if (TConnectionObject* c = Connection()) c->SendStop();
+    TConnectionObject* c = Connection();
+    if (c) c->SendStop();
     TBaseConnectionForm::CancelLineWork();
+    // The stop's reply is read after the line's work has ended, not taken by the next command.
+    if (c) c->CollectStopReply();
 }
 
 void TSequencer::FormShow() {
@@ -306,12 +309,16 @@ void TSequencer::btStopClick() {
     // The run ends, and so does the move its line started: a stopped sequence must not
     // leave the robot running.
     const bool running = Running;
-    Running = false;
-    Timer1.stop();
-    // A line that waits learns of the stop at once; the target's stop ends its move.
-    *StopAsked = true;
-    if (running && Connection()) Connection()->SendStop();
-    if (!IsLineRunning()) Engine.Stop();
+    if (IsLineRunning()) {
+        // A line that waits ends now, whether or not the target answers its stop.
+        CancelLineWork();
+    } else {
+        Running = false;
+        Timer1.stop();
+        *StopAsked = true;
+        if (running && Connection()) Connection()->SendStop();
+        Engine.Stop();
+    }
     FlushOutput();
     UpdateButtons();
 }
