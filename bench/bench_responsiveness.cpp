@@ -42,6 +42,9 @@ struct Operation {
     std::function<void()> Cancel;  // empty: the row has no cancel of its own
     std::function<bool()> Ended;
     sim::ControllerSim* Line = nullptr;  // the controller the stop goes to; the workbench's own when none
+    // The cancelled work itself has ended, before what the window does after it (a transfer's
+    // clean-up on the target and the new listing); empty: when Ended holds.
+    std::function<bool()> Stopped = {};
 };
 
 struct Row {
@@ -52,7 +55,8 @@ struct Row {
 struct Figures {
     double LongestGapMs = 0;
     double StopMs = -1;    // F9 until the stop command was read by the simulator
-    double CancelMs = -1;  // Cancel until the operation had ended
+    double CancelMs = -1;   // Cancel until the operation had ended
+    double StoppedMs = -1;  // Cancel until the cancelled work itself had ended (Operation::Stopped)
 };
 
 // Runs the window thread's event loop until done holds or timeoutMs passes.
@@ -101,6 +105,7 @@ Figures Measure(bench::Workbench& w, const Operation& op, int runMs) {
     if (op.Cancel && !op.Ended()) {
         const double cancelled = bench::Now();
         op.Cancel();
+        if (op.Stopped && RunUntil(op.Stopped, 20000)) f.StoppedMs = (bench::Now() - cancelled) * 1000;
         if (RunUntil(op.Ended, 20000)) f.CancelMs = (bench::Now() - cancelled) * 1000;
     } else if (op.Cancel) {
         f.CancelMs = 0;  // the stop had ended it already
@@ -186,7 +191,8 @@ int main(int argc, char** argv) {
              f->SendPathsToTarget({big.toStdString()}, false);
              QPointer<TFilesWindow> p(f);
              return Operation{f, [p] { if (p && p->Connection()) p->Connection()->RequestCancel(); },
-                              [p] { return !p || !p->IsBusy(); }, &files};
+                              [p] { return !p || !p->IsBusy(); }, &files,
+                              [p] { return !p || !p->Connection() || !p->Connection()->TransferInProgress; }};
          }},
         {"a sequence line (mode 0) without a prompt",
          [&](bench::Workbench&) {
@@ -231,8 +237,11 @@ int main(int argc, char** argv) {
         const Operation op = row.Start(w);
         const Figures f = Measure(w, op, runMs);
         auto ms = [](double v) { return v < 0 ? std::string("—") : std::to_string(int(v + 0.5)) + " ms"; };
+        std::string cancel = ms(f.CancelMs);
+        if (f.StoppedMs >= 0)
+            cancel = ms(f.StoppedMs) + " (the window idle after " + ms(f.CancelMs) + ": the new listing)";
         std::printf("| %s | %s | %s | %s |\n", row.Name, ms(f.LongestGapMs).c_str(), ms(f.StopMs).c_str(),
-                    ms(f.CancelMs).c_str());
+                    cancel.c_str());
         std::fflush(stdout);
         w.Sim.SetSilent(false);
         Close(op.Window);

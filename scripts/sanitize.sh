@@ -12,10 +12,10 @@ which="${1:-all}"
 export QT_QPA_PLATFORM=offscreen
 
 run_all() {
-    local dir="$1" label="$2"
+    local dir="$1" label="$2" skip="${3:-}"
     for binary in unit_tests integration_tests gui_tests; do
         echo "== $binary under $label"
-        (cd "$dir" && tests/$binary --gtest_brief=1)
+        (cd "$dir" && tests/$binary --gtest_brief=1 ${skip:+--gtest_filter=-$skip})
     done
 }
 
@@ -34,6 +34,11 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
     cmake --build build-tsan --target unit_tests integration_tests gui_tests orbiqa-sim orbiqa-cli
     # Qt itself is not built with the sanitizer: what it does inside its own locks is not
     # seen, so reports whose every frame is Qt's are left out (scripts/tsan.supp).
+    # The tests that start other programs (the command-line tool, lrzsz, the simulator's own
+    # executable) are left out: Qt starts a process with a clone the sanitizer cannot follow,
+    # and its view of every lock after that is wrong. They test what a program prints, not
+    # threads.
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
-        run_all build-tsan ThreadSanitizer
+        run_all build-tsan ThreadSanitizer \
+        '*Cli*:InteropTest.*:LostAckTest.*:Simulator.ExecutablePrintsItsDeviceAndRegistersThePort'
 fi
