@@ -44,6 +44,7 @@ public:
     // the running operation?" and, on Yes, cancels it and closes once it has ended. Work
     // that is only looking is cancelled without a question, and the window goes at once.
     bool CloseQuery() override;
+    bool ClosesWhenIdle() const override { return CloseWhenIdle; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -105,6 +105,9 @@ public:
 
     // The close question; true when the window may close.
     virtual bool CloseQuery();
+    // The close was answered by cancelling the window's work: it closes by itself when that
+    // work has ended.
+    virtual bool ClosesWhenIdle() const { return false; }
     void MakeUniqueName();
 
     // The frame around this window inside the main window (nullptr before it is added).

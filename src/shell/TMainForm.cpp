@@ -601,8 +601,16 @@ void TMainForm::moveEvent(QMoveEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
-    for (TMDIChild* child : Children())
-        if (!child->CloseQuery()) return false;
+    for (TMDIChild* child : Children()) {
+        if (child->CloseQuery()) continue;
+        // A window whose work the technician cancelled closes when that work has ended; the
+        // exit goes on then, without being asked for again.
+        if (child->ClosesWhenIdle() && ExitWaitsFor != child) {
+            ExitWaitsFor = child;
+            connect(child, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { close(); }); });
+        }
+        return false;
+    }
     return Prompts().Ask(MsgKind::Confirmation, "Exit application?", {Answer::Ok, Answer::Cancel}) == Answer::Ok;
 }
 

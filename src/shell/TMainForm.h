@@ -109,6 +109,8 @@ public:
     int ServoOnImage = 28;
     // The connection whose servo status is being read for the pictures.
     QPointer<TConnectionObject> ServoQueryOn;
+    // The exit waits for this window, whose work it cancelled; it goes on when the window has.
+    QPointer<TMDIChild> ExitWaitsFor;
 
     // The find dialog's state.
     QString FindText;

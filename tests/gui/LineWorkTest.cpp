@@ -210,3 +210,15 @@ TEST_P(LineWork, TakesStopCancelCloseAndABox) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, LineWork, ::testing::Range(size_t(0), std::size(Rows)),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(Rows[info.param].Id); });
+
+// Exit while a window's work runs: the window asks, its work is cancelled, and the exit goes on
+// once the window has gone, without a second Exit.
+TEST(LineWork, ExitGoesOnOnceTheCancelledWorkHasEnded) {
+    const Row& row = Rows[2];  // a sequence line that waits for a prompt that never comes
+    LineShell s(row.Personality, row.Baud);
+    ASSERT_TRUE(row.Start(s));
+    s.Prompts.Script = {Answer::Yes, Answer::Ok};
+    s.Main.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.Main.isVisible(); }, 5000));
+    EXPECT_EQ(s.Prompts.Questions, (std::vector<std::string>{"Cancel the running operation?", "Exit application?"}));
+}
