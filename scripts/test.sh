@@ -42,7 +42,7 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
     run_whole "ports as an ordinary user" as_user "$plain/integration_tests" \
         --gtest_filter='LinkTest.*:CommandLayer.*:ConnectionList.*:TransferTest.*:FileOps.*:InteropTest.*:StationExchange.*:Sequence.*:*/Unplug.*'
     run_whole "windows as an ordinary user" as_user "$plain/gui_tests" \
-        --gtest_filter='Shell.*:Terminal.*:TextEditor.*:ErrorBrowser.*:Stations*:FilesWindow.*:Diagnostics.*:StatusPanel.*:ControlPanel.*:ToolsWindows.*:Sequencer.*:Connecting.*:ConnectionDialogs.*'
+        --gtest_filter='Shell.*:Terminal.*:TextEditor.*:ErrorBrowser.*:Stations*:FilesWindow.*:Diagnostics.*:StatusPanel.*:ControlPanel.*:ToolsWindows.*:Sequencer.*:Connecting.*:ConnectionDialogs.*:*LineWork*'
 fi
 
 ctest --output-on-failure -j2 --timeout 300
