@@ -9,7 +9,7 @@
 namespace orbiqa {
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
-enum class Answer { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+enum class Answer { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, YesToAll };
 
 class IPrompts {
 public:

@@ -179,8 +179,9 @@ public:
     void ReadAxisNames(std::vector<std::string>* list);
 
     // --- Files on the target's disk ------------------------------------------------------
-    // The current directory of the target, sorted (folders first).
-    std::vector<TargetFileRow> ListTargetDir();
+    // The current directory of the target, sorted (folders first); info gets the folder's
+    // name and the disk's free space as the listing gives them.
+    std::vector<TargetFileRow> ListTargetDir(TargetListingInfo* info = nullptr);
     // Copies a target file to the host; size is the expected length, negative when unknown.
     bool UploadFile(const std::string& targetName, const std::string& hostPath, int64_t size);
     // Copies a host file to the target.
@@ -199,6 +200,8 @@ public:
     void RequestCancel() override;
     // Attempts of one upload or download before "Too many retries.".
     static constexpr int TransferAttempts = 10;
+    // The last upload or download ended because it was cancelled (its Cancel, or its job's).
+    bool TransferCancelled() const { return LastTransferCancelled; }
 
     // --- The terminal -------------------------------------------------------------------
     // Sends a terminal command; its output streams to window (outputReceived) and the
@@ -356,6 +359,7 @@ private:
     std::string LostDevice;  // the device that went away, watched until it is back
     bool PollHasWork();
     bool AcceptTargetName(const std::string& name);
+    bool LastTransferCancelled = false;
     // After an attempt: decides whether to go on; false ends the attempts.
     void JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort);
     void EndAttempt();

@@ -75,7 +75,8 @@ std::string TConnectionObject::StagingName(const std::string& targetName) {
     return {};
 }
 
-std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
+std::vector<TargetFileRow> TConnectionObject::ListTargetDir(TargetListingInfo* info) {
+    if (info) *info = {};
     if (!Link) return {};
     WaitScope wait;
     if (TargetKind == tkCommandLine) {
@@ -89,6 +90,7 @@ std::vector<TargetFileRow> TConnectionObject::ListTargetDir() {
         if (Link) Prompts().Message(MsgKind::Error, Link->LastError);
         return {};
     }
+    if (info) *info = ParseListingInfo(listing);
     return ParseTargetListing(listing);
 }
 
@@ -103,8 +105,9 @@ void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bo
     if (Progress().CancelDeclined()) return;  // the user took the cancel back: try again
     if (code >= 0) {
         success = true;
-    } else if (Link && Link->CancelRequested) {
+    } else if ((Link && Link->CancelRequested) || (OnLineThread() && CancelledJob)) {
         abort = true;
+        LastTransferCancelled = true;
     } else if (code == TConnection::TransferDeviceLost || (Link && Link->DeviceLost)) {
         // Nothing is there to try again with.
         abort = true;
@@ -125,11 +128,13 @@ void TConnectionObject::EndAttempt() {
 }
 
 bool TConnectionObject::UploadFile(const std::string& targetName, const std::string& hostPath, int64_t size) {
+    LastTransferCancelled = false;
     if (!Link || !AcceptTargetName(targetName)) return false;
     TransferScope scope(*this);
     bool success = false, abort = false;
     int attempts = 0;
     while (attempts < TransferAttempts && !abort && !success) {
+        if (Link) Link->BlockCount = 0;  // the display starts from nothing, not from the last file's end
         if (size >= 0) {
             Progress().ShowProgress(*this, size, "Uploading [" + targetName + "]", 0);
         } else {
@@ -157,6 +162,7 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
 }
 
 bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::string& targetName) {
+    LastTransferCancelled = false;
     if (!AcceptTargetName(targetName) || !Ping()) return false;
     TransferScope scope(*this);
     bool success = false, abort = false;
@@ -170,6 +176,7 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             Prompts().Message(MsgKind::Error, FormatText("File %s not exists.", hostPath));
             return false;
         }
+        if (Link) Link->BlockCount = 0;
         Progress().ShowProgress(*this, info.size(),
                                 "Downloading " + info.fileName().toStdString() + " -> " + targetName, 0);
         kind = Identify();

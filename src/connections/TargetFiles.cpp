@@ -1,5 +1,7 @@
 #include "connections/TargetFiles.h"
 
+#include <cstdio>
+
 #include <QFile>
 
 #include <algorithm>
@@ -52,6 +54,49 @@ std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
     }
     SortTargetRows(rows);
     return rows;
+}
+
+TargetListingInfo ParseListingInfo(const std::string& listing) {
+    TargetListingInfo info;
+    const auto trimmed = [](const std::string& line) {
+        const size_t from = line.find_first_not_of(' ');
+        const size_t to = line.find_last_not_of(' ');
+        return from == std::string::npos ? std::string() : line.substr(from, to - from + 1);
+    };
+    static const std::string directory = "Directory of ", free = " bytes free";
+    for (const std::string& raw : SplitFields(listing, "\r\n")) {
+        const std::string line = trimmed(raw);
+        if (line.rfind(directory, 0) == 0) {
+            info.Folder = trimmed(line.substr(directory.size()));
+        } else if (line.size() > free.size() && line.compare(line.size() - free.size(), free.size(), free) == 0) {
+            std::string digits;
+            for (char c : line.substr(0, line.size() - free.size()))
+                if (c != ',') digits += c;
+            int64_t n = 0;
+            bool ok = !digits.empty() && digits.size() <= 18;
+            for (char c : digits) {
+                ok = ok && c >= '0' && c <= '9';
+                n = n * 10 + (c - '0');
+            }
+            if (ok) info.FreeBytes = n;
+        }
+    }
+    return info;
+}
+
+std::string TargetTimeKey(const std::string& modified) {
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    char half = 0;
+    char rest = 0;
+    if (std::sscanf(modified.c_str(), "%2d-%2d-%2d %2d:%2d%c%c", &month, &day, &year, &hour, &minute, &half, &rest) != 6 ||
+        (half != 'a' && half != 'p') || month < 1 || month > 12 || day < 1 || day > 31 || hour < 1 || hour > 12 ||
+        minute > 59)
+        return modified;
+    hour = hour % 12 + (half == 'p' ? 12 : 0);
+    char key[16];
+    std::snprintf(key, sizeof key, "%04d%02d%02d%02d%02d", year < 80 ? 2000 + year : 1900 + year, month, day, hour,
+                  minute);
+    return key;
 }
 
 bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b) {

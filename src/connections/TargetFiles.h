@@ -21,8 +21,19 @@ struct TargetFileRow {
 // Rows of the reply to "dir": lines in the fixed columns of a disk listing; lines that are
 // empty, start with a blank or ".", or lack the blank in column 9 are not entries.
 std::vector<TargetFileRow> ParseTargetListing(const std::string& listing);
+// What a listing says besides its rows: the folder it lists (" Directory of A:\SUB" gives
+// "A:\SUB"; empty when it does not say) and the bytes free on the disk (-1 when it does not
+// say).
+struct TargetListingInfo {
+    std::string Folder;
+    int64_t FreeBytes = -1;
+};
+TargetListingInfo ParseListingInfo(const std::string& listing);
 // Folders before files, then by caption upper-cased.
 bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b);
+// The time of a listed row in an order that sorts: "12-13-26 10:15a" becomes "202612131015"
+// (years below 80 are 20yy); a time in another form stays as it is.
+std::string TargetTimeKey(const std::string& modified);
 void SortTargetRows(std::vector<TargetFileRow>& rows);
 
 // A received file is whole 128-byte blocks, the last one padded with 0x1A. Cuts the file at

@@ -48,6 +48,13 @@ bool IsLongTargetName(const std::string& name) {
     return base.size() > 8 || extension.size() > 3;
 }
 
+std::string TargetNameProblem(const std::string& name) {
+    if (name.find(' ') != std::string::npos) return "it contains a blank";
+    for (const unsigned char c : name)
+        if (c > 0x7E) return "it holds characters the target does not know";
+    return {};
+}
+
 bool IsProtectedTargetFile(const std::string& name) {
     static const char* const names[] = {"VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE",
                                         "QRXP.EXE"};

@@ -25,6 +25,10 @@ bool IsHostStationFile(const std::string& path);
 // true when name is longer than that (leading dots are skipped; the extension ends at the
 // next dot).
 bool IsLongTargetName(const std::string& name);
+// Why the target cannot take a host file's name at all: it holds a blank, or a character
+// outside ASCII (the controller's names are plain ASCII, one byte a character); empty when
+// it can. A long name is no such problem: the target takes it, cut (IsLongTargetName).
+std::string TargetNameProblem(const std::string& name);
 
 // The controller's own software, locked (hidden from its directory listing) on its disk:
 // "VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE", "QRXP.EXE", exactly so written.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 
@@ -113,6 +114,8 @@ std::vector<HostRow> ListHostFolder(const std::string& folder) {
                        FileTimeText(entry.lastModified())};
         row.Kind = isFolder ? "dir" : "file";
         row.MimeName = S(type.name());
+        row.Size = isFolder ? -1 : entry.size();
+        row.ModifiedMs = entry.lastModified().toMSecsSinceEpoch();
         rows.push_back(std::move(row));
     }
     SortHostRows(rows);
@@ -203,23 +206,55 @@ std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes,
 }
 
 namespace {
+// The trash of the user's home volume, after the desktop's rules: $XDG_DATA_HOME/Trash, or
+// ~/.local/share/Trash. Empty when there is no absolute place for it.
+QString HomeTrash() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::isAbsolutePath(data) ? QDir::cleanPath(data) + "/Trash" : QString();
+}
+
 bool TrashOfTheDesktop(const std::string& path) {
-    return QFile::moveToTrash(Q(path));
+    // Qt puts the trash's folders into the current folder when the home trash's parent is
+    // missing (a fresh account without ~/.local/share): the trash is made first, private.
+    const QString home = HomeTrash();
+    if (!home.isEmpty() && !QFileInfo::exists(home + "/files")) {
+        if (QDir().mkpath(home + "/files") && QDir().mkpath(home + "/info"))
+            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString inTrash;
+    if (!QFile::moveToTrash(Q(path), &inTrash)) return false;
+    // Only the home trash or a volume's own trash folder is a trash; anything else is given
+    // back and counts as none.
+    const QString where = QFileInfo(inTrash).absoluteFilePath();
+    const bool inHome = !home.isEmpty() && where.startsWith(home + "/files/");
+    const bool onVolume = where.contains("/.Trash/") || where.contains("/.Trash-");
+    if (inHome || onVolume) return true;
+    QFile::rename(inTrash, Q(path));
+    return false;
+}
+
+bool IsFolder(const QFileInfo& info) {
+    return info.isDir() && !info.isSymLink();
 }
 }  // namespace
 
 bool (*MoveHostToTrash)(const std::string& path) = TrashOfTheDesktop;
 
-bool RemoveHostEntry(const HostRow& row) {
+HostRemoval TrashHostEntry(const HostRow& row) {
     const QFileInfo info(Q(row.Path));
-    if (row.IsVolume() || !info.exists()) return false;
-    if (info.isDir() && !info.isSymLink()) {
-        if (!QDir(Q(row.Path))
-                 .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            return false;
-        return MoveHostToTrash(row.Path) || QDir().rmdir(Q(row.Path));
-    }
-    return MoveHostToTrash(row.Path) || QFile::remove(Q(row.Path));
+    if (row.IsVolume() || (!info.exists() && !info.isSymLink())) return HostRemoval::Failed;
+    if (IsFolder(info) &&
+        !QDir(Q(row.Path)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return HostRemoval::NotEmpty;
+    if (MoveHostToTrash(row.Path)) return HostRemoval::Trashed;
+    // Nothing moved: the volume has no trash, or the entry cannot be moved at all.
+    return QFileInfo(Q(row.Path)).exists() ? HostRemoval::NoTrash : HostRemoval::Failed;
+}
+
+bool DeleteHostEntry(const HostRow& row) {
+    const QFileInfo info(Q(row.Path));
+    if (row.IsVolume()) return false;
+    return IsFolder(info) ? QDir().rmdir(Q(row.Path)) : QFile::remove(Q(row.Path));
 }
 
 bool RenameHostFile(const std::string& folder, const std::string& from, const std::string& to) {

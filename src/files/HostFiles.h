@@ -22,6 +22,8 @@ struct HostRow {
     std::string Kind;      // "dir", "file" or "drive"
     std::string Path;      // the full path; a volume's root, ending in "/"
     std::string MimeName;  // the type by name, for the row's icon; empty for volumes
+    int64_t Size = -1;       // of a file, in bytes; -1 for others
+    int64_t ModifiedMs = 0;  // since the epoch, for sorting; 0 for volumes
 
     bool IsFolder() const { return Kind == "dir"; }
     bool IsFile() const { return Kind == "file"; }
@@ -93,12 +95,20 @@ struct PathLevel {
 std::vector<PathLevel> HostPathLevels(const std::vector<HostVolume>& volumes,
                                       const std::string& folder);
 
-// Moves a host file or an empty host folder to the desktop's trash; tests put their own
-// trash in its place.
+// Moves a host file or an empty host folder to the desktop's trash; false when its volume has
+// no usable trash (nothing moved then). Tests put their own trash in its place.
 extern bool (*MoveHostToTrash)(const std::string& path);
-// Deletes the file or empty folder of a row: to the trash when the volume has one, else for
-// good. Folders that are not empty are left alone. False when nothing was removed.
-bool RemoveHostEntry(const HostRow& row);
+// What became of a host entry sent to the trash.
+enum class HostRemoval {
+    Trashed,
+    NotEmpty,  // a folder with something in it: left alone
+    NoTrash,   // its volume has no usable trash: left alone (DeleteHostEntry deletes it for good)
+    Failed,    // gone already, or it could not be moved
+};
+// Moves the file or empty folder of a row to the trash.
+HostRemoval TrashHostEntry(const HostRow& row);
+// Deletes the file or empty folder of a row for good; false when nothing was removed.
+bool DeleteHostEntry(const HostRow& row);
 // Renames a file inside folder; false when it cannot (a file of the new name exists, or the
 // name is no plain name).
 bool RenameHostFile(const std::string& folder, const std::string& from, const std::string& to);

@@ -78,8 +78,19 @@ TFileTransfers::TFileTransfers(TConnectionObject& connection, const Preferences&
     : C(connection), Prefs(preferences) {}
 
 std::string TFileTransfers::Summary(const BatchOutcome& outcome) {
-    return "Transferred: " + Joined(outcome.Done) +
-           "\r\nNot transferred: " + Joined(outcome.NotDone);
+    return "Transferred: " + Joined(outcome.Done) + "\r\nNot transferred: " + Joined(outcome.NotDone) +
+           (outcome.Skipped.empty() ? "" : "\r\nSkipped: " + Joined(outcome.Skipped));
+}
+
+TFileTransfers::OverwriteQuestion::Verdict TFileTransfers::OverwriteQuestion::Ask(const std::string& name) {
+    if (ToAll) return Verdict::Write;
+    switch (Prompts().Ask(MsgKind::Confirmation, "Overwrite " + name + "?",
+                          {Answer::Yes, Answer::YesToAll, Answer::No, Answer::Cancel})) {
+        case Answer::YesToAll: ToAll = true; return Verdict::Write;
+        case Answer::Yes: return Verdict::Write;
+        case Answer::No: return Verdict::Skip;
+        default: return Verdict::Stop;
+    }
 }
 
 void TFileTransfers::ApplyTimeouts() {
@@ -97,30 +108,36 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
     // before the first is asked for.
     for (const std::string& name : names)
         if (!AcceptCommandName(name)) return out;
-    if (Prefs.OverwriteConfirm) {
-        bool exists = false;
-        for (const std::string& name : names)
-            exists = exists || QFileInfo(QString::fromStdString(hostFolder + name)).isFile();
-        if (exists && Prompts().Ask(MsgKind::Confirmation, "Overwrite file(s)?",
-                                    {Answer::Yes, Answer::No}) != Answer::Yes) {
-            Prompts().Message(MsgKind::Information, "Transfer cancelled by the user");
-            return out;
-        }
-    }
     out.Cancelled = false;
     ApplyTimeouts();
     BoostedRate rate(C, Prefs.BoostFileTransfer);
     BatchPosition position;
+    OverwriteQuestion overwrite;
     const int count = int(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
+        if (Prefs.OverwriteConfirm && QFileInfo(QString::fromStdString(hostFolder + items[i].Name)).isFile()) {
+            const OverwriteQuestion::Verdict verdict = overwrite.Ask(items[i].Name);
+            if (verdict == OverwriteQuestion::Verdict::Skip) {
+                out.Skipped.push_back(items[i].Name);
+                continue;
+            }
+            if (verdict == OverwriteQuestion::Verdict::Stop) {
+                StopAt(out, names, i);
+                out.Cancelled = out.Done.empty() && out.Skipped.empty();
+                Prompts().Message(MsgKind::Information, "Transfer cancelled by the user");
+                return out;
+            }
+        }
         Progress().ShowBatchPosition(int(i) + 1, count);
         // The transfer writes a temporary file and puts it in place only when complete, so
         // an older host file of the name survives a failed copy.
         if (!C.UploadFile(items[i].Name, hostFolder + items[i].Name, items[i].Size)) {
             StopAt(out, names, i);
-            std::string text = "Unable to transfer " + items[i].Name + " to host.";
+            // A cancel is no failure: it is said alike in both directions.
+            const bool cancelled = C.TransferCancelled();
+            std::string text = cancelled ? "Cancelled." : "Unable to transfer " + items[i].Name + " to host.";
             if (count > 1) text += "\r\n\r\n" + Summary(out);
-            Prompts().Message(MsgKind::Error, text);
+            Prompts().Message(cancelled ? MsgKind::Information : MsgKind::Error, text);
             return out;
         }
         out.Done.push_back(items[i].Name);
@@ -130,16 +147,31 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
 
 TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askName,
                                              const std::vector<std::string>& targetNames,
-                                             int number, int count, std::string& name) {
+                                             OverwriteQuestion& overwrite, int number, int count,
+                                             std::string& name) {
     name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
     const UnlockedFile unlocked(C, IsProtectedTargetFile(name) ? name : "");
     const bool present = unlocked.Active() || HasNameIgnoringCase(targetNames, name);
     bool askForName = askName;
-    if (!askName) {
-        if (present && Prefs.OverwriteConfirm &&
-            Prompts().Ask(MsgKind::Confirmation, "Overwrite " + name + "?",
+    // The overwrite question of a name on the target; Sent stands for "go on".
+    const auto overwriteStep = [&](const std::string& as) {
+        if (!Prefs.OverwriteConfirm) return Step::Sent;
+        switch (overwrite.Ask(as)) {
+            case OverwriteQuestion::Verdict::Write: return Step::Sent;
+            case OverwriteQuestion::Verdict::Skip: return Step::Skipped;
+            default: return Step::Declined;
+        }
+    };
+    if (!askName && !TargetNameProblem(name).empty()) {
+        // Offered another name, as a long one is; nothing else is asked of it before it has one.
+        if (Prompts().Ask(MsgKind::Confirmation,
+                          "The target cannot take the name " + name + ": " + TargetNameProblem(name) +
+                              ".\r\nSend it under another name?",
                           {Answer::Yes, Answer::No}) != Answer::Yes)
             return Step::Declined;
+        askForName = true;
+    } else if (!askName) {
+        if (const Step step = present ? overwriteStep(name) : Step::Sent; step != Step::Sent) return step;
         if (IsLongTargetName(name)) {
             const Answer a = Prompts().Ask(MsgKind::Confirmation,
                                            "Target does not support long file names.\r\nSpecify a "
@@ -151,9 +183,18 @@ TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askNa
                 return Step::Declined;
         }
     }
+    // A name given instead of one the target cannot take as it is.
+    const bool renamed = askForName && !askName;
     if (askForName && !Prompts().AskText("Send " + name + " as", "New file name", name))
         return Step::Declined;
     if (!AcceptCommandName(name)) return Step::Declined;
+    if (const std::string why = TargetNameProblem(name); !why.empty()) {
+        Prompts().Message(MsgKind::Error, "The target file name \"" + name + "\" cannot be used: " + why + ".");
+        return Step::Declined;
+    }
+    if (const Step step = renamed && HasNameIgnoringCase(targetNames, name) ? overwriteStep(name) : Step::Sent;
+        step != Step::Sent)
+        return step;
     Progress().ShowBatchPosition(number, count);
     return C.DownloadFile(path, name) ? Step::Sent : Step::Failed;
 }
@@ -173,28 +214,37 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
     // The target's names as the batch leaves them: a file sent earlier in the batch is there
     // for the overwrite question of a later one (the target does not tell A.DAT from a.dat).
     std::vector<std::string> onTarget = targetNames;
+    bool cancelled = false;
     {
         BatchPosition position;
+        OverwriteQuestion overwrite;
         const int count = int(hostPaths.size());
         for (size_t i = 0; i < hostPaths.size(); ++i) {
             std::string sentAs;
-            const Step step =
-                SendOne(hostPaths[i], askName, onTarget, int(i) + 1, count, sentAs);
+            const Step step = SendOne(hostPaths[i], askName, onTarget, overwrite, int(i) + 1, count, sentAs);
+            if (step == Step::Skipped) {
+                out.Skipped.push_back(names[i]);
+                continue;
+            }
             if (step != Step::Sent) {
                 StopAt(out, names, i);
-                out.Cancelled = i == 0 && step == Step::Declined;
+                out.Cancelled = out.Done.empty() && out.Skipped.empty() && step == Step::Declined;
+                cancelled = step == Step::Failed && C.TransferCancelled();
                 break;
             }
             out.Done.push_back(sentAs == names[i] ? names[i] : names[i] + " as " + sentAs);
             onTarget.push_back(sentAs);
         }
     }
-    if (out.Stopped && hostPaths.size() > 1)
+    if (cancelled)
+        Prompts().Message(MsgKind::Information,
+                          hostPaths.size() > 1 ? "Cancelled.\r\n\r\n" + Summary(out) : std::string("Cancelled."));
+    else if (out.Stopped && hostPaths.size() > 1)
         Prompts().Message(MsgKind::Information, "Sending stopped.\r\n" + Summary(out));
     rate.Restore();
     if (C.Link) {
         SleepMs(SettleMs);
-        out.Listing = C.ListTargetDir();
+        out.Listing = C.ListTargetDir(&out.ListingInfo);
         out.Listed = true;
     }
     return out;

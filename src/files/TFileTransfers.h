@@ -25,10 +25,12 @@ struct BatchOutcome {
     std::vector<std::string> Done;  // files that arrived, in batch order
     std::vector<std::string>
         NotDone;             // the rest: the one that failed or was declined, and those after it
+    std::vector<std::string> Skipped;  // answered No to their overwrite question: left as they were
     bool Cancelled = false;  // nothing was tried (a question declined first, a name refused)
     bool Stopped = false;    // the batch ended before its last file
     bool Listed = false;     // sending: Listing holds the target's folder afterwards
     std::vector<TargetFileRow> Listing;
+    TargetListingInfo ListingInfo;
 };
 
 class TFileTransfers {
@@ -36,7 +38,9 @@ public:
     TFileTransfers(TConnectionObject& connection, const Preferences& preferences);
 
     // Receives target files into hostFolder (ending in "/"), in order; stops at the first
-    // that fails, saying which.
+    // that fails, saying which. A file that is on the host already needs "Overwrite".
+    // Overwrite questions, both ways, offer Yes, Yes to All, No (the file is skipped, the
+    // batch goes on) and Cancel (the batch ends).
     BatchOutcome ReceiveFiles(const std::vector<TargetItem>& items, const std::string& hostFolder);
     // Sends host files to the target's current folder, in order. askName asks a new name for
     // every file and asks nothing else; otherwise a file that is on the target already
@@ -45,17 +49,28 @@ public:
     BatchOutcome SendFiles(const std::vector<std::string>& hostPaths, bool askName,
                            const std::vector<std::string>& targetNames);
 
-    // "Transferred: A, B" and "Not transferred: C" on two lines ("none" for an empty list).
+    // "Transferred: A, B" and "Not transferred: C" on two lines ("none" for an empty list),
+    // and "Skipped: D" on a third when a file was skipped.
     static std::string Summary(const BatchOutcome& outcome);
+
+    // The overwrite question of one batch: "Overwrite NAME?" until Yes to All is answered.
+    class OverwriteQuestion {
+    public:
+        enum class Verdict { Write, Skip, Stop };
+        Verdict Ask(const std::string& name);
+
+    private:
+        bool ToAll = false;
+    };
 
     static constexpr int BoostRate = 115200;
     // The target is left alone this long after a send batch before it is listed.
     static int SettleMs;
 
 private:
-    enum class Step { Sent, Failed, Declined };
+    enum class Step { Sent, Failed, Declined, Skipped };
     Step SendOne(const std::string& path, bool askName, const std::vector<std::string>& targetNames,
-                 int number, int count, std::string& name);
+                 OverwriteQuestion& overwrite, int number, int count, std::string& name);
     void ApplyTimeouts();
 
     TConnectionObject& C;

@@ -74,11 +74,20 @@ std::string TTargetFolder::Copy(const std::string& from, const std::string& to) 
 }
 
 bool TTargetFolder::Lock(const std::vector<std::string>& names, std::vector<std::string>& refused) {
+    return EachName("lock", names, refused);
+}
+
+bool TTargetFolder::Unlock(const std::vector<std::string>& names, std::vector<std::string>& refused) {
+    return EachName("unlock", names, refused);
+}
+
+bool TTargetFolder::EachName(const std::string& command, const std::vector<std::string>& names,
+                             std::vector<std::string>& refused) {
     for (const std::string& name : names)
         if (!AcceptCommandName(name)) return false;
     if (C.Identify() != tkCommandLine) return false;
     for (const std::string& name : names) {
-        const std::string why = Refusal(name, C.Execute("lock " + name + "\r", 0));
+        const std::string why = Refusal(name, C.Execute(command + " " + name + "\r", 0));
         if (!why.empty()) refused.push_back(why);
     }
     return true;

@@ -40,6 +40,12 @@ public:
     // false when nothing was sent. refused gets "NAME: what the target said" for each the
     // target did not take.
     bool Lock(const std::vector<std::string>& names, std::vector<std::string>& refused);
+    // Shows each file in the listing again ("unlock name"), as Lock hides it.
+    bool Unlock(const std::vector<std::string>& names, std::vector<std::string>& refused);
+
+private:
+    // command ("lock", "unlock") with each name, as Lock says.
+    bool EachName(const std::string& command, const std::vector<std::string>& names, std::vector<std::string>& refused);
 
 private:
     TConnectionObject& C;

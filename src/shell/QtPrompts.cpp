@@ -28,6 +28,7 @@ QMessageBox::StandardButton ButtonOf(Answer a) {
         case Answer::Abort: return QMessageBox::Abort;
         case Answer::Retry: return QMessageBox::Retry;
         case Answer::Ignore: return QMessageBox::Ignore;
+        case Answer::YesToAll: return QMessageBox::YesToAll;
         default: return QMessageBox::NoButton;
     }
 }
@@ -39,13 +40,13 @@ void QtPrompts::Message(MsgKind kind, const std::string& text) {
 }
 
 void QtPrompts::TitledMessage(MsgKind kind, const std::string& title, const std::string& text) {
-    QMessageBox box(IconOf(kind), QString::fromStdString(title), Latin1(text), QMessageBox::Ok,
+    QMessageBox box(IconOf(kind), QString::fromStdString(title), MessageText(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
 
 Answer QtPrompts::Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), Latin1(text), QMessageBox::NoButton,
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), MessageText(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (Answer a : buttons) box.addButton(ButtonOf(a));
     const int chosen = box.exec();

@@ -16,8 +16,11 @@ namespace orbiqa {
 TProgForm::TProgForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Upload/Download");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(350, 81 + 40);
+    setFixedSize(350, 81 + 62);
     auto* layout = new QVBoxLayout(this);
+    lblFile = new QLabel;
+    lblFile->setObjectName("lblFile");
+    layout->addWidget(lblFile);
     ProgressBar = new QProgressBar;
     ProgressBar->setRange(0, 100);
     ProgressBar->setFixedWidth(337);
@@ -33,6 +36,9 @@ TProgForm::TProgForm(QWidget* parent) : QDialog(parent) {
     lblBatch = new QLabel;
     lblBatch->setObjectName("lblBatch");
     side->addWidget(lblBatch, 0, Qt::AlignRight);
+    lblRate = new QLabel;
+    lblRate->setObjectName("lblRate");
+    side->addWidget(lblRate, 0, Qt::AlignRight);
     bCancel = new QPushButton("Cancel");
     side->addWidget(bCancel, 0, Qt::AlignBottom);
     row->addLayout(side);
@@ -66,6 +72,8 @@ void TProgForm::ShowConnecting(const std::string& text, std::function<void()> ca
     Label2->clear();
     Label3->clear();
     lblBatch->clear();
+    lblFile->clear();
+    lblRate->clear();
     bCancel->setEnabled(true);
     ConnectingShow.start();
 }
@@ -109,6 +117,12 @@ void TProgForm::ShowProgress(ITransferStatus& status, int64_t total, const std::
     QFont bold = font();
     bold.setBold(true);
     setWindowTitle(FitTitle(QString::fromStdString(title), QFontMetrics(bold), width()));
+    // The title whole in the window's body too: the window manager cuts a long one.
+    const QString whole = QString::fromStdString(title);
+    lblFile->setText(lblFile->fontMetrics().elidedText(whole, Qt::ElideMiddle, width() - 20));
+    lblFile->setToolTip(whole);
+    lblRate->clear();
+    Running.start();
     Status = &status;
     Timer1.start();
     show();
@@ -126,6 +140,18 @@ void TProgForm::Timer1Timer() {
     }
     Label2->setText(QString::number(bytes) + " bytes ...");
     Label3->setText(QString::fromStdString(Status->TransferStatusText()));
+    lblRate->setText(RateText(bytes, Mode == 0 ? Total : -1, Running.elapsed()));
+}
+
+QString TProgForm::RateText(int64_t bytes, int64_t total, int64_t elapsedMs) {
+    if (elapsedMs < 1000 || bytes <= 0) return {};
+    const double perSecond = double(bytes) * 1000.0 / double(elapsedMs);
+    QString text = QString::number(perSecond / 1024.0, 'f', 1) + " KB/s";
+    if (total >= 0) {
+        const int64_t left = int64_t(double(std::max<int64_t>(0, total - bytes)) / perSecond + 0.5);
+        text += QString(", %1:%2 left").arg(left / 60).arg(left % 60, 2, 10, QChar('0'));
+    }
+    return text;
 }
 
 void TProgForm::ShowBatchPosition(int number, int count) {

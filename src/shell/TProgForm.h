@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "connections/Progress.h"
@@ -43,6 +44,11 @@ public:
     QProgressBar* ProgressBar;
     QLabel *Label1, *Label2, *Label3;
     QLabel* lblBatch;  // "file 3 of 7" while a batch of files runs
+    QLabel* lblFile;   // what is copied (the title, which the window manager may cut), whole
+    QLabel* lblRate;   // "1.1 KB/s, 0:23 left"
+    // The pace of a transfer and, when its length is known (total >= 0), the time it still
+    // needs: "1.1 KB/s, 0:23 left"; empty before a second has passed.
+    static QString RateText(int64_t bytes, int64_t total, int64_t elapsedMs);
     QPushButton* bCancel;
     QTimer Timer1;
 
@@ -55,6 +61,7 @@ protected:
 
 private:
     ITransferStatus* Status = nullptr;  // the running transfer, between ShowProgress and HideProgress
+    QElapsedTimer Running;              // since ShowProgress
     std::function<void()> ConnectCancel;  // while connecting: stops it
     QTimer ConnectingShow;
 };

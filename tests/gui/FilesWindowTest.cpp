@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <memory>
@@ -166,6 +168,30 @@ private:
     IProgress* Before;
 };
 
+// Presses the progress display's Cancel once a transfer has moved some bytes.
+class CancellingProgress : public NoProgress {
+public:
+    CancellingProgress() : Before(SetProgress(this)) {
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            if (Status && Status->TransferredBytes() > 2000) Status->RequestCancel();
+        });
+    }
+    ~CancellingProgress() override { SetProgress(Before); }
+    void ShowProgress(ITransferStatus& status, int64_t, const std::string&, int) override {
+        Status = &status;
+        Poll.start(5);
+    }
+    void HideProgress() override {
+        Poll.stop();
+        Status = nullptr;
+    }
+
+private:
+    IProgress* Before;
+    ITransferStatus* Status = nullptr;
+    QTimer Poll;
+};
+
 const char* const Confusion = "Confusion: Not coming from File Manager...";
 
 }  // namespace
@@ -205,6 +231,10 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     EXPECT_TRUE(s.Locked("KOSTAB.EXE"));
     EXPECT_FALSE(w->sbtTDirUp->isHidden());  // the target is at its command line
     EXPECT_TRUE(s.Prompts.Questions.empty());
+    // The folder listed shows above the target pane, each disk's free space below its pane.
+    EXPECT_EQ(w->lblTargetFolder->text(), "A:\\");
+    EXPECT_TRUE(w->lblTargetFree->text().endsWith(" free")) << w->lblTargetFree->text().toStdString();
+    EXPECT_TRUE(w->lblHostFree->text().endsWith(" free")) << w->lblHostFree->text().toStdString();
 
     // The command finds the open window; the layout file brings it back by its kind tag.
     s.Main.Action("actFileManager")->trigger();
@@ -218,6 +248,55 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     ASSERT_NE(restored, nullptr);
     Settle(restored);
     EXPECT_EQ(Captions(restored->TargetListView).size(), 3);
+
+    // A return from another window lists the host folder again, keeping the row chosen.
+    Select(restored->HostListView, {"b.txt"});
+    ASSERT_TRUE(WriteAll(s.Host("c.txt"), "c"));  // written meanwhile, as by the other window
+    TMDIChild* other = s.Main.NewChild(ktTextEditor);
+    ASSERT_NE(other, nullptr);
+    s.Main.Mdi()->setActiveSubWindow(restored->Frame());
+    EXPECT_NE(Row(restored->HostListView, "c.txt"), nullptr);
+    EXPECT_EQ(SelectedCaptions(restored->HostListView), QStringList{"b.txt"});
+}
+
+// A click on a column's header sorts the pane by it, a second click the other way; folders
+// stay first both ways.
+TEST(FilesWindow, ColumnsSortByAClickOnTheirHeaderFoldersFirst) {
+    FilesShell s;
+    const std::pair<const char*, size_t> files[] = {{"A.TXT", 3000}, {"B.TXT", 10}, {"C.TXT", 20000}};
+    for (const auto& [name, size] : files) {
+        ASSERT_TRUE(WriteAll(s.Host(name), std::string(size, 'x')));
+        ASSERT_TRUE(WriteAll(s.Disk(name), std::string(size, 'x')));
+    }
+    ASSERT_TRUE(QDir(s.Folders.Host.path()).mkdir("ZDIR"));
+    ASSERT_TRUE(QDir(s.Folders.Disk.path()).mkdir("ZDIR"));
+    TFilesWindow* w = s.Open();
+    const QStringList ours{"A.TXT", "B.TXT", "C.TXT", "ZDIR"};
+    const auto order = [&](const TFilesListView* list) {
+        QStringList seen;
+        for (const QString& caption : Captions(list))
+            if (ours.contains(caption)) seen << caption;
+        return seen;
+    };
+    const auto click = [](TFilesListView* list, int column) {
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 4, header->height() / 2));
+    };
+    for (TFilesListView* list : {w->HostListView, w->TargetListView}) {
+        SCOPED_TRACE(list == w->HostListView ? "host" : "target");
+        EXPECT_EQ(order(list), (QStringList{"ZDIR", "A.TXT", "B.TXT", "C.TXT"}));
+        click(list, 1);  // by size
+        EXPECT_EQ(order(list), (QStringList{"ZDIR", "B.TXT", "A.TXT", "C.TXT"}));
+        click(list, 1);  // the other way
+        EXPECT_EQ(order(list), (QStringList{"ZDIR", "C.TXT", "A.TXT", "B.TXT"}));
+        click(list, 0);  // by name
+        EXPECT_EQ(order(list), (QStringList{"ZDIR", "A.TXT", "B.TXT", "C.TXT"}));
+    }
+    // A listing anew keeps the order chosen.
+    click(w->HostListView, 1);
+    w->RefreshHostList();
+    EXPECT_EQ(order(w->HostListView), (QStringList{"ZDIR", "B.TXT", "A.TXT", "C.TXT"}));
 }
 
 TEST(FilesWindow, MovesThroughHostFoldersUpToTheVolumes) {
@@ -382,6 +461,22 @@ TEST(FilesWindow, HostFilesAreDeletedToTheTrashRenamedAndFoldersMade) {
     EXPECT_EQ(Captions(w->HostListView).front(), "made");
     w->popHNewFolderClick();
     EXPECT_EQ(s.Prompts.Messages.back(), "Error creating new folder.");
+
+    // A folder with something in it is left alone and said so; on a disk without a trash the
+    // file goes for good only after a Yes.
+    ASSERT_TRUE(WriteAll(s.Host("made") + "/inner.txt", "inner"));
+    Select(w->HostListView, {"made"});
+    w->DeleteOnHost();
+    EXPECT_EQ(s.Prompts.Messages.back(), "made is a folder that is not empty: it was left alone.");
+    EXPECT_TRUE(QFile::exists(s.Host("made") + "/inner.txt"));
+    ScopedOverride noTrash(MoveHostToTrash, +[](const std::string&) { return false; });
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        s.Prompts.Script = {answer};
+        Select(w->HostListView, {"d.txt"});
+        w->DeleteOnHost();
+        EXPECT_EQ(s.Prompts.Questions.back(), "d.txt cannot go to the trash: its disk has none.\r\nDelete it for good?");
+        EXPECT_EQ(QFile::exists(s.Host("d.txt")), answer == Answer::No);
+    }
 }
 
 TEST(FilesWindow, CopiesBothWaysByDragAndDrop) {
@@ -564,6 +659,24 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     ASSERT_EQ(onDisk.size(), 1);
     EXPECT_EQ(ReadAll(s.Folders.Disk.path() + "/" + onDisk[0]), Padded(upperAsked ? "lower" : "upper"));
 
+    // No skips a file and the batch goes on; Yes to All answers for the rest of the batch.
+    for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT"}) {
+        ASSERT_TRUE(WriteAll(s.Disk(name), "old"));
+        ASSERT_TRUE(WriteAll(s.Host(name), "new"));
+    }
+    w->sbtTRefreshClick();
+    Settle(w);
+    w->RefreshHostList();
+    s.Prompts.Questions.clear();
+    Select(w->HostListView, {"A1.TXT", "A2.TXT", "A3.TXT"});
+    s.Prompts.Script = {Answer::No, Answer::YesToAll};
+    w->SendToTarget(false);
+    Settle(w);
+    EXPECT_EQ(s.Prompts.Questions, (std::vector<std::string>{"Overwrite A1.TXT?", "Overwrite A2.TXT?"}));
+    EXPECT_EQ(ReadAll(s.Disk("A1.TXT")), "old");
+    EXPECT_EQ(ReadAll(s.Disk("A2.TXT")), Padded("new"));
+    EXPECT_EQ(ReadAll(s.Disk("A3.TXT")), Padded("new"));
+
     // Send As: a name for every file, no other question.
     s.Prompts.Questions.clear();
     Select(w->HostListView, {"prog.txt", "LONGNAME12.TXT"});
@@ -597,6 +710,29 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     EXPECT_EQ(window.lblBatch->text(), "");
 }
 
+// A cancelled copy is said alike both ways, "Cancelled." and no error box, and leaves nothing
+// half-copied on either side.
+TEST(FilesWindow, ACancelIsSaidAlikeInBothDirections) {
+    FilesShell s;
+    ASSERT_TRUE(WriteAll(s.Disk("DOWN.DAT"), Pattern(200000)));
+    ASSERT_TRUE(WriteAll(s.Host("UP.DAT"), Pattern(200000)));
+    TFilesWindow* w = s.Open();
+    const CancellingProgress progress;
+
+    Select(w->TargetListView, {"DOWN.DAT"});
+    w->SendToHost();
+    Settle(w);
+    EXPECT_EQ(s.Prompts.Messages, (std::vector<std::string>{"Cancelled."}));
+    EXPECT_FALSE(QFile::exists(s.Host("DOWN.DAT")));
+
+    s.Prompts.Messages.clear();
+    Select(w->HostListView, {"UP.DAT"});
+    w->SendToTarget();
+    Settle(w);
+    EXPECT_EQ(s.Prompts.Messages, (std::vector<std::string>{"Cancelled."}));
+    EXPECT_TRUE(QDir(s.Disk("")).entryList({"UP.DAT", "OQX*"}, QDir::Files).isEmpty());
+}
+
 TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     FilesShell s;
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
@@ -605,12 +741,13 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     TFilesWindow* w = s.Open();
     Select(w->TargetListView, {"A.TXT", "B.TXT", "C.TXT"});
 
-    s.Prompts.Script = {Answer::No};
+    s.Prompts.Script = {Answer::Cancel};
     w->SendToHost();
     Settle(w);
-    EXPECT_EQ(s.Prompts.Questions.back(), "Overwrite file(s)?");
+    EXPECT_EQ(s.Prompts.Questions.back(), "Overwrite A.TXT?");
     EXPECT_EQ(s.Prompts.Messages.back(), "Transfer cancelled by the user");
     EXPECT_EQ(ReadAll(s.Host("A.TXT")), "old");
+    EXPECT_FALSE(QFile::exists(s.Host("B.TXT")));
 
     ASSERT_TRUE(QFile::remove(s.Disk("B.TXT")));  // gone since it was listed
     s.Prompts.Script = {Answer::Yes, Answer::Abort};
@@ -623,6 +760,23 @@ TEST(FilesWindow, ReceivingAsksBeforeOverwritingAndSaysWhatArrived) {
     EXPECT_FALSE(QFile::exists(s.Host("B.TXT")));
     EXPECT_FALSE(QFile::exists(s.Host("C.TXT")));
     EXPECT_NE(Row(w->HostListView, "A.TXT"), nullptr);
+
+    // No skips a file and the batch goes on; Yes to All answers for the rest of the batch.
+    ASSERT_TRUE(WriteAll(s.Disk("B.TXT"), "new B.TXT"));
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) ASSERT_TRUE(WriteAll(s.Host(name), "old"));
+    w->sbtTRefreshClick();
+    Settle(w);
+    Select(w->TargetListView, {"A.TXT", "B.TXT", "C.TXT"});
+    s.Prompts.Questions.clear();
+    s.Prompts.Messages.clear();
+    s.Prompts.Script = {Answer::No, Answer::YesToAll};
+    w->SendToHost();
+    Settle(w);
+    EXPECT_EQ(s.Prompts.Questions, (std::vector<std::string>{"Overwrite A.TXT?", "Overwrite B.TXT?"}));
+    EXPECT_TRUE(s.Prompts.Messages.empty());
+    EXPECT_EQ(ReadAll(s.Host("A.TXT")), "old");
+    EXPECT_EQ(ReadAll(s.Host("B.TXT")), "new B.TXT");
+    EXPECT_EQ(ReadAll(s.Host("C.TXT")), "new C.TXT");
 
     Settings()->WriteInteger("Preferences", "OverwriteConfirm", 0);
     Select(w->TargetListView, {"C.TXT"});
@@ -742,6 +896,14 @@ TEST(FilesWindow, TargetDeleteRenameCopyAndLock) {
     EXPECT_NE(s.Sim.Received().find("lock E.TXT\r"), std::string::npos);
     EXPECT_TRUE(s.Locked("E.TXT"));
     EXPECT_EQ(Row(w->TargetListView, "E.TXT"), nullptr);
+
+    // Unlock, beside it, asks the name the listing no longer shows and shows the file again.
+    EXPECT_TRUE(w->popTUnlockFile->isVisible());
+    s.Prompts.TextScript = {std::string("E.TXT")};
+    QTest::keyClick(w->TargetListView, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    Settle(w);
+    EXPECT_FALSE(s.Locked("E.TXT"));
+    EXPECT_NE(Row(w->TargetListView, "E.TXT"), nullptr);
 }
 
 TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
@@ -856,19 +1018,36 @@ TEST(FilesWindow, BoostedBatchSetsTheRateBackAfterAFailure) {
     EXPECT_FALSE(QFile::exists(s.Disk("A.TXT")));
 }
 
-TEST(FilesWindow, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
+// A name the target cannot take (a blank, a character outside ASCII) is offered another name;
+// declined, or answered with a name no better, nothing is sent.
+TEST(FilesWindow, NamesTheTargetCannotTakeAreOfferedAnother) {
     FilesShell s;
     ASSERT_TRUE(WriteAll(s.Host("my file.txt"), "x"));
+    ASSERT_TRUE(WriteAll(s.Host("café.txt"), "y"));
     TFilesWindow* w = s.Open();
-    Select(w->HostListView, {"my file.txt"});
     s.Sim.ClearReceived();
+
+    Select(w->HostListView, {"my file.txt"});
+    s.Prompts.Script = {Answer::No};
     w->SendToTarget(false);
     Settle(w);
-    ASSERT_FALSE(s.Prompts.Messages.empty());
-    EXPECT_EQ(s.Prompts.Messages.back(),
-              "The target file name \"my file.txt\" cannot be used: it contains a blank.");
+    EXPECT_EQ(s.Prompts.Questions.back(),
+              "The target cannot take the name my file.txt: it contains a blank.\r\nSend it under another name?");
+    s.Prompts.Script = {Answer::Yes};
+    s.Prompts.TextScript = {std::string("my file2.txt")};
+    w->SendToTarget(false);
+    Settle(w);
+    EXPECT_EQ(s.Prompts.Messages.back(), "The target file name \"my file2.txt\" cannot be used: it contains a blank.");
     EXPECT_EQ(s.Sim.Received().find("TRANSFER"), std::string::npos);
     EXPECT_EQ(s.Sim.Received().find("my file"), std::string::npos);
+
+    Select(w->HostListView, {QString::fromUtf8("café.txt")});
+    s.Prompts.Script = {Answer::Yes};
+    s.Prompts.TextScript = {std::string("CAFE.TXT")};
+    w->SendToTarget(false);
+    Settle(w);
+    EXPECT_NE(s.Prompts.Questions.back().find("it holds characters the target does not know"), std::string::npos);
+    EXPECT_EQ(ReadAll(s.Disk("CAFE.TXT")), Padded("y"));
 }
 
 TEST(FilesWindow, MainWindowActionsFromAnotherWindowAndTheFocusRules) {

@@ -190,7 +190,9 @@ void RunCell(const Row& row, Interrupt how) {
             break;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return robot->JobsPending() == 0; }, 5000));
-    if (w) EXPECT_FALSE(Busy(w));
+    if (w) {
+        EXPECT_FALSE(Busy(w));
+    }
     row.After(s);
 }
 

@@ -529,6 +529,10 @@ TEST(ProgressWindow, TitleAndFigures) {
     EXPECT_EQ(progress.ProgressBar->value(), 50);
     EXPECT_EQ(progress.Label1->text(), "50% of file.");
     EXPECT_EQ(progress.Label2->text(), "512 bytes ...");
+    EXPECT_EQ(progress.lblFile->text(), "Uploading [A.TXT]");  // in the body too, whole
+    EXPECT_EQ(TProgForm::RateText(2048, 10240, 2000), "1.0 KB/s, 0:08 left");
+    EXPECT_EQ(TProgForm::RateText(2048, -1, 2000), "1.0 KB/s");
+    EXPECT_EQ(TProgForm::RateText(2048, 10240, 500), "");  // too soon to tell
     link.BlockCount = 40;  // more than announced: never past 100
     progress.Timer1Timer();
     EXPECT_EQ(progress.ProgressBar->value(), 100);
@@ -631,6 +635,13 @@ TEST(Shell, AboutBoxShowsTheVersionStrings) {
     EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(about.layout()->sizeConstraint(), QLayout::SetFixedSize);
+}
+
+// A message reads a host's UTF-8 name as UTF-8 and a target's 8-bit text as 8-bit text.
+TEST(TextTools, MessagesReadUtf8NamesAndEightBitText) {
+    EXPECT_EQ(MessageText("Unable to delete caf\xC3\xA9.txt."), QString::fromUtf8("Unable to delete café.txt."));
+    EXPECT_EQ(MessageText("ERR \xE9 \xFF"), QString::fromLatin1("ERR \xE9 \xFF"));
+    EXPECT_EQ(MessageText(std::string("A\0B", 3)), QString::fromLatin1("A\0B", 3));
 }
 
 TEST(TextTools, SearchAndPrint) {

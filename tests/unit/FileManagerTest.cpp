@@ -221,6 +221,25 @@ bool NoTrash(const std::string&) {
 }
 }  // namespace
 
+// The desktop's own trash on a fresh account (no ~/.local/share yet): the trash is made where
+// the desktop keeps it, and nothing lands in the current folder.
+TEST(HostCommands, TheDesktopTrashIsMadeWhenMissing) {
+    QTemporaryDir home, work;
+    const QString data = home.path() + "/share";
+    const ScopedEnv homeDir("HOME", home.path());
+    const ScopedEnv dataHome("XDG_DATA_HOME", data);
+    struct Current {
+        QString Before = QDir::currentPath();
+        ~Current() { QDir::setCurrent(Before); }
+    } current;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    ASSERT_TRUE(WriteAll(home.path() + "/doc.txt", "doc"));
+    EXPECT_EQ(TrashHostEntry(HostRow{"doc.txt", {}, "file", (home.path() + "/doc.txt").toStdString(), {}}),
+              HostRemoval::Trashed);
+    EXPECT_EQ(ReadAll(data + "/Trash/files/doc.txt"), "doc");
+    EXPECT_TRUE(QDir(work.path()).isEmpty());
+}
+
 TEST(HostCommands, DeleteRenameAndNewFolder) {
     QTemporaryDir dir, trash;
     g_trash = trash.path();
@@ -234,17 +253,20 @@ TEST(HostCommands, DeleteRenameAndNewFolder) {
     };
     {
         ScopedOverride trashHook(MoveHostToTrash, &ToTestTrash);
-        EXPECT_TRUE(RemoveHostEntry(row("a.txt", "file")));
+        EXPECT_EQ(TrashHostEntry(row("a.txt", "file")), HostRemoval::Trashed);
         EXPECT_TRUE(QFile::exists(trash.path() + "/a.txt"));  // it can be had back
-        EXPECT_FALSE(RemoveHostEntry(row("full", "dir")));    // only empty folders go
+        EXPECT_EQ(TrashHostEntry(row("full", "dir")), HostRemoval::NotEmpty);  // only empty folders go
         EXPECT_TRUE(QDir(dir.path() + "/full").exists());
-        EXPECT_TRUE(RemoveHostEntry(row("empty", "dir")));
+        EXPECT_EQ(TrashHostEntry(row("empty", "dir")), HostRemoval::Trashed);
         EXPECT_TRUE(QDir(trash.path() + "/empty").exists());
-        EXPECT_FALSE(RemoveHostEntry(row("gone.txt", "file")));
+        EXPECT_EQ(TrashHostEntry(row("gone.txt", "file")), HostRemoval::Failed);
     }
     {
-        ScopedOverride trashHook(MoveHostToTrash, &NoTrash);  // a volume without a trash
-        EXPECT_TRUE(RemoveHostEntry(row("b.txt", "file")));
+        // A volume without a trash: nothing goes until it is deleted for good.
+        ScopedOverride trashHook(MoveHostToTrash, &NoTrash);
+        EXPECT_EQ(TrashHostEntry(row("b.txt", "file")), HostRemoval::NoTrash);
+        EXPECT_TRUE(QFile::exists(dir.path() + "/b.txt"));
+        EXPECT_TRUE(DeleteHostEntry(row("b.txt", "file")));
         EXPECT_FALSE(QFile::exists(dir.path() + "/b.txt"));
         EXPECT_FALSE(QFile::exists(trash.path() + "/b.txt"));
     }

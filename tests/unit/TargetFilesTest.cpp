@@ -98,3 +98,28 @@ TEST(TargetFiles, TransferCommandsByKind) {
         EXPECT_EQ(TConnectionObject::TransferCommand(c.kind, c.toHost, "F.TXT", c.pending), c.command)
             << c.kind << " " << c.toHost;
 }
+
+// Listed times sort by when they were, not by their text ("01-02-27" after "12-31-26").
+TEST(TargetListing, TimesBecomeKeysThatSort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"12-13-26 10:15a", "202612131015"}, {"12-13-26 12:05a", "202612130005"},
+        {"12-13-26 12:05p", "202612131205"}, {"01-02-27  1:00p", "202701021300"},
+        {"06-30-99 11:59p", "199906302359"}, {"", ""}, {"13-01-26 10:15a", "13-01-26 10:15a"},
+        {"12-13-26 10:15", "12-13-26 10:15"}, {"garbage", "garbage"},
+    };
+    for (const auto& [listed, key] : cases) EXPECT_EQ(TargetTimeKey(listed), key) << listed;
+    EXPECT_LT(TargetTimeKey("12-31-26 11:00p"), TargetTimeKey("01-02-27  1:00a"));
+}
+
+// The folder a listing is of and the free space it ends with; what a listing does not say
+// stays unknown.
+TEST(TargetListing, FolderAndFreeSpace) {
+    const TargetListingInfo info = ParseListingInfo(
+        "\r\n Volume in drive A has no label\r\n Directory of A:\\LOGS\r\n\r\n"
+        "        0 file(s)            0 bytes\r\n                     1,234,567 bytes free\r\n");
+    EXPECT_EQ(info.Folder, "A:\\LOGS");
+    EXPECT_EQ(info.FreeBytes, 1234567);
+    const TargetListingInfo silent = ParseListingInfo("NOTHING  TXT  12 03-04-05  10:22a\r\nx,y bytes free\r\n");
+    EXPECT_EQ(silent.Folder, "");
+    EXPECT_EQ(silent.FreeBytes, -1);
+}

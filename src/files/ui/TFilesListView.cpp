@@ -2,12 +2,31 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QUrl>
 
 namespace orbiqa {
 
 const char* const TFilesListView::RowsMimeType = "application/x-orbiqa-file-rows";
+
+bool TFileRow::operator<(const QTreeWidgetItem& other) const {
+    const QTreeWidget* list = treeWidget();
+    const int column = list ? list->sortColumn() : 0;
+    const bool ascending = !list || list->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+    // Qt sorts a descending column by asking whether the other row is less: the rank's
+    // answer is turned round then, so that folders come first both ways.
+    const int rank = data(0, RankRole).toInt(), otherRank = other.data(0, RankRole).toInt();
+    if (rank != otherRank) return ascending == (rank < otherRank);
+    const QVariant key = data(column, SortKeyRole), otherKey = other.data(column, SortKeyRole);
+    if (key.typeId() == QMetaType::LongLong && otherKey.typeId() == QMetaType::LongLong &&
+        key.toLongLong() != otherKey.toLongLong())
+        return key.toLongLong() < otherKey.toLongLong();
+    const QString a = key.isValid() ? key.toString() : text(column);
+    const QString b = otherKey.isValid() ? otherKey.toString() : other.text(column);
+    if (const int c = a.compare(b, Qt::CaseInsensitive); c != 0) return c < 0;
+    return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+}
 
 TFilesListView::TFilesListView(int tag, QWidget* parent) : QTreeWidget(parent), PaneTag(tag) {
     setRootIsDecorated(false);
@@ -16,7 +35,8 @@ TFilesListView::TFilesListView(int tag, QWidget* parent) : QTreeWidget(parent), 
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
+    sortByColumn(0, Qt::AscendingOrder);
+    setSortingEnabled(true);
     setAllColumnsShowFocus(true);
     setDragEnabled(true);
     setAcceptDrops(true);

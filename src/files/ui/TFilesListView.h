@@ -8,6 +8,39 @@
 
 namespace orbiqa {
 
+// A row of a pane. A click on a column's header sorts the pane by that column: folders stay
+// before files in either order, names go without regard to case, and a column with sort keys
+// (sizes as numbers, times as sortable texts) by its keys; ties go by name.
+class TFileRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    static constexpr int RankRole = Qt::UserRole + 20;
+    static constexpr int SortKeyRole = Qt::UserRole + 21;
+    // 0 for folders and volumes, 1 for files.
+    void SetRank(int rank) { setData(0, RankRole, rank); }
+    void SetSortKey(int column, const QVariant& key) { setData(column, SortKeyRole, key); }
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+// Fills a pane without sorting it after every row: sorted once, by its header's choice, at
+// the end of the scope.
+class FillScope {
+public:
+    explicit FillScope(QTreeWidget* list) : List(list) {
+        List->setUpdatesEnabled(false);
+        List->setSortingEnabled(false);
+    }
+    ~FillScope() {
+        List->setSortingEnabled(true);
+        List->setUpdatesEnabled(true);
+    }
+    FillScope(const FillScope&) = delete;
+    FillScope& operator=(const FillScope&) = delete;
+
+private:
+    QTreeWidget* List;
+};
+
 class TFilesListView : public QTreeWidget {
     Q_OBJECT
 public:

@@ -14,8 +14,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "files/FileNames.h"
+#include "files/FileTexts.h"
 #include "files/TFileTransfers.h"
 #include "files/TTargetFolder.h"
 #include "files/ui/TFilesListView.h"
@@ -103,14 +106,15 @@ void TFilesWindow::OnTarget(std::function<void(TConnectionObject&)> work, std::f
 
 void TFilesWindow::ListTargetThen(std::function<void(TConnectionObject&)> work, std::function<void()> after) {
     auto rows = std::make_shared<std::vector<TargetFileRow>>();
+    auto info = std::make_shared<TargetListingInfo>();
     ClearTargetList();
     OnTarget(
-        [work = std::move(work), rows](TConnectionObject& c) {
+        [work = std::move(work), rows, info](TConnectionObject& c) {
             if (work) work(c);
-            if (!c.JobCancelled()) *rows = c.ListTargetDir();
+            if (!c.JobCancelled()) *rows = c.ListTargetDir(info.get());
         },
-        [this, rows, after = std::move(after)] {
-            FillTargetList(*rows);
+        [this, rows, info, after = std::move(after)] {
+            FillTargetList(*rows, *info);
             if (after) after();
         });
 }
@@ -197,10 +201,20 @@ void TFilesWindow::BuildForm() {
     TargetListView->SetPartner(HostListView);
     const std::pair<QWidget*, TFilesListView*> panes[] = {{HostPanel, HostListView},
                                                           {pnlTargView, TargetListView}};
+    // Above the target pane the folder listed; below each pane the free space of its disk.
+    lblTargetFolder = new QLabel(pnlTargView);
+    lblTargetFolder->setObjectName("lblTargetFolder");
+    lblHostFree = new QLabel(HostPanel);
+    lblHostFree->setObjectName("lblHostFree");
+    lblTargetFree = new QLabel(pnlTargView);
+    lblTargetFree->setObjectName("lblTargetFree");
     for (auto [panel, list] : panes) {
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        if (list == TargetListView) layout->addWidget(lblTargetFolder);
         layout->addWidget(list);
+        layout->addWidget(list == TargetListView ? lblTargetFree : lblHostFree);
         list->setColumnCount(ColumnCount);
         list->hideColumn(KindValue + 1);
         list->hideColumn(PathValue + 1);
@@ -282,6 +296,10 @@ void TFilesWindow::BuildMenus() {
     popTLockFile->setToolTip("Hide the file from DIR");
     popTLockFile->setStatusTip("Hide the file from DIR");
     popTLockFile->setVisible(false);
+    popTUnlockFile = item(pmTPopupMenu, "popTUnlockFile", "&Unlock...", "Ctrl+Alt+U");
+    popTUnlockFile->setToolTip("Show a locked file in DIR again");
+    popTUnlockFile->setStatusTip("Show a locked file in DIR again");
+    popTUnlockFile->setVisible(false);
     popTOpenFile->setStatusTip("Load file into editor");
     pmTPopupMenu->setToolTipsVisible(true);
 
@@ -306,6 +324,7 @@ void TFilesWindow::BuildMenus() {
     connect(popTErrBrowser, &QAction::triggered, this, &TFilesWindow::popTErrBrowserClick);
     connect(popTStnEditor, &QAction::triggered, this, &TFilesWindow::popTStnEditorClick);
     connect(popTLockFile, &QAction::triggered, this, &TFilesWindow::popTLockFileClick);
+    connect(popTUnlockFile, &QAction::triggered, this, &TFilesWindow::popTUnlockFileClick);
 
     connect(HostListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         pmHPopupMenuPopup();
@@ -485,10 +504,31 @@ QIcon TFilesWindow::IconOf(const HostRow& row) {
     return icon;
 }
 
+TFilesWindow::PaneState TFilesWindow::PaneState::Of(const QTreeWidget* list) {
+    PaneState state;
+    for (const QTreeWidgetItem* item : list->selectedItems()) state.Selected << item->text(0);
+    if (const QTreeWidgetItem* current = list->currentItem()) state.Current = current->text(0);
+    state.Scroll = list->verticalScrollBar()->value();
+    return state;
+}
+
+void TFilesWindow::PaneState::RestoreTo(QTreeWidget* list) const {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->text(0) == Current) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        item->setSelected(Selected.contains(item->text(0)));
+    }
+    list->verticalScrollBar()->setValue(Scroll);
+}
+
 void TFilesWindow::AddHostRow(const HostRow& row) {
-    auto* item =
-        new QTreeWidgetItem(QStringList{Q(row.Caption), Q(row.Columns[0]), Q(row.Columns[1]),
-                                        Q(row.Columns[2]), Q(row.Kind), Q(row.Path)});
+    auto* item = new TFileRow(QStringList{Q(row.Caption), Q(row.Columns[0]), Q(row.Columns[1]),
+                                          Q(row.Columns[2]), Q(row.Kind), Q(row.Path)});
+    item->SetRank(row.IsFile() ? 1 : 0);
+    if (!row.IsVolume()) {
+        item->SetSortKey(1, qlonglong(row.Size));
+        item->SetSortKey(3, qlonglong(row.ModifiedMs));
+    }
     item->setIcon(0, IconOf(row));
     item->setTextAlignment(row.IsVolume() ? 2 : 1, Qt::AlignRight | Qt::AlignVCenter);
     item->setToolTip(0, Q(row.Path));
@@ -500,17 +540,20 @@ void TFilesWindow::ListDrives() {
     WaitScope wait;
     // Media come and go: the volumes are taken again whenever their list is shown.
     Volumes = ListVolumes();
-    HostListView->setUpdatesEnabled(false);
-    HostListView->clear();
-    SetDriveHeadings();
-    for (const HostVolume& volume : Volumes) AddHostRow(VolumeRow(volume));
-    HostListView->setUpdatesEnabled(true);
+    {
+        const FillScope fill(HostListView);
+        HostListView->clear();
+        SetDriveHeadings();
+        for (const HostVolume& volume : Volumes) AddHostRow(VolumeRow(volume));
+    }
     for (int i = 0; i < 4; ++i) HostListView->resizeColumnToContents(i);
+    lblHostFree->clear();
     FillHostPathBox();
 }
 
 void TFilesWindow::RefreshHostList() {
     if (HostFolder == DrivesMarker) {
+        ListedHostFolder.clear();
         ListDrives();
         return;
     }
@@ -518,12 +561,22 @@ void TFilesWindow::RefreshHostList() {
     WaitScope wait;
     HostFolder = WithSlash(HostFolder);
     const std::vector<HostRow> rows = ListHostFolder(HostFolder);
-    HostListView->setUpdatesEnabled(false);
-    HostListView->clear();
-    SetFolderHeadings();
-    for (const HostRow& row : rows) AddHostRow(row);
-    HostListView->setUpdatesEnabled(true);
+    // The same folder listed again (a return to the window, a refresh) keeps the rows chosen
+    // and the place scrolled to.
+    const bool same = ListedHostFolder == HostFolder;
+    const PaneState before = PaneState::Of(HostListView);
+    {
+        const FillScope fill(HostListView);
+        HostListView->clear();
+        SetFolderHeadings();
+        for (const HostRow& row : rows) AddHostRow(row);
+    }
+    ListedHostFolder = HostFolder;
+    if (same) before.RestoreTo(HostListView);
     for (int i = 0; i < 4; ++i) HostListView->resizeColumnToContents(i);
+    const QStorageInfo volume(Q(HostFolder));
+    lblHostFree->setText(volume.isValid() && volume.isReady() ? Q(FormatByteSize(volume.bytesAvailable())) + " free"
+                                                              : QString());
     FillHostPathBox();
 }
 
@@ -666,8 +719,25 @@ void TFilesWindow::DeleteOnHost() {
         Prompts().Ask(MsgKind::Confirmation, HostDeleteQuestion(), {Answer::Yes, Answer::No}) ==
             Answer::No)
         return;
-    for (const HostRow& row : rows) RemoveHostEntry(row);  // a failure leaves the entry listed
+    // Whatever is left alone is said, all in one message at the end; an entry without a trash
+    // goes for good only when the technician says so.
+    std::string left;
+    for (const HostRow& row : rows) {
+        const std::string name = row.Caption;
+        switch (TrashHostEntry(row)) {
+            case HostRemoval::Trashed: break;
+            case HostRemoval::NotEmpty: left += name + " is a folder that is not empty: it was left alone.\r\n"; break;
+            case HostRemoval::NoTrash:
+                if (Prompts().Ask(MsgKind::Confirmation, name + " cannot go to the trash: its disk has none.\r\nDelete it for good?",
+                                  {Answer::Yes, Answer::No}) == Answer::Yes &&
+                    !DeleteHostEntry(row))
+                    left += "Unable to delete " + name + ".\r\n";
+                break;
+            case HostRemoval::Failed: left += "Unable to delete " + name + ".\r\n"; break;
+        }
+    }
     RefreshHostList();
+    if (!left.empty()) Prompts().Message(MsgKind::Error, left.substr(0, left.size() - 2));
 }
 
 void TFilesWindow::pmHPopupMenuPopup() {
@@ -734,23 +804,30 @@ QTreeWidgetItem* TFilesWindow::SelectedTargetRow() const {
 void TFilesWindow::ClearTargetList() {
     TargetListView->clear();
     SetFolderHeadings();
+    lblTargetFolder->clear();
+    lblTargetFree->clear();
 }
 
 void TFilesWindow::ListTarget() { ListTargetThen({}); }
 
-void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows) {
+void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows, const TargetListingInfo& info) {
     ClearTargetList();
-    TargetListView->setUpdatesEnabled(false);
-    for (const TargetFileRow& row : rows) {
-        auto* item = new QTreeWidgetItem(QStringList{Latin1(row.Caption), Latin1(row.SizeText),
-                                                     Latin1(row.Type), Latin1(row.Modified),
-                                                     Latin1(row.Marker), Latin1(row.RawSize)});
-        item->setIcon(0, Icons->icon(row.IsFolder() ? QAbstractFileIconProvider::Folder
-                                                    : QAbstractFileIconProvider::File));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        TargetListView->addTopLevelItem(item);
+    lblTargetFolder->setText(Latin1(info.Folder));
+    if (info.FreeBytes >= 0) lblTargetFree->setText(Q(FormatByteSize(info.FreeBytes)) + " free");
+    {
+        const FillScope fill(TargetListView);
+        for (const TargetFileRow& row : rows) {
+            auto* item = new TFileRow(QStringList{Latin1(row.Caption), Latin1(row.SizeText), Latin1(row.Type),
+                                                  Latin1(row.Modified), Latin1(row.Marker), Latin1(row.RawSize)});
+            item->SetRank(row.IsFolder() ? 0 : 1);
+            item->SetSortKey(1, qlonglong(row.IsFolder() ? -1 : TargetSizeOf(row.RawSize)));
+            item->SetSortKey(3, Latin1(TargetTimeKey(row.Modified)));
+            item->setIcon(0, Icons->icon(row.IsFolder() ? QAbstractFileIconProvider::Folder
+                                                        : QAbstractFileIconProvider::File));
+            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            TargetListView->addTopLevelItem(item);
+        }
     }
-    TargetListView->setUpdatesEnabled(true);
     for (int i = 0; i < 4; ++i) TargetListView->resizeColumnToContents(i);
 }
 
@@ -815,7 +892,7 @@ void TFilesWindow::SendPathsToTarget(const std::vector<std::string>& paths, bool
             *outcome = TFileTransfers(t, prefs).SendFiles(paths, askName, targetNames);
         },
         [this, outcome] {
-            if (outcome->Listed) FillTargetList(outcome->Listing);  // the listing the batch made afterwards
+            if (outcome->Listed) FillTargetList(outcome->Listing, outcome->ListingInfo);  // the listing the batch made afterwards
         });
 }
 
@@ -865,6 +942,7 @@ void TFilesWindow::pmTPopupMenuPopup(bool ctrlHeld) {
     for (QAction* a : {popTSendToH, popCopyTarget, popTErrBrowser, popTStnEditor})
         a->setEnabled(file);
     popTLockFile->setVisible(ctrlHeld);
+    popTUnlockFile->setVisible(ctrlHeld);
 }
 
 std::string TFilesWindow::SelectedTargetName(bool filesOnly) const {
@@ -929,6 +1007,16 @@ void TFilesWindow::popTLockFileClick() {
     auto refused = std::make_shared<std::vector<std::string>>();
     ListTargetThen([names, refused](TConnectionObject& t) { TTargetFolder(t).Lock(names, *refused); },
                    [this, refused] { SayRefused("The target did not lock", *refused); });
+}
+
+void TFilesWindow::popTUnlockFileClick() {
+    TConnectionObject* c = SerialConnection();
+    if (!c || IsBusy()) return;
+    std::string name;
+    if (!Prompts().AskText("Unlock", "Target file name to show again", name) || name.empty()) return;
+    auto refused = std::make_shared<std::vector<std::string>>();
+    ListTargetThen([name, refused](TConnectionObject& t) { TTargetFolder(t).Unlock({name}, *refused); },
+                   [this, refused] { SayRefused("The target did not unlock", *refused); });
 }
 
 void TFilesWindow::TargetListViewEnter() {
@@ -999,7 +1087,7 @@ bool TFilesWindow::TargetKey(int key, Qt::KeyboardModifiers mods) {
         }
     }
     if (chord == (Qt::ControlModifier | Qt::AltModifier))
-        return key == Qt::Key_L && run(popTLockFile);
+        return (key == Qt::Key_L && run(popTLockFile)) || (key == Qt::Key_U && run(popTUnlockFile));
     if (chord != Qt::NoModifier) return false;
     switch (key) {
         case Qt::Key_Return:

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace orbiqa {
@@ -87,12 +89,15 @@ public:
     void popTErrBrowserClick();
     void popTStnEditorClick();
     void popTLockFileClick();
+    // Asks the name of a locked file (the listing does not show it) and unlocks it.
+    void popTUnlockFileClick();
     void TargetListViewEnter();
     void HostListViewEnter();
     // A drop on list of rows from the pane with sourceTag (1 target, 2 host).
     void DropRows(TFilesListView* list, int sourceTag);
     void ListTarget();
-    void FillTargetList(const std::vector<TargetFileRow>& rows);
+    // The rows of a listing, and what it says of the folder and the disk's free space.
+    void FillTargetList(const std::vector<TargetFileRow>& rows, const TargetListingInfo& info);
     void ClearTargetList();
 
     // A transfer batch or a target command is running (all the window's line work is).
@@ -115,6 +120,7 @@ public:
     QSplitter *Splitter1, *Splitter2;
     QWidget *RTopPanel, *HostPanel, *pnlTargView;
     QLabel* lblHost;
+    QLabel *lblTargetFolder, *lblTargetFree, *lblHostFree;
     QComboBox* cbHConnection;
     QToolButton *sbtHDirUp, *sbtHRefresh, *sbtTDirUp, *sbtTRefresh;
     TFilesListView *HostListView, *TargetListView;
@@ -122,7 +128,7 @@ public:
     QAction *popHNewFile, *popHOpen, *popHRename, *popHDelete, *popHNewFolder, *popHSendToT,
         *popHSendToTAs, *popHErrBrowser, *popHStnEditor;
     QAction *popTNewFile, *popTOpenFile, *popTSendToH, *popTDeleteFile, *popTRenameFile,
-        *popCopyTarget, *popTErrBrowser, *popTStnEditor, *popTLockFile;
+        *popCopyTarget, *popTErrBrowser, *popTStnEditor, *popTLockFile, *popTUnlockFile;
 
     // The selected rows of a pane, in list order.
     static std::vector<QTreeWidgetItem*> SelectedRows(const TFilesListView* list);
@@ -159,6 +165,16 @@ private:
     bool TargetKey(int key, Qt::KeyboardModifiers mods);
     // The bound connection with a serial link; nullptr otherwise.
     TConnectionObject* SerialConnection() const;
+    // The host folder the pane shows now ("" for the volumes).
+    std::string ListedHostFolder;
+    // What a pane listed again keeps: its selected rows, its current row, its scroll place.
+    struct PaneState {
+        QStringList Selected;
+        QString Current;
+        int Scroll = 0;
+        static PaneState Of(const QTreeWidget* list);
+        void RestoreTo(QTreeWidget* list) const;
+    };
     QTreeWidgetItem* SelectedTargetRow() const;
     // The name of that row; "" without one (or, with filesOnly, when it is a folder).
     std::string SelectedTargetName(bool filesOnly) const;
