@@ -204,6 +204,8 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     ASSERT_TRUE(WriteAll(s.Host("A.TXT"), std::string(3000, 'a')));
     ASSERT_TRUE(QDir(s.Folders.Disk.path()).mkdir("LOGS"));
     ASSERT_TRUE(WriteAll(s.Disk("PROG.TXT"), "p"));
+    Settings()->WriteString("Connections", "Sim KORVEXIA", "RS-232,COM7,9600,8,,");
+    ConnectionList()->RefreshConnections();
 
     s.Main.UpdateCommandStates();
     ASSERT_TRUE(s.Main.Action("actFileManager")->isEnabled());
@@ -221,6 +223,8 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
     EXPECT_TRUE(SelectedCaptions(w->HostListView).isEmpty());  // a new listing has no selection
     EXPECT_EQ(w->cbHConnection->currentText(), QString::fromStdString(s.HostFolder()));
     EXPECT_EQ(w->sbtHDirUp->toolTip(), "Previous folder");
+    // The target box is as wide as its longest name: nothing is cut while there is room.
+    EXPECT_GE(w->cbConnections->width(), w->cbConnections->fontMetrics().horizontalAdvance("Sim KORVEXIA"));
 
     // The protected files of the controller stay hidden: they are locked.
     EXPECT_EQ(Captions(w->TargetListView), (QStringList{"LOGS", "ERROR.LOG", "PROG.TXT"}));

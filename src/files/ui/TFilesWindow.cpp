@@ -178,8 +178,11 @@ void TFilesWindow::BuildForm() {
         targetStrip->insertWidget(2, sbtTDirUp);
         targetStrip->insertWidget(3, sbtTRefresh);
     }
+    // The box shares the strip with the host's: as wide as its longest name, up to its usual
+    // width, so that a name is not cut while there is room.
     cbConnections->setMinimumWidth(80);
     cbConnections->setMaximumWidth(201);
+    cbConnections->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbConnections->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     // The panes.
