@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 #include "shell/TextTools.h"
 
@@ -56,11 +59,17 @@ Answer QtPrompts::Ask(MsgKind kind, const std::string& text, const std::vector<A
 }
 
 bool QtPrompts::AskText(const std::string& caption, const std::string& prompt, std::string& text) {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), Latin1(caption), Latin1(prompt),
-                                                 QLineEdit::Normal, Latin1(text), &ok);
-    if (ok) text = answer.toLatin1().toStdString();
-    return ok;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(MessageText(caption));
+    dialog.setLabelText(Latin1(prompt));
+    dialog.setTextValue(Latin1(text));
+    // Wide enough for its caption ("Send a-long-host-name.txt as"), which a window manager
+    // would cut otherwise.
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(std::min(800, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 120));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = dialog.textValue().toLatin1().toStdString();
+    return true;
 }
 
 void QtPrompts::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -2,9 +2,11 @@
 // questions answered by script.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QFile>
@@ -32,6 +34,7 @@
 #include "shell/TMainForm.h"
 #include "shell/TAboutBox.h"
 #include "shell/TProgForm.h"
+#include "shell/QtPrompts.h"
 #include "shell/TextTools.h"
 
 #include <QPrinter>
@@ -635,6 +638,26 @@ TEST(Shell, AboutBoxShowsTheVersionStrings) {
     EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(about.layout()->sizeConstraint(), QLayout::SetFixedSize);
+}
+
+// The name box is as wide as its caption, which a window manager would cut otherwise; what is
+// typed comes back.
+TEST(Prompts, TheNameBoxIsAsWideAsItsCaption) {
+    QtPrompts prompts;
+    const std::string caption = "Send " + std::string(60, 'n') + ".txt as";
+    int width = 0, needed = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        width = dialog->width();
+        needed = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle());
+        dialog->setTextValue("NEW.TXT");
+        dialog->accept();
+    });
+    std::string text = "old.txt";
+    EXPECT_TRUE(prompts.AskText(caption, "New file name", text));
+    EXPECT_EQ(text, "NEW.TXT");
+    EXPECT_GE(width, needed);
 }
 
 // A message reads a host's UTF-8 name as UTF-8 and a target's 8-bit text as 8-bit text.
