@@ -954,6 +954,26 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     EXPECT_FALSE(browser->Log.Errors.empty());
 }
 
+// Choosing a target that does not answer says so once, and the files of the target chosen
+// before go at once.
+TEST(FilesWindow, ASilentTargetIsSaidOnceAndThePreviousFilesGo) {
+    FilesShell s;
+    ControllerSim silent("qrx");
+    ASSERT_TRUE(silent.Start());
+    silent.SetSilent(true);
+    Settings()->WriteString("Connections", "silent", ConnectionTo(silent));
+    ConnectionList()->RefreshConnections();
+    TFilesWindow* w = s.Open();
+    ASSERT_GT(w->TargetListView->topLevelItemCount(), 0);
+    s.Prompts.Messages.clear();
+    w->cbConnections->setCurrentIndex(w->cbConnections->findText("silent"));
+    w->cbConnectionsChange();
+    EXPECT_EQ(w->TargetListView->topLevelItemCount(), 0);
+    Settle(w);
+    EXPECT_EQ(w->TargetListView->topLevelItemCount(), 0);
+    EXPECT_EQ(s.Prompts.Messages.size(), 1u);
+}
+
 TEST(FilesWindow, AsksBeforeStoppingARunningFirmwareOnALaterConnectionChange) {
     {
         FilesShell s("korvexia");

@@ -394,8 +394,9 @@ void TFilesWindow::SetCaption() {
 }
 
 void TFilesWindow::ConnectionChanged() {
+    // The files shown were the previous binding's: they go now, not when the new target answers.
+    ClearTargetList();
     TBaseConnectionForm::ConnectionChanged();
-    if (!Connection()) ClearTargetList();
 }
 
 void TFilesWindow::cbConnectionsChange() {
