@@ -924,12 +924,30 @@ TEST(FilesWindow, EntersTargetFoldersAndOpensTargetFiles) {
     QTest::keyClick(w->TargetListView, Qt::Key_Return);
     Settle(w);
     EXPECT_NE(s.Sim.Received().find("CD LOGS\r"), std::string::npos);
-    EXPECT_EQ(Captions(w->TargetListView), QStringList{"INNER.TXT"});
+    EXPECT_EQ(Captions(w->TargetListView), (QStringList{"..", "INNER.TXT"}));
+    EXPECT_EQ(w->lblTargetFolder->text(), "A:\\LOGS");
     QTest::keyClick(w->TargetListView, Qt::Key_Backspace);
     Settle(w);
     EXPECT_NE(s.Sim.Received().find("CD ..\r"), std::string::npos);
     EXPECT_EQ(Captions(w->TargetListView),
-              (QStringList{"LOGS", "ERROR.LOG", "PROG.TXT", "RUN.EXE"}));
+              (QStringList{"LOGS", "ERROR.LOG", "PROG.TXT", "RUN.EXE"}));  // no ".." at the top
+
+    // ".." goes up, and is nothing any other command acts on.
+    Select(w->TargetListView, {"LOGS"});
+    QTest::keyClick(w->TargetListView, Qt::Key_Return);
+    Settle(w);
+    Select(w->TargetListView, {".."});
+    w->TargetListView->setCurrentItem(Row(w->TargetListView, ".."), 0, QItemSelectionModel::NoUpdate);
+    s.Sim.ClearReceived();
+    s.Prompts.Script = {Answer::Yes};
+    QTest::keyClick(w->TargetListView, Qt::Key_Delete);
+    Settle(w);
+    EXPECT_EQ(s.Sim.Received(), "");
+    EXPECT_TRUE(s.Prompts.Questions.empty());
+    QTest::keyClick(w->TargetListView, Qt::Key_Return);
+    Settle(w);
+    EXPECT_NE(s.Sim.Received().find("CD ..\r"), std::string::npos);
+    EXPECT_EQ(w->lblTargetFolder->text(), "A:\\");
 
     Select(w->TargetListView, {"RUN.EXE"});
     w->TargetListViewDblClick();

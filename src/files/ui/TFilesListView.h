@@ -16,8 +16,11 @@ public:
     using QTreeWidgetItem::QTreeWidgetItem;
     static constexpr int RankRole = Qt::UserRole + 20;
     static constexpr int SortKeyRole = Qt::UserRole + 21;
-    // 0 for folders and volumes, 1 for files.
+    // -1 for the row that goes up a folder (it stays on top), 0 for folders and volumes, 1 for
+    // files.
     void SetRank(int rank) { setData(0, RankRole, rank); }
+    // The ".." row: it only opens the folder above, no command takes it for a file or folder.
+    static bool IsUpRow(const QTreeWidgetItem* item) { return item && item->data(0, RankRole).toInt() < 0; }
     void SetSortKey(int column, const QVariant& key) { setData(column, SortKeyRole, key); }
     bool operator<(const QTreeWidgetItem& other) const override;
 };

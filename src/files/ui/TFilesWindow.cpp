@@ -483,7 +483,8 @@ void TFilesWindow::CommandsChanged() {
 std::vector<QTreeWidgetItem*> TFilesWindow::SelectedRows(const TFilesListView* list) {
     std::vector<QTreeWidgetItem*> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->isSelected()) rows.push_back(list->topLevelItem(i));
+        if (list->topLevelItem(i)->isSelected() && !TFileRow::IsUpRow(list->topLevelItem(i)))
+            rows.push_back(list->topLevelItem(i));
     return rows;
 }
 
@@ -800,7 +801,7 @@ TConnectionObject* TFilesWindow::SerialConnection() const {
 
 QTreeWidgetItem* TFilesWindow::SelectedTargetRow() const {
     QTreeWidgetItem* current = TargetListView->currentItem();
-    if (current && current->isSelected()) return current;
+    if (current && current->isSelected() && !TFileRow::IsUpRow(current)) return current;
     const std::vector<QTreeWidgetItem*> rows = SelectedRows(TargetListView);
     return rows.empty() ? nullptr : rows.front();
 }
@@ -818,8 +819,18 @@ void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows, const 
     ClearTargetList();
     lblTargetFolder->setText(Latin1(info.Folder));
     if (info.FreeBytes >= 0) lblTargetFree->setText(Q(FormatByteSize(info.FreeBytes)) + " free");
+    // Below the disk's top folder a ".." row goes up, as the button beside the box does.
+    const size_t slash = info.Folder.find('\\');
+    const bool below = slash != std::string::npos && slash + 1 < info.Folder.size();
     {
         const FillScope fill(TargetListView);
+        if (below) {
+            auto* up = new TFileRow(QStringList{"..", "", "", "", "<DIR>", "<DIR>"});
+            up->SetRank(-1);
+            up->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogToParent));
+            up->setToolTip(0, "Previous folder");
+            TargetListView->addTopLevelItem(up);
+        }
         for (const TargetFileRow& row : rows) {
             auto* item = new TFileRow(QStringList{Latin1(row.Caption), Latin1(row.SizeText), Latin1(row.Type),
                                                   Latin1(row.Modified), Latin1(row.Marker), Latin1(row.RawSize)});
@@ -836,6 +847,11 @@ void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows, const 
 }
 
 void TFilesWindow::OpenTargetItem() {
+    if (QTreeWidgetItem* current = TargetListView->currentItem();
+        current && current->isSelected() && TFileRow::IsUpRow(current)) {
+        sbtTDirUpClick();
+        return;
+    }
     TConnectionObject* c = Connection();
     QTreeWidgetItem* item = SelectedTargetRow();
     if (!c || !item || IsBusy()) return;
