@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
         link.BlockCount = 180;
         link.TransferMessage = "EOT Successful.";
         progress.ShowProgress(link, 40000, "Uploading [PROGRAM.TXT]", 0);
+        progress.ShowBatchPosition(2, 3);  // the second file of a batch of three
+        progress.ShowBatchBytes(20480, 102400);
         progress.Timer1Timer();
         ok &= Save(progress, folder, "progress.png");
         progress.HideProgress();

@@ -33,6 +33,12 @@ public:
         (void)number;
         (void)count;
     }
+    // The bytes of the batch: of its files before the one under way (before), and of all its
+    // files (total; -1 when a size is not known). Follows ShowBatchPosition.
+    virtual void ShowBatchBytes(int64_t before, int64_t total) {
+        (void)before;
+        (void)total;
+    }
     // A connection opens and its target is identified: text says where ("Connecting to COM1
     // (/dev/ttyS0)..."). The display offers Cancel, which calls cancel, until HideConnecting;
     // the window thread goes on meanwhile (the work runs on a line thread).

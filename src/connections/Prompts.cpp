@@ -152,6 +152,9 @@ public:
     void ShowBatchPosition(int number, int count) override {
         Post([number, count](IProgress& p) { p.ShowBatchPosition(number, count); });
     }
+    void ShowBatchBytes(int64_t before, int64_t total) override {
+        Post([before, total](IProgress& p) { p.ShowBatchBytes(before, total); });
+    }
     void ShowConnecting(const std::string& text, std::function<void()> cancel) override {
         Post([text, cancel](IProgress& p) { p.ShowConnecting(text, cancel); });
     }

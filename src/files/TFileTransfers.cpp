@@ -59,6 +59,27 @@ public:
     ~BatchPosition() { Progress().ShowBatchPosition(0, 0); }
 };
 
+// The bytes of a batch's files, for the progress window: those ahead of each file, and all.
+class BatchBytes {
+public:
+    explicit BatchBytes(const std::vector<int64_t>& sizes) : Before(sizes.size() + 1, 0) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            Before[i + 1] = Before[i] + std::max<int64_t>(0, sizes[i]);
+            if (sizes[i] < 0) Total = -1;  // a size not known: no total
+        }
+        if (Total == 0) Total = Before.back();
+    }
+    // File index (from 0) of count starts.
+    void Show(size_t index, int count) const {
+        Progress().ShowBatchPosition(int(index) + 1, count);
+        Progress().ShowBatchBytes(Before[index], Total);
+    }
+
+private:
+    std::vector<int64_t> Before;
+    int64_t Total = 0;
+};
+
 // The poll timer rests while the target settles and is listed.
 std::string Joined(const std::vector<std::string>& names) {
     if (names.empty()) return "none";
@@ -114,6 +135,9 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
     BatchPosition position;
     OverwriteQuestion overwrite;
     const int count = int(items.size());
+    std::vector<int64_t> sizes;
+    for (const TargetItem& item : items) sizes.push_back(item.Size);
+    const BatchBytes bytes(sizes);
     for (size_t i = 0; i < items.size(); ++i) {
         if (Prefs.OverwriteConfirm && QFileInfo(QString::fromStdString(hostFolder + items[i].Name)).isFile()) {
             const OverwriteQuestion::Verdict verdict = overwrite.Ask(items[i].Name);
@@ -128,7 +152,7 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
                 return out;
             }
         }
-        Progress().ShowBatchPosition(int(i) + 1, count);
+        bytes.Show(i, count);
         // The transfer writes a temporary file and puts it in place only when complete, so
         // an older host file of the name survives a failed copy.
         if (!C.UploadFile(items[i].Name, hostFolder + items[i].Name, items[i].Size)) {
@@ -147,7 +171,7 @@ BatchOutcome TFileTransfers::ReceiveFiles(const std::vector<TargetItem>& items,
 
 TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askName,
                                              const std::vector<std::string>& targetNames,
-                                             OverwriteQuestion& overwrite, int number, int count,
+                                             OverwriteQuestion& overwrite, const std::function<void()>& shown,
                                              std::string& name) {
     name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
     const UnlockedFile unlocked(C, IsProtectedTargetFile(name) ? name : "");
@@ -195,7 +219,7 @@ TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askNa
     if (const Step step = renamed && HasNameIgnoringCase(targetNames, name) ? overwriteStep(name) : Step::Sent;
         step != Step::Sent)
         return step;
-    Progress().ShowBatchPosition(number, count);
+    shown();
     return C.DownloadFile(path, name) ? Step::Sent : Step::Failed;
 }
 
@@ -219,9 +243,13 @@ BatchOutcome TFileTransfers::SendFiles(const std::vector<std::string>& hostPaths
         BatchPosition position;
         OverwriteQuestion overwrite;
         const int count = int(hostPaths.size());
+        std::vector<int64_t> sizes;
+        for (const std::string& path : hostPaths) sizes.push_back(QFileInfo(QString::fromStdString(path)).size());
+        const BatchBytes bytes(sizes);
         for (size_t i = 0; i < hostPaths.size(); ++i) {
             std::string sentAs;
-            const Step step = SendOne(hostPaths[i], askName, onTarget, overwrite, int(i) + 1, count, sentAs);
+            const Step step =
+                SendOne(hostPaths[i], askName, onTarget, overwrite, [&bytes, i, count] { bytes.Show(i, count); }, sentAs);
             if (step == Step::Skipped) {
                 out.Skipped.push_back(names[i]);
                 continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,9 @@ public:
 
 private:
     enum class Step { Sent, Failed, Declined, Skipped };
+    // shown tells the progress window which file of the batch goes now, once it is sure to go.
     Step SendOne(const std::string& path, bool askName, const std::vector<std::string>& targetNames,
-                 OverwriteQuestion& overwrite, int number, int count, std::string& name);
+                 OverwriteQuestion& overwrite, const std::function<void()>& shown, std::string& name);
     void ApplyTimeouts();
 
     TConnectionObject& C;

@@ -141,6 +141,7 @@ void TProgForm::Timer1Timer() {
     Label2->setText(QString::number(bytes) + " bytes ...");
     Label3->setText(QString::fromStdString(Status->TransferStatusText()));
     lblRate->setText(RateText(bytes, Mode == 0 ? Total : -1, Running.elapsed()));
+    lblBatch->setText(BatchText(BatchNumber, BatchCount, BatchBefore + bytes, BatchTotal));
 }
 
 QString TProgForm::RateText(int64_t bytes, int64_t total, int64_t elapsedMs) {
@@ -155,8 +156,24 @@ QString TProgForm::RateText(int64_t bytes, int64_t total, int64_t elapsedMs) {
 }
 
 void TProgForm::ShowBatchPosition(int number, int count) {
+    BatchNumber = number;
+    BatchCount = count;
+    if (count <= 1) BatchTotal = -1;  // a batch ended, or a single file
+    lblBatch->setText(BatchText(number, count, BatchBefore, BatchTotal));
+}
+
+void TProgForm::ShowBatchBytes(int64_t before, int64_t total) {
+    BatchBefore = before;
+    BatchTotal = total;
+    lblBatch->setText(BatchText(BatchNumber, BatchCount, before, total));
+}
+
+QString TProgForm::BatchText(int number, int count, int64_t done, int64_t total) {
     // A single file needs no count.
-    lblBatch->setText(count > 1 ? QString("file %1 of %2").arg(number).arg(count) : QString());
+    if (count <= 1) return {};
+    QString text = QString("file %1 of %2").arg(number).arg(count);
+    if (total > 0) text += QString("\n%1 of %2 KB").arg(std::min(done, total) / 1024).arg(total / 1024);
+    return text;
 }
 
 void TProgForm::HideProgress() {

@@ -24,6 +24,10 @@ public:
     void HideProgress() override;
     bool CancelDeclined() const override { return Declined; }
     void ShowBatchPosition(int number, int count) override;
+    void ShowBatchBytes(int64_t before, int64_t total) override;
+    // "file 3 of 7", and under it "120 of 300 KB" when the batch's size is known; empty for a
+    // single file.
+    static QString BatchText(int number, int count, int64_t done, int64_t total);
     // "Connecting to ..." with a busy bar and Cancel, in front of every window; it appears
     // only when connecting takes longer than ConnectingDelayMs, so a quick one does not flash.
     void ShowConnecting(const std::string& text, std::function<void()> cancel) override;
@@ -61,6 +65,8 @@ protected:
 
 private:
     ITransferStatus* Status = nullptr;  // the running transfer, between ShowProgress and HideProgress
+    int BatchNumber = 0, BatchCount = 0;
+    int64_t BatchBefore = 0, BatchTotal = -1;
     QElapsedTimer Running;              // since ShowProgress
     std::function<void()> ConnectCancel;  // while connecting: stops it
     QTimer ConnectingShow;

@@ -162,7 +162,9 @@ public:
     BatchProgress() : Before(SetProgress(this)) {}
     ~BatchProgress() override { SetProgress(Before); }
     void ShowBatchPosition(int number, int count) override { Positions.push_back({number, count}); }
+    void ShowBatchBytes(int64_t before, int64_t total) override { Bytes.push_back({before, total}); }
     std::vector<std::pair<int, int>> Positions;
+    std::vector<std::pair<int64_t, int64_t>> Bytes;
 
 private:
     IProgress* Before;
@@ -686,6 +688,7 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     Select(w->HostListView, {"prog.txt", "LONGNAME12.TXT"});
     s.Prompts.TextScript = {std::string("P1.TXT"), std::string("P2.TXT")};
     progress.Positions.clear();
+    progress.Bytes.clear();
     s.Main.Mdi()->setActiveSubWindow(w->Frame());
     s.Main.Action("actSendTargAs")->trigger();
     Settle(w);
@@ -696,6 +699,8 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     EXPECT_EQ(ReadAll(s.Disk("P1.TXT")), Padded("long"));
     EXPECT_EQ(ReadAll(s.Disk("P2.TXT")), Padded("new"));
     EXPECT_EQ(progress.Positions, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {0, 0}}));
+    // The batch's bytes: those of the files ahead of each one, and the whole batch's.
+    EXPECT_EQ(progress.Bytes, (std::vector<std::pair<int64_t, int64_t>>{{0, 7}, {4, 7}}));
     EXPECT_NE(Row(w->TargetListView, "P2.TXT"), nullptr);
 
     // Cancel in the box ends the batch.
@@ -710,6 +715,8 @@ TEST(FilesWindow, SendAsAsksOnlyForNamesAndPresenceIgnoresCase) {
     TProgForm window;
     window.ShowBatchPosition(3, 7);
     EXPECT_EQ(window.lblBatch->text(), "file 3 of 7");
+    window.ShowBatchBytes(20480, 102400);  // and the batch's bytes so far, when its size is known
+    EXPECT_EQ(window.lblBatch->text(), "file 3 of 7\n20 of 100 KB");
     window.ShowBatchPosition(1, 1);
     EXPECT_EQ(window.lblBatch->text(), "");
 }

@@ -530,7 +530,10 @@ void TFilesWindow::AddHostRow(const HostRow& row) {
     auto* item = new TFileRow(QStringList{Q(row.Caption), Q(row.Columns[0]), Q(row.Columns[1]),
                                           Q(row.Columns[2]), Q(row.Kind), Q(row.Path)});
     item->SetRank(row.IsFile() ? 1 : 0);
-    if (!row.IsVolume()) {
+    if (row.IsVolume()) {
+        // The volumes keep the order they are listed in (the root first) when sorted by name.
+        item->SetSortKey(0, qlonglong(HostListView->topLevelItemCount()));
+    } else {
         item->SetSortKey(1, qlonglong(row.Size));
         item->SetSortKey(3, qlonglong(row.ModifiedMs));
     }
