@@ -56,6 +56,16 @@ std::vector<TargetFileRow> ParseTargetListing(const std::string& listing) {
     return rows;
 }
 
+int64_t TargetSizeOf(const std::string& rawSize) {
+    std::string digits;
+    for (char c : rawSize)
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.empty()) return -1;
+    // A size field of more digits than a disk could hold is no size.
+    if (digits.size() > 18) return -1;
+    return std::stoll(digits);
+}
+
 TargetListingInfo ParseListingInfo(const std::string& listing) {
     TargetListingInfo info;
     const auto trimmed = [](const std::string& line) {
@@ -69,16 +79,7 @@ TargetListingInfo ParseListingInfo(const std::string& listing) {
         if (line.rfind(directory, 0) == 0) {
             info.Folder = trimmed(line.substr(directory.size()));
         } else if (line.size() > free.size() && line.compare(line.size() - free.size(), free.size(), free) == 0) {
-            std::string digits;
-            for (char c : line.substr(0, line.size() - free.size()))
-                if (c != ',') digits += c;
-            int64_t n = 0;
-            bool ok = !digits.empty() && digits.size() <= 18;
-            for (char c : digits) {
-                ok = ok && c >= '0' && c <= '9';
-                n = n * 10 + (c - '0');
-            }
-            if (ok) info.FreeBytes = n;
+            info.FreeBytes = TargetSizeOf(line.substr(0, line.size() - free.size()));
         }
     }
     return info;

@@ -1,6 +1,7 @@
 // The target's directory as rows for a list view, and the checks on target file names.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TargetListingInfo {
     int64_t FreeBytes = -1;
 };
 TargetListingInfo ParseListingInfo(const std::string& listing);
+// The numeric size of a listed target file: the digits of its size field as a decimal
+// number; -1 when it has none.
+int64_t TargetSizeOf(const std::string& rawSize);
 // Folders before files, then by caption upper-cased.
 bool CompareTargetRows(const TargetFileRow& a, const TargetFileRow& b);
 // The time of a listed row in an order that sorts: "12-13-26 10:15a" becomes "202612131015"

@@ -62,16 +62,6 @@ bool IsProtectedTargetFile(const std::string& name) {
                        [&name](const char* p) { return name == p; });
 }
 
-int64_t TargetSizeOf(const std::string& rawSize) {
-    std::string digits;
-    for (char c : rawSize)
-        if (c >= '0' && c <= '9') digits += c;
-    if (digits.empty()) return -1;
-    // A size field of more digits than a disk could hold is no size.
-    if (digits.size() > 18) return -1;
-    return std::stoll(digits);
-}
-
 bool HasNameIgnoringCase(const std::vector<std::string>& names, const std::string& name) {
     const std::string upper = UpperCase(name);
     return std::any_of(names.begin(), names.end(),

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "connections/TargetFiles.h"  // TargetSizeOf, with the listing it reads
+
 namespace orbiqa {
 
 // The text after the last dot of name, cut to three characters and upper-cased; empty when
@@ -34,9 +36,6 @@ std::string TargetNameProblem(const std::string& name);
 // "VELDRIM.BIN", "KOSTAB.EXE", "KOSTAB.INI", "QRXR.EXE", "QRXP.EXE", exactly so written.
 bool IsProtectedTargetFile(const std::string& name);
 
-// The numeric size of a listed target file: the digits of its size field as a decimal
-// number; -1 when it has none.
-int64_t TargetSizeOf(const std::string& rawSize);
 
 // True when names holds name, without regard to case.
 bool HasNameIgnoringCase(const std::vector<std::string>& names, const std::string& name);
