@@ -94,7 +94,7 @@ std::string TargetTimeKey(const std::string& modified) {
         minute > 59)
         return modified;
     hour = hour % 12 + (half == 'p' ? 12 : 0);
-    char key[16];
+    char key[32];  // room for any int the compiler cannot rule out
     std::snprintf(key, sizeof key, "%04d%02d%02d%02d%02d", year < 80 ? 2000 + year : 1900 + year, month, day, hour,
                   minute);
     return key;
