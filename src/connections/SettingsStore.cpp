@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -13,12 +15,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <stdexcept>
 
 #include "base/TextUtils.h"
 #include "base/ProgramInfo.h"
+#include "base/WholeFile.h"
 #include "connections/Preferences.h"
 #include "connections/Prompts.h"
 
@@ -29,66 +32,201 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// A value as the file holds it. Text a person wrote with commas and no quotes is read as a
-// list: it is joined again, so "RS-232,COM3,9600,8,," reads as written. A value stored as
-// bytes (one that is no UTF-8 text) comes back byte for byte.
-std::string ValueText(const QVariant& v) {
-    if (v.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = v.toByteArray();
-        return std::string(bytes.constData(), size_t(bytes.size()));
-    }
-    if (v.typeId() == QMetaType::QStringList) return S(v.toStringList().join(','));
-    return S(v.toString());
+bool IsUtf8(const std::string& s) {
+    const QByteArray bytes(s.data(), qsizetype(s.size()));
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
-// The values a person wrote plainly in the file (without the quotes, escapes or byte arrays
-// that the store writes and reads itself), by "section/key": read through QSettings, commas
-// in them would make a list and a ";" would cut them short.
-std::map<std::string, std::string> PlainFileValues(const QString& path) {
-    std::map<std::string, std::string> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return values;
-    std::string section;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#')) continue;
-        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
-            section = QByteArray::fromPercentEncoding(trimmed.mid(1, trimmed.size() - 2)).toStdString();
-            continue;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void AppendCodePoint(std::string& out, char32_t code) {
+    const QString text = QString::fromUcs4(&code, 1);
+    out += text.toUtf8().toStdString();
+}
+
+// A section or key name as written, percent escapes and all ("Time%20Stamps", "%5Bnone%5D",
+// "%U00E9"), as the name it stands for; a name written plainly stands for itself.
+std::string NameOf(const std::string& written) {
+    std::string name;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const char c = written[i];
+        if (c == '\\') {
+            name += '/';
+        } else if (c == '%' && i + 5 < written.size() && written[i + 1] == 'U' && HexDigit(written[i + 2]) >= 0 &&
+                   HexDigit(written[i + 3]) >= 0 && HexDigit(written[i + 4]) >= 0 && HexDigit(written[i + 5]) >= 0) {
+            char32_t code = 0;
+            for (int k = 2; k <= 5; ++k) code = code * 16 + char32_t(HexDigit(written[i + size_t(k)]));
+            AppendCodePoint(name, code);
+            i += 5;
+        } else if (c == '%' && i + 2 < written.size() && HexDigit(written[i + 1]) >= 0 && HexDigit(written[i + 2]) >= 0) {
+            AppendCodePoint(name, char32_t(HexDigit(written[i + 1]) * 16 + HexDigit(written[i + 2])));
+            i += 2;
+        } else {
+            name += c;
         }
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0) continue;
-        const std::string key = section + "/" + QByteArray::fromPercentEncoding(line.left(eq).trimmed()).toStdString();
-        const QByteArray value = line.mid(eq + 1).trimmed();
-        if (value.startsWith('"') || value.startsWith('@') || value.contains('\\')) values.erase(key);
-        else values[key] = value.toStdString();
     }
-    return values;
+    return name;
 }
 
-// Text stays readable text in the file; any other bytes are stored as bytes, so that all 256
-// byte values come back as they went in.
-QVariant StoredValue(const std::string& value) {
-    const QByteArray bytes(value.data(), qsizetype(value.size()));
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() == bytes) return text;
-    return bytes;
+// A name as the file writes a new one: letters, digits, "_", "-" and "." as they are, every
+// other character in a percent escape (what earlier versions wrote and read).
+std::string WrittenName(const std::string& name) {
+    std::string out;
+    for (const char32_t code : Q(name).toUcs4()) {
+        char buffer[8];
+        if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == '_' ||
+            code == '-' || code == '.')
+            out += char(code);
+        else if (code == '/')
+            out += '\\';
+        else if (code <= 0xFF)
+            std::snprintf(buffer, sizeof buffer, "%%%02X", unsigned(code)), out += buffer;
+        else if (code <= 0xFFFF)
+            std::snprintf(buffer, sizeof buffer, "%%U%04X", unsigned(code)), out += buffer;
+    }
+    return out;
 }
-QString KeyPath(const std::string& section, const std::string& key) { return Q(section + "/" + key); }
-
-std::unique_ptr<SettingsStore> g_store;
-std::vector<std::string> g_connectionNames;
 
 std::string WithSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
 
+std::unique_ptr<SettingsStore> g_store;
+std::vector<std::string> g_connectionNames;
+
 }  // namespace
 
-SettingsStore::SettingsStore(const QString& filePath) : Store(filePath, QSettings::IniFormat) {}
+// The file's text with the stamp of the file it was read from: a write by another process
+// gives the file a new inode, size or time.
+struct SettingsStore::File {
+    IniText Text;
+    struct stat Stamp {};
+    bool Read = false;
+};
+
+namespace {
+
+IniText ParseStore(const std::string& text) { return IniText(text, NameOf); }
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::string ReadWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+}  // namespace
+
+std::string SettingsStore::EncodeValue(const std::string& value) {
+    // Text a person can read and would write stays as it is: commas need no quotes, as the
+    // connections show ("RS-232,COM1,9600,8,,").
+    const bool text = IsUtf8(value);
+    bool plain = text && (value.empty() || (value.front() != ' ' && value.back() != ' ' && value.front() != '@'));
+    for (const unsigned char c : value)
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == ';') plain = false;
+    if (plain) return value;
+    // Anything else in quotes with escapes; bytes that are no UTF-8 text as a byte array.
+    const std::string body = text ? value : "@ByteArray(" + value + ")";
+    std::string out = "\"";
+    bool escapeHexDigit = false;  // "\x41" reads every hex digit after it: one more is escaped too
+    for (const unsigned char c : body) {
+        char buffer[8];
+        const bool raw = text ? c >= 0x20 && c != 0x7F : c >= 0x20 && c < 0x7F;
+        if (c == '"' || c == '\\') {
+            out += '\\', out += char(c);
+            escapeHexDigit = false;
+        } else if (!raw || (escapeHexDigit && HexDigit(char(c)) >= 0)) {
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", unsigned(c));
+            out += buffer;
+            escapeHexDigit = true;
+        } else {
+            out += char(c);
+            escapeHexDigit = false;
+        }
+    }
+    return out + "\"";
+}
+
+std::string SettingsStore::DecodeValue(const std::string& written) {
+    // What a person wrote plainly is the value, commas, semicolons and all.
+    if (written.find_first_of("\"\\") == std::string::npos && (written.empty() || written.front() != '@')) return written;
+    // The form Qt's settings class writes: quoted pieces with escapes, a list when a comma
+    // stands outside quotes (read back joined by commas), "@" forms for other kinds.
+    std::vector<char32_t> codes;
+    bool quoted = false;
+    size_t i = 0;
+    const QString text = QString::fromUtf8(written.data(), qsizetype(written.size()));
+    const QList<uint> all = text.toUcs4();
+    auto at = [&all](size_t k) { return k < size_t(all.size()) ? char32_t(all[qsizetype(k)]) : char32_t(0); };
+    auto hex = [](char32_t c) { return c < 128 ? HexDigit(char(c)) : -1; };
+    size_t pieceStart = 0;  // where the current list item began in codes
+    while (i < size_t(all.size())) {
+        const char32_t c = at(i++);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i < size_t(all.size())) {
+            const char32_t e = at(i++);
+            switch (e) {
+                case 'a': codes.push_back('\a'); break;
+                case 'b': codes.push_back('\b'); break;
+                case 'f': codes.push_back('\f'); break;
+                case 'n': codes.push_back('\n'); break;
+                case 'r': codes.push_back('\r'); break;
+                case 't': codes.push_back('\t'); break;
+                case 'v': codes.push_back('\v'); break;
+                case 'x': {
+                    char32_t code = 0;
+                    while (hex(at(i)) >= 0) code = code * 16 + char32_t(hex(at(i++)));
+                    codes.push_back(code);
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        char32_t code = e - '0';
+                        while (at(i) >= '0' && at(i) <= '7') code = code * 8 + (at(i++) - '0');
+                        codes.push_back(code);
+                    } else {
+                        codes.push_back(e);
+                    }
+            }
+        } else if (!quoted && c == ',') {
+            while (codes.size() > pieceStart && (codes.back() == ' ' || codes.back() == '\t')) codes.pop_back();
+            codes.push_back(',');
+            while (at(i) == ' ' || at(i) == '\t') ++i;
+            pieceStart = codes.size();
+        } else if (!quoted && c == ';') {
+            break;
+        } else {
+            codes.push_back(c);
+        }
+    }
+    std::string value;
+    for (const char32_t code : codes) AppendCodePoint(value, code);
+    const std::string array = "@ByteArray(";
+    if (value.compare(0, array.size(), array) == 0 && value.back() == ')') {
+        // Each character of a byte array is one byte.
+        std::string bytes;
+        for (size_t k = array.size(); k + 1 < codes.size(); ++k) bytes += char(codes[k]);
+        return bytes;
+    }
+    if (value.compare(0, 2, "@@") == 0) return value.substr(1);
+    if (value == "@Invalid()") return {};
+    return value;
+}
+
+SettingsStore::SettingsStore(const QString& filePath) : Path(filePath), Text(std::make_unique<File>()) {}
+
+SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::FilePathFor(const std::string& storePath) {
     // "Software\\Tarvex, Inc\\ZPR": the last two words name the folder and the file.
@@ -99,53 +237,84 @@ QString SettingsStore::FilePathFor(const std::string& storePath) {
     return base + "/" + words[words.size() - 2] + "/" + words.last() + ".ini";
 }
 
-const std::map<std::string, std::string>& SettingsStore::PlainValues() const {
-    // Read again only when the file changed (by this store or by another process).
-    const QFileInfo info(Store.fileName());
-    const std::pair<qint64, qint64> stamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
-    if (stamp != PlainStamp) {
-        Plain = PlainFileValues(Store.fileName());
-        PlainStamp = stamp;
+const IniText& SettingsStore::Current() const {
+    struct stat now {};
+    const bool exists = stat(QFile::encodeName(Path).constData(), &now) == 0;
+    if (!exists) now = {};
+    if (!Text->Read || !SameStamp(now, Text->Stamp)) {
+        Text->Text = ParseStore(exists ? ReadWhole(Path) : std::string());
+        Text->Stamp = now;
+        Text->Read = true;
     }
-    return Plain;
+    return Text->Text;
+}
+
+void SettingsStore::Reload() {
+    const std::lock_guard<std::mutex> hold(Guard);
+    Text->Read = false;
+}
+
+void SettingsStore::Change(const std::function<void(IniText&)>& edit) {
+    const std::lock_guard<std::mutex> hold(Guard);
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    // The lock Qt's settings class takes on the same file: writers in other processes wait.
+    QLockFile lock(Path + ".lock");
+    lock.setStaleLockTime(10000);
+    const bool locked = lock.tryLock(5000);
+    QFile current(Path);
+    if (current.exists() && !current.open(QIODevice::ReadOnly)) {
+        // Never a file written from nothing over one that could not be read.
+        std::fprintf(stderr, "Cannot read the settings file %s: %s\n", S(Path).c_str(), S(current.errorString()).c_str());
+        return;
+    }
+    IniText text = ParseStore(current.isOpen() ? current.readAll().toStdString() : std::string());
+    current.close();
+    const std::string before = text.Text();
+    edit(text);
+    const std::string after = text.Text();
+    if (after != before) {
+        QSaveFile file(Path);
+        std::string why;
+        if (!file.open(QIODevice::WriteOnly) ||
+            !CommitWhole(file, file.write(after.data(), qint64(after.size())) == qint64(after.size()), why))
+            std::fprintf(stderr, "Cannot write the settings file %s: %s\n", S(Path).c_str(),
+                         why.empty() ? S(file.errorString()).c_str() : why.c_str());
+    }
+    if (locked) lock.unlock();
+    Text->Read = false;
 }
 
 std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const {
-    const QVariant v = Store.value(KeyPath(section, key));
-    if (!v.isValid()) return fallback;
-    const std::map<std::string, std::string>& plain = PlainValues();
-    if (const auto it = plain.find(section + "/" + key); it != plain.end()) return it->second;
-    return ValueText(v);
+    const std::lock_guard<std::mutex> hold(Guard);
+    const std::optional<std::string> written = Current().Value(section, key);
+    return written ? DecodeValue(*written) : fallback;
 }
 
 int SettingsStore::ReadInteger(const std::string& section, const std::string& key,
                                int fallback) const {
-    const QVariant v = Store.value(KeyPath(section, key));
     int value = 0;
-    if (v.isValid() && TryStrToInt(S(Q(ValueText(v)).trimmed()), value)) return value;
+    if (ValueExists(section, key) && TryStrToInt(S(Q(ReadString(section, key, "")).trimmed()), value)) return value;
     return fallback;
 }
 
 double SettingsStore::ReadDateTime(const std::string& section, const std::string& key,
                                    double fallback) const {
-    const QVariant v = Store.value(KeyPath(section, key));
     bool ok = false;
-    const double days = v.toString().toDouble(&ok);
-    return v.isValid() && ok ? days : fallback;
+    const double days = Q(ReadString(section, key, "")).toDouble(&ok);
+    return ok ? days : fallback;
 }
 
 void SettingsStore::WriteString(const std::string& section, const std::string& key,
                                 const std::string& value) {
-    Store.setValue(KeyPath(section, key), StoredValue(value));
-    Store.sync();
-    PlainStamp = {-1, -1};  // written: read the plain values again
+    const std::string written = EncodeValue(value);
+    // A key already in the file keeps its name as written there; a new one is written as
+    // earlier versions wrote it.
+    Change([&](IniText& text) { text.Set(WrittenName(section), WrittenName(key), written); });
 }
 
 void SettingsStore::WriteInteger(const std::string& section, const std::string& key, int value) {
-    Store.setValue(KeyPath(section, key), QString::number(value));
-    Store.sync();
-    PlainStamp = {-1, -1};  // written: read the plain values again
+    WriteString(section, key, std::to_string(value));
 }
 
 double SettingsStore::ToDays(const QDateTime& when) {
@@ -157,40 +326,34 @@ double SettingsStore::ToDays(const QDateTime& when) {
 
 void SettingsStore::WriteDateTime(const std::string& section, const std::string& key,
                                   const QDateTime& value) {
-    Store.setValue(KeyPath(section, key), QString::number(ToDays(value), 'f', 10));
-    Store.sync();
-    PlainStamp = {-1, -1};  // written: read the plain values again
+    WriteString(section, key, S(QString::number(ToDays(value), 'f', 10)));
 }
 
 bool SettingsStore::ValueExists(const std::string& section, const std::string& key) const {
-    return Store.contains(KeyPath(section, key));
+    const std::lock_guard<std::mutex> hold(Guard);
+    return Current().Value(section, key).has_value();
 }
 
 std::vector<std::string> SettingsStore::SectionKeys(const std::string& section) const {
-    Store.beginGroup(Q(section));
-    const QStringList keys = Store.childKeys();
-    Store.endGroup();
-    std::vector<std::string> result;
-    for (const QString& k : keys) result.push_back(S(k));
-    return result;
+    const std::lock_guard<std::mutex> hold(Guard);
+    std::vector<std::string> keys;
+    for (const std::string& written : Current().Keys(section)) keys.push_back(NameOf(written));
+    return keys;
 }
 
 std::vector<std::string> SettingsStore::Sections() const {
-    std::vector<std::string> result;
-    for (const QString& g : Store.childGroups()) result.push_back(S(g));
-    return result;
+    const std::lock_guard<std::mutex> hold(Guard);
+    std::vector<std::string> names;
+    for (const std::string& written : Current().Sections()) names.push_back(NameOf(written));
+    return names;
 }
 
 void SettingsStore::EraseSection(const std::string& section) {
-    Store.remove(Q(section));
-    Store.sync();
-    PlainStamp = {-1, -1};  // written: read the plain values again
+    Change([&](IniText& text) { text.EraseSection(section); });
 }
 
 void SettingsStore::DeleteKey(const std::string& section, const std::string& key) {
-    Store.remove(KeyPath(section, key));
-    Store.sync();
-    PlainStamp = {-1, -1};  // written: read the plain values again
+    Change([&](IniText& text) { text.EraseKey(section, key); });
 }
 
 std::string SettingsStore::PortDevice(int n) const {

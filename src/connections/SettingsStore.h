@@ -2,27 +2,36 @@
 // key names, the first-run defaults and the folders the rest of the system uses.
 #pragma once
 
-#include <QSettings>
+#include <QString>
 
-#include <map>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/IniText.h"
 
 class QDateTime;
 
 namespace orbiqa {
 
+// The store is a text its owner may edit by hand: a write changes the line of the key it
+// writes (or adds one) and leaves every other byte of the file as it was. Values written by
+// earlier versions through Qt's settings class (quoted, escaped, "@ByteArray(...)", keys in
+// percent escapes) read as they did. Other processes (the simulator registering a port) may
+// write the same file: each write takes the file's lock, reads it afresh and replaces it whole.
 class SettingsStore {
 public:
     // Opens (creating when missing) the INI file at filePath.
     explicit SettingsStore(const QString& filePath);
+    ~SettingsStore();
 
     // Where the store named by a path such as "Software\\Tarvex, Inc\\ZPR" lives for this
     // user: $XDG_CONFIG_HOME (or ~/.config) / organisation / application + ".ini".
     static QString FilePathFor(const std::string& storePath);
 
-    QString FilePath() const { return Store.fileName(); }
+    QString FilePath() const { return Path; }
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
@@ -42,7 +51,7 @@ public:
     void DeleteKey(const std::string& section, const std::string& key);
 
     // Picks up changes another process made (the simulator registering a port).
-    void Reload() { Store.sync(); }
+    void Reload();
 
     // The device of serial port COMn: "Ports"/"COMn" when set, else /dev/ttyS(n-1).
     std::string PortDevice(int n) const;
@@ -50,12 +59,20 @@ public:
 
     static double ToDays(const QDateTime& when);
 
+    // A value as the file holds it, and back (exposed for tests).
+    static std::string EncodeValue(const std::string& value);
+    static std::string DecodeValue(const std::string& written);
+
 private:
-    mutable QSettings Store;
-    // What a person wrote plainly in the file, kept until the file changes.
-    const std::map<std::string, std::string>& PlainValues() const;
-    mutable std::map<std::string, std::string> Plain;
-    mutable std::pair<qint64, qint64> PlainStamp{-1, -1};
+    struct File;
+    // The file's text, read again when it changed on disk.
+    const IniText& Current() const;
+    // Changes the file under its lock: edit gets the text as it is on disk now.
+    void Change(const std::function<void(IniText&)>& edit);
+
+    QString Path;
+    std::unique_ptr<File> Text;
+    mutable std::mutex Guard;
 };
 
 // --- The one store of the program -------------------------------------------------

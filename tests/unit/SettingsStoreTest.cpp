@@ -1,4 +1,6 @@
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -303,4 +305,42 @@ TEST_F(SettingsStoreTest, AFirstRunKeepsACopyOfWhatItReplaces) {
     EraseSettings();
     EXPECT_TRUE(CheckFirstRun(""));  // nothing to keep: no copy, no message
     EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// A write changes the key it writes and nothing else: what a person wrote (no quotes, commas,
+// comments, line ends) and what earlier versions wrote (escapes, quotes, byte arrays) stays
+// byte for byte, and reads as it always did.
+TEST_F(SettingsStoreTest, AWriteLeavesEveryOtherByteAlone) {
+    const QString path = SettingsStore::FilePathFor(StorePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const std::string before =
+        "; the lab's robots\r\n"
+        "[Connections]\r\n"
+        "SimK=RS-232,/dev/ttyUSB0,115200,8,,\r\n"
+        "%5Bnone%5D=\r\n"
+        "Quoted=\"RS-232,COM3,9600,8,,\"\r\n"
+        "\r\n"
+        "[TerminalOptions]\n"
+        "Time%20Stamps=0\n"
+        "Bytes=\"@ByteArray(Stat\\xe9 \\xb0)\"\n";
+    ASSERT_TRUE(WriteAll(path, before));
+    CloseSettings();
+    OpenSettings(StorePath);
+    SettingsStore& s = *Settings();
+    EXPECT_EQ(s.ReadString("Connections", "SimK", ""), "RS-232,/dev/ttyUSB0,115200,8,,");
+    EXPECT_EQ(s.ReadString("Connections", "Quoted", ""), "RS-232,COM3,9600,8,,");
+    EXPECT_EQ(s.ReadString("TerminalOptions", "Bytes", ""), "Stat\xE9 \xB0");
+    EXPECT_TRUE(s.ValueExists("Connections", "[none]"));
+
+    s.WriteInteger("TerminalOptions", "Time Stamps", 1);
+    std::string expected = before;
+    expected.replace(expected.find("Time%20Stamps=0"), 15, "Time%20Stamps=1");
+    EXPECT_EQ(ReadAll(path), expected);
+
+    s.WriteString("Preferences", "StatusCommand", "a;b");
+    // A new key goes in a new section, set apart and ended as the file's first line is.
+    EXPECT_EQ(ReadAll(path), expected + "\r\n[Preferences]\r\nStatusCommand=\"a;b\"\r\n");
+    EXPECT_EQ(s.ReadString("Preferences", "StatusCommand", ""), "a;b");
+    s.DeleteKey("Preferences", "StatusCommand");
+    EXPECT_EQ(s.ReadString("Connections", "SimK", ""), "RS-232,/dev/ttyUSB0,115200,8,,");
 }
