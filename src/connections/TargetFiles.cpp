@@ -13,7 +13,15 @@ namespace orbiqa {
 
 bool CutBlockPadding(const std::string& path, int64_t size) {
     QFile file(QString::fromStdString(path));
-    if (size < 0 || !file.open(QIODevice::ReadWrite)) return false;
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    if (size < 0) {
+        // Without a listed size the padding is the run of 0x1A that ends the last block.
+        file.seek(std::max<qint64>(0, file.size() - 128));
+        const QByteArray tail = file.readAll();
+        qsizetype run = 0;
+        while (run < tail.size() && tail[tail.size() - 1 - run] == '\x1A') ++run;
+        return run == 0 || file.resize(file.size() - run);
+    }
     if (file.size() <= size) return true;
     file.seek(size);
     const QByteArray tail = file.readAll();

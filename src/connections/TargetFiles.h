@@ -42,7 +42,8 @@ void SortTargetRows(std::vector<TargetFileRow>& rows);
 
 // A received file is whole 128-byte blocks, the last one padded with 0x1A. Cuts the file at
 // path to size when everything past size is that padding; false, leaving it whole, when
-// anything else lies past size (or it cannot be cut).
+// anything else lies past size (or it cannot be cut). Without a size (negative) the run of
+// 0x1A that ends the last block goes.
 bool CutBlockPadding(const std::string& path, int64_t size);
 
 // n div 1024 + " KB"; 1 to 1023 bytes count as 1 KB; empty for a negative size.

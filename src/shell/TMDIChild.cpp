@@ -5,11 +5,12 @@
 
 #include "shell/WindowArrangement.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -127,6 +128,10 @@ void TMDIChild::Save() {
 }
 
 void TMDIChild::SaveAs() {
+    if (const std::string why = UnstorableContent(); !why.empty()) {
+        Prompts().Message(MsgKind::Error, "Cannot save " + FileName + ": " + why);
+        return;
+    }
     const QString folder = QString::fromStdString(Settings() ? Preferences::Load(*Settings()).WorkDirectory : "");
     const QString chosen = AskFileName(this, folder, QString::fromLocal8Bit(FileName.c_str()), SaveFilter);
     if (chosen.isEmpty()) return;
@@ -144,20 +149,21 @@ void TMDIChild::SaveAs() {
 
 TMDIChild::FileNameAsker TMDIChild::AskFileName = [](QWidget* parent, const QString& folder, const QString& name,
                                                     const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, "Save As", QDir(folder).filePath(name), filter);
+    // The window asks about overwriting itself, once.
+    return QFileDialog::getSaveFileName(parent, "Save As", QDir(folder).filePath(name), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 };
 
 bool TMDIChild::SaveToFile(const std::string& name) {
+    if (const std::string why = UnstorableContent(); !why.empty()) {
+        Prompts().Message(MsgKind::Error, "Cannot save " + name + ": " + why);
+        return false;
+    }
     FileName = name;
     // Written beside the file and put in its place only when complete: a full disk or a
     // failing write leaves the old file as it was, and the window keeps its modified mark.
-    QSaveFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::WriteOnly)) {
-        Prompts().Message(MsgKind::Error, "Cannot create file " + name + ": " + file.errorString().toStdString());
-        return false;
-    }
     std::string why;
-    if (!CommitWhole(file, WriteContent(file), why)) {
+    if (!WriteFileWhole(QString::fromStdString(name), [this](QIODevice& out) { return WriteContent(out); }, why)) {
         Prompts().Message(MsgKind::Error, "Cannot write file " + name + ": " + why);
         return false;
     }
@@ -299,7 +305,29 @@ bool TMDIChild::LoadState(QIODevice& stream) {
     return true;
 }
 
+void TMDIChild::KeepButtonMnemonics() {
+    ButtonMnemonics = true;
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+QAbstractButton* TMDIChild::MnemonicButton(const QKeyEvent& key) const {
+    if (key.modifiers() != Qt::AltModifier) return nullptr;
+    const QKeySequence pressed(key.modifiers() | key.key());
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isEnabled() && b->isVisible() && QKeySequence::mnemonic(b->text()) == pressed) return b;
+    return nullptr;
+}
+
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (ButtonMnemonics && watched != WatchedFrame &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // Taken as a key press of the focused widget, the key never reaches the menus.
+        if (QAbstractButton* button = MnemonicButton(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) button->animateClick();
+            return true;
+        }
+    }
     if (watched == WatchedFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         const QMdiSubWindow* frame = WatchedFrame;
         if (!frame->isMaximized() && !frame->isMinimized() && frame->geometry().top() >= 0)

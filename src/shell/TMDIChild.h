@@ -18,6 +18,9 @@ class QMdiSubWindow;
 class QStatusBar;
 class QVBoxLayout;
 
+class QAbstractButton;
+class QKeyEvent;
+
 namespace orbiqa {
 
 class IWorkbench;
@@ -75,6 +78,9 @@ public:
     void SaveAs();
     // Writes the window's content; false when the device took less than all of it.
     virtual bool WriteContent(QIODevice&) { return true; }
+    // Why the content cannot be written as it stands (a character the file cannot hold);
+    // empty when it can. Nothing is written then.
+    virtual std::string UnstorableContent() const { return {}; }
     bool SaveToFile(const std::string& name);
     bool LoadFromFile(const std::string& name);
     virtual void ReadContent(QIODevice&) {}
@@ -131,6 +137,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Alt and the underlined letter of a button of this window press that button while the
+    // focus is in the window, ahead of the main window's menus with the same letter.
+    void KeepButtonMnemonics();
 
 private:
     bool Fetching = false;
@@ -143,6 +152,9 @@ private:
     QWidget* Body;
     QVBoxLayout* BodyLayout;
     QMdiSubWindow* WatchedFrame = nullptr;
+    bool ButtonMnemonics = false;
+    // The enabled, visible button of this window whose mnemonic key is, or nullptr.
+    QAbstractButton* MnemonicButton(const QKeyEvent& key) const;
     ConnectionUse Bound;
     IWorkbench* Host = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <map>
 #include <optional>
@@ -11,7 +10,7 @@
 #include "base/TextUtils.h"
 #include "base/WholeFile.h"
 #include "connections/Prompts.h"
-#include "stations/IniText.h"
+#include "base/IniText.h"
 #include "stations/StationFields.h"
 
 namespace orbiqa {
@@ -264,9 +263,8 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
 
 bool TStationFile::Commit() {
     const std::string text = Text->Data.Text();
-    QSaveFile file(QString::fromStdString(FilePath));
-    if (!file.open(QIODevice::WriteOnly)) Error = file.errorString().toStdString();
-    else if (CommitWhole(file, file.write(text.data(), qint64(text.size())) == qint64(text.size()), Error)) return true;
+    const auto write = [&text](QIODevice& out) { return out.write(text.data(), qint64(text.size())) == qint64(text.size()); };
+    if (WriteFileWhole(QString::fromStdString(FilePath), write, Error)) return true;
     Prompts().Message(MsgKind::Error, "Cannot write file " + FilePath + ": " + Error);
     return false;
 }

@@ -1,6 +1,7 @@
 // The text editor as a real window offscreen, typed into with key events.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "ControllerSim.h"
 #include "../support/ShellSupport.h"
@@ -35,32 +38,94 @@ struct EditorShell : TestShell {
 
 }  // namespace
 
-TEST(TextEditor, ReadsAnyLineEndAndCutsTheEndMark) {
+// A file opened and saved unchanged is the bytes it was: its line ends, a last line without
+// one, 8-bit bytes, a 0x1A inside it (text on the host: only a received file loses padding).
+TEST(TextEditor, AFileOpenedAndSavedIsTheBytesItWas) {
     EditorShell s;
     struct Case {
         std::string file;
         QString text;
+        bool sameBytes;  // a file of mixed line ends is written with its first one
     } cases[] = {
-        {"a\r\nb\r\n\x1A", "a\nb\n"},
-        {"a\nb\rc", "a\nb\nc"},
-        {"one\r\ntext\x1Amore", "one\ntext"},
-        {"x\x1Ay\r\nlast\r\n", "x\nlast"},
-        {std::string("\0\xff\x7f", 3), QString::fromLatin1("\0\xff\x7f", 3)},
+        {"a\r\nb\r\n", "a\nb", true},
+        {"a\rb\r", "a\nb", true},
+        {"a\nb", "a\nb", true},
+        {"one\r\ntext\x1Amore\r\n\x1A", "one\ntext\x1Amore\n\x1A", true},
+        {"\xE9t\xE9 \xB0\r\n", QString::fromLatin1("\xE9t\xE9 \xB0"), true},
+        {"\r\n", "", true},
+        {std::string("\0\xff\x7f", 3), QString::fromLatin1("\0\xff\x7f", 3), true},
+        {"a\nb\rc", "a\nb\nc", false},
     };
+    const QString path = s.Docs.path() + "/in.txt";
     for (const Case& c : cases) {
-        const QString path = s.Docs.path() + "/in.txt";
+        SCOPED_TRACE(c.text.toStdString());
         ASSERT_TRUE(WriteAll(path, c.file));
         TMDITextEdit* e = s.NewEditor();
         ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
         EXPECT_EQ(e->RichEdit1->toPlainText(), c.text);
         EXPECT_FALSE(e->Modified);
         EXPECT_EQ(e->windowTitle(), "Editor: " + path);
+        ASSERT_TRUE(e->SaveToFile(path.toStdString()));
+        if (c.sameBytes) EXPECT_TRUE(SameBytes(ReadAll(path), c.file));
+        else EXPECT_EQ(ReadAll(path), "a\nb\nc");
     }
-    // Written back with CR LF after every line.
+    // A new text is written with CR LF after every line.
     TMDITextEdit* e = s.NewEditor();
     e->RichEdit1->setPlainText("first\nsecond");
     ASSERT_TRUE(e->SaveToFile((s.Docs.path() + "/out.txt").toStdString()));
     EXPECT_EQ(ReadAll(s.Docs.path() + "/out.txt"), "first\r\nsecond\r\n");
+}
+
+// A character the 8-bit file cannot hold is never written as another: the save stops before
+// anything is written and says which character, where.
+TEST(TextEditor, ACharacterWithoutAnEightBitCodeStopsTheSave) {
+    EditorShell s;
+    const QString path = s.Docs.path() + "/prog.txt";
+    ASSERT_TRUE(WriteAll(path, "old\r\n"));
+    TMDITextEdit* e = s.NewEditor();
+    ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
+    e->RichEdit1->setPlainText(QString::fromUtf8("abc d\xC3\xA9" "f\nx \xE2\x82\xAC y \xE2\x80\x94"));
+    ASSERT_TRUE(e->Modified);
+    s.Prompts.Messages.clear();
+    e->Save();
+    ASSERT_EQ(s.Prompts.Messages.size(), 1u);
+    EXPECT_EQ(s.Prompts.Messages[0], "Cannot save " + path.toStdString() +
+                                         ": the character \"\xE2\x82\xAC\" (U+20AC) in line 2, column 3 has no 8-bit "
+                                         "code. The file holds one byte per character: replace it and save again.");
+    EXPECT_EQ(ReadAll(path), "old\r\n");
+    EXPECT_TRUE(e->Modified);
+    e->RichEdit1->setPlainText(QString::fromUtf8("abc d\xC3\xA9" "f"));  // é is a byte of its own
+    e->Save();
+    EXPECT_EQ(ReadAll(path), "abc d\xE9" "f\r\n");
+    EXPECT_FALSE(e->Modified);
+}
+
+// A file with a second name (a hard link) keeps both names on one file, and a writable file in
+// a folder the user cannot create files in is saved in place.
+TEST(TextEditor, SavesKeepHardLinksAndWorkInReadOnlyFolders) {
+    EditorShell s;
+    const QString folder = s.Docs.path() + "/ro";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/prog.txt", other = s.Docs.path() + "/second-name.txt";
+    ASSERT_TRUE(WriteAll(path, "old\r\n"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                    QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    TMDITextEdit* e = s.NewEditor();
+    ASSERT_TRUE(e->LoadFromFile(path.toStdString()));
+    e->RichEdit1->setPlainText("new");
+    s.Prompts.Messages.clear();
+    e->Save();
+    EXPECT_TRUE(s.Prompts.Messages.empty()) << s.Prompts.Messages.back();
+    EXPECT_EQ(ReadAll(path), "new\r\n");
+    EXPECT_EQ(ReadAll(other), "new\r\n");
+    ::unlink(QFile::encodeName(other).constData());
+    e->RichEdit1->setPlainText("newer");
+    e->Save();
+    EXPECT_EQ(ReadAll(path), "newer\r\n");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(TextEditor, TypingMarksItModifiedAndShowsTheCaret) {
@@ -179,7 +244,7 @@ TEST(TextEditor, TargetFilesComeAndGo) {
     TMDITextEdit* e = s.NewEditor();
     e->OpenFromTarget(&target, "CONFIG.SYS", 11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !e->IsFetching(); }, 10000));
-    EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=20\n");  // the padding's end marks are cut
+    EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=20");  // the padding's end marks are cut
     EXPECT_EQ(e->windowTitle(), "Editor: CONFIG.SYS");
     EXPECT_TRUE(e->OnTarget);
     EXPECT_FALSE(e->Modified);
@@ -281,6 +346,18 @@ TEST(TextEditor, AFailedSaveKeepsTheEdits) {
     EXPECT_EQ(e->RichEdit1->toPlainText(), "FILES=40");
     EXPECT_EQ(e->windowTitle(), "Editor: CONFIG.SYS");
     EXPECT_EQ(on.Config(), "FILES=20\r\n");
+
+    // The connection was closed meanwhile (Close All): said so, and opened again on request.
+    on.Sim.SetSilent(false);
+    target.Close();
+    s.Prompts.Script = {Answer::Yes};
+    e->Save();
+    ASSERT_FALSE(s.Prompts.Questions.empty());
+    EXPECT_NE(s.Prompts.Questions.back().find("is closed: CONFIG.SYS was not saved. Open the connection again and save?"),
+              std::string::npos)
+        << s.Prompts.Questions.back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on.Config().substr(0, 10) == "FILES=40\r\n" && !e->IsSending(); }, 20000));
+    EXPECT_FALSE(e->Modified);
 }
 
 TEST(TextEditor, AFailedWriteKeepsTheOldFile) {

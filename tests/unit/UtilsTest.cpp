@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/IniText.h"
+#include "base/TextFile.h"
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "files/FileTexts.h"
@@ -210,4 +212,60 @@ TEST(Names, SortNoneFirst) {
     EXPECT_LT(CompareNames("alpha", "Beta"), 0);
     EXPECT_LT(CompareNames("RS232-COM1", "RS232-COM1-115200"), 0);
     EXPECT_LT(CompareNames("9lives", "alpha"), 0);
+}
+
+// A text read as lines and written again is the bytes it was, whatever its line ends; block
+// padding goes only where it ends the text.
+TEST(TextFile, LinesRoundTripEveryKindOfText) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t lines;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", 2},
+        {"CR only", "a\rb\r", 2},
+        {"LF only", "a\nb\n", 2},
+        {"no last line end", "a\r\nb", 2},
+        {"8-bit bytes", "\xE9t\xE9 \xB0\xFF\r\n", 1},
+        {"0x1A inside", "a\x1A" "b\r\n\x1A\r\nc\r\n", 3},
+        {"one empty line", "\r\n", 1},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLines read = ReadTextLines(c.bytes);
+        EXPECT_EQ(read.Lines.size(), c.lines);
+        EXPECT_EQ(WriteTextLines(read.Lines, read.Layout), c.bytes);
+    }
+    EXPECT_EQ(WithoutBlockPadding("a\x1A" "b\r\n\x1A\x1A\x1A"), "a\x1A" "b\r\n");
+    EXPECT_EQ(WithoutBlockPadding("\x1A\x1A"), "");
+
+    // Read in pieces, a CR LF split between two pieces is one line end, and the padding ends
+    // the last line.
+    std::string big(65535, 'x');
+    big += "\r\nlast\x1A\x1A";
+    QBuffer in;
+    in.setData(big.data(), qsizetype(big.size()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadTextLinesFrom(in, [&lines](const std::string& line) { return lines.push_back(line), true; }));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 65535u);
+    EXPECT_EQ(lines[1], "last");
+}
+
+// A write changes the line of its key and nothing else, whatever the line ends are.
+TEST(IniText, AWriteChangesItsLineAndNothingElse) {
+    const std::string text = "; comment\r\n[A]\r\nk = 1 ; note\nother=x\r[B]\nk=2\r\n[A]\nlate=3";
+    IniText ini(text);
+    EXPECT_EQ(ini.Value("a", "LATE"), "3");  // a section written twice is one section
+    ini.Set("A", "other", "y");
+    EXPECT_EQ(ini.Text(), "; comment\r\n[A]\r\nk = 1 ; note\nother=y\r[B]\nk=2\r\n[A]\nlate=3");
+    ini.Set("A", "late", "4");
+    ini.Set("B", "new", "5");
+    EXPECT_EQ(ini.Text(), "; comment\r\n[A]\r\nk = 1 ; note\nother=y\r[B]\nk=2\r\nnew=5\r\n[A]\nlate=4");
+    ini.EraseSection("A");  // every copy
+    EXPECT_EQ(ini.Text(), "; comment\r\n[B]\nk=2\r\nnew=5\r\n");
+    ini.EraseKey("B", "k");
+    EXPECT_EQ(ini.Text(), "; comment\r\n[B]\nnew=5\r\n");
 }

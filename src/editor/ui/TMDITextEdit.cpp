@@ -83,27 +83,50 @@ bool TMDITextEdit::eventFilter(QObject* watched, QEvent* event) {
 
 bool TMDITextEdit::WriteContent(QIODevice& out) {
     const QString text = EditorText();
-    if (text.isEmpty()) return true;
-    for (const QString& line : text.split('\n')) {
-        const QByteArray bytes = line.toLatin1() + "\r\n";
-        if (out.write(bytes) != bytes.size()) return false;
+    std::vector<std::string> lines;
+    if (!text.isEmpty() || OneEmptyLine)
+        for (const QString& line : text.split('\n')) lines.push_back(line.toLatin1().toStdString());
+    const std::string bytes = WriteTextLines(lines, Layout);
+    return out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+std::string TMDITextEdit::UnstorableContent() const {
+    // Every character is one byte of the file: one that has no 8-bit code is never written
+    // as something else.
+    const QString text = EditorText();
+    int line = 1, column = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == '\n') {
+            ++line, column = 1;
+            continue;
+        }
+        if (ch.unicode() > 0xFF) {
+            const bool pair = ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(ch, text[i + 1]) : ch.unicode();
+            const QString shown = text.mid(i, pair ? 2 : 1);
+            return FormatText("the character \"%s\" ", shown.toStdString()) +
+                   QString::asprintf("(U+%04X) in line %d, column %d has no 8-bit code. The file holds one byte "
+                                     "per character: replace it and save again.",
+                                     unsigned(code), line, column)
+                       .toStdString();
+        }
+        ++column;
     }
-    return true;
+    return {};
 }
 
 void TMDITextEdit::ReadContent(QIODevice& in) {
     const QByteArray bytes = in.readAll();
-    std::vector<std::string> lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
-    // The end-of-file mark of old text files, in the last line or the one before it.
-    for (size_t back = 1; back <= 2 && back <= lines.size(); ++back) {
-        std::string& line = lines[lines.size() - back];
-        const size_t mark = line.find('\x1A');
-        if (mark != std::string::npos) line.erase(mark);
-    }
+    std::string content(bytes.constData(), size_t(bytes.size()));
+    if (Received) content = WithoutBlockPadding(std::move(content));
+    const TextLines read = ReadTextLines(content);
+    Layout = read.Layout;
+    OneEmptyLine = read.Lines.size() == 1 && read.Lines[0].empty();
     QString text;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < read.Lines.size(); ++i) {
         if (i) text += '\n';
-        text += Latin1(lines[i]);
+        text += Latin1(read.Lines[i]);
     }
     {
         const QSignalBlocker quiet(RichEdit1);
@@ -117,7 +140,9 @@ void TMDITextEdit::ReadContent(QIODevice& in) {
 void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) {
     TMDIChild::OpenFromTarget(connection, name, size);
     FetchFromTarget(connection, name, size, TempCopy(), [this, name](const std::string& copy) {
+        Received = true;
         LoadFromFile(copy);
+        Received = false;
         QFile::remove(QString::fromStdString(copy));
         FileName = name;
         Modified = false;
@@ -130,6 +155,27 @@ void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::stri
 void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {
     if (IsSending()) return;
     const std::string name = targetName;  // the caller may pass FileName, which saving changes
+    if (const std::string why = UnstorableContent(); !why.empty()) {
+        Prompts().Message(MsgKind::Error, "Cannot save " + name + ": " + why);
+        return;
+    }
+    if (!connection || !connection->IsOpen()) {
+        // Closed meanwhile (Close All, a lost adapter): said so, and opened again on request.
+        if (!connection) {
+            Prompts().Message(MsgKind::Error, "This window has no connection to a target: " + name + " was not saved.");
+            return;
+        }
+        const std::string where = " on " + connection->DescribeTarget().Where();
+        if (Prompts().Ask(MsgKind::Confirmation,
+                          "The connection to the target" + where + " is closed: " + name +
+                              " was not saved. Open the connection again and save?",
+                          {Answer::Yes, Answer::No}) != Answer::Yes)
+            return;
+        connection->Connect(this, [this, connection, name](const ConnectReport& report) {
+            if (report.FailureText().empty() && connection->IsOpen()) SaveToTarget(connection, name);
+        });
+        return;
+    }
     const std::string copy = TempCopy();
     const bool written = SaveToFile(copy);
     FileName = name;

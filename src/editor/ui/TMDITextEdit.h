@@ -2,6 +2,7 @@
 // to the host to edit and sends back when saved.
 #pragma once
 
+#include "base/TextFile.h"
 #include "shell/Capabilities.h"
 #include "shell/TMDIChild.h"
 
@@ -18,6 +19,7 @@ public:
     void SetCaption() override;
     bool WriteContent(QIODevice& out) override;
     void ReadContent(QIODevice& in) override;
+    std::string UnstorableContent() const override;
     void OpenFromTarget(TConnectionObject* connection, const std::string& name, int64_t size) override;
     void SaveToTarget(TConnectionObject* connection, const std::string& name) override;
     void SaveCommand() override { Save(); }
@@ -37,9 +39,15 @@ public:
     static std::string TempCopy();
     // The text as the editor holds it, line ends as "\n", every character as typed.
     QString EditorText() const;
+    // The line end of the file shown and whether its last line had one: written back as read.
+    TextLayout Layout;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Received = false;      // the file being read came from a target: its padding goes
+    bool OneEmptyLine = false;  // the file was one empty line, not no line at all
 };
 
 }  // namespace orbiqa
