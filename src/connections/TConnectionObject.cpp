@@ -204,6 +204,13 @@ void TConnectionObject::ApplyPrompts() {
     ErrorPromptText = Link->ErrorPrompt;
 }
 
+void TConnectionObject::UsePrompt(const std::string& prompt) {
+    if (!Link) return;
+    Link->Prompt = prompt;
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    PromptText = prompt;
+}
+
 TConnection* TConnectionObject::Open() {
     ReadSyncDate();
     if (!OpenLink()) return nullptr;
@@ -422,6 +429,17 @@ void TConnectionObject::SetKind(uint8_t kind) {
     if (Link) Link->Identified = kind != tkNone;
 }
 
+namespace {
+
+// Text a controller sends: printable ASCII, tabs and line ends.
+bool IsCleanText(const std::string& reply) {
+    for (const unsigned char c : reply)
+        if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n' && c != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
 int TConnectionObject::Identify() {
     // A cancelled job's commands get no reply: what is known of the target stays.
     if (OnLineThread() && CancelledJob) return TargetKind;
@@ -434,7 +452,16 @@ int TConnectionObject::Identify() {
         FirmwareVersion.clear();
     }
     OnTrack = HasPrealignerAxis = HasElevator = false;
+    Garbled = false;
     if (!Link) return tkNone;
+    // Every answer is read whole, to its prompt, however the line splits it; what is left of
+    // an earlier answer (a probe's) is no part of the next.
+    struct Whole {
+        TConnection& Link;
+        ~Whole() { Link.WholeReplies = false; }
+    } whole{*Link};
+    Link->WholeReplies = true;
+    Link->Purge();
 
     NoReply = false;
     // A target that gives nothing back to the first CR in the whole allowance is not there,
@@ -503,6 +530,9 @@ int TConnectionObject::Identify() {
         const std::lock_guard<std::mutex> hold(IdentityLock);
         FirmwareVersion = version;
     }
+    // Bytes that no controller's banner holds (a damaged line, a wrong line rate) are no
+    // unknown kind of target: they are said as what they are.
+    Garbled = TargetKind == tkNone && !LastIdentifySilent && (!IsCleanText(b) || !IsCleanText(v));
     BuildDescription(version);
 
     if (SyncDate) {
@@ -529,7 +559,7 @@ void TConnectionObject::BuildDescription(const std::string& version) {
             break;
         case tkCommandLine: d = "Command-line QRX version " + version; break;
         case tkFramework: d = robotText(); break;
-        default: d = "Unknown mode"; break;
+        default: d = Garbled ? "Garbled reply from " + DeviceName() + ": check the line rate" : "Unknown mode"; break;
     }
     if (HasElevator) d += ", elevator";
     if (HasPrealignerAxis) d += ", 1-axis preal";
@@ -647,8 +677,10 @@ ExecReply TConnectionObject::ExecuteUntil(const std::string& command, const std:
     return Exchange(command, &expected, charCount);
 }
 
-int TConnectionObject::QueryValue(const std::string& name, bool asHex) {
-    const std::string body = Execute(name + "\r", 400).Body;
+int TConnectionObject::QueryValue(const std::string& name, bool asHex, ExecReply* reply) {
+    const ExecReply answer = Execute(name + "\r", 400);
+    if (reply) *reply = answer;
+    const std::string& body = answer.Body;
     if (body.empty()) return NoValue;
     const std::string fields = BlankCrLfEq(body);
     const std::string field = GetField(fields, " ", Contains(body, "=") ? 2 : 1);
@@ -838,15 +870,18 @@ void TConnectionObject::TerminalPoll() {
         // One piece per 10 ms tick: the cadence of reading, pausing 10 ms and reading again,
         // without a nested event loop for every pause.
         if (Link && Link->HasInput()) {
-            TerminalText = Link->ReadString(false);
-            if (!TerminalText.empty()) {
-                if (TerminalText.size() > 1 && TerminalText[0] == '\n') TerminalText.erase(0, 1);
-                if (TerminalText.back() == '\r') TerminalText += '\n';
+            TerminalRaw = Link->ReadString(false);
+            TerminalText = TerminalRaw;
+            if (!TerminalRaw.empty()) {
+                // The LF of a CR LF split between two pieces was shown with the CR already.
+                if (LfAdded && TerminalText[0] == '\n') TerminalText.erase(0, 1);
+                LfAdded = TerminalRaw.back() == '\r';
+                if (LfAdded) TerminalText += '\n';
                 const std::string& p = Link->Prompt;
                 const std::string& e = Link->ErrorPrompt;
                 // Whole strings, as everywhere else: a prompt may hold any byte, NUL included.
                 if ((!p.empty() && TerminalText.find(p) != std::string::npos) ||
-                    (!e.empty() && TerminalText.find(e) != std::string::npos) || TerminalText.back() == '>') {
+                    (!e.empty() && TerminalText.find(e) != std::string::npos) || TerminalRaw.back() == '>') {
                     SetBusy(false);
                     LastActivity = ElapsedMs(0);
                     TerminalIdle = true;
@@ -872,12 +907,13 @@ void TConnectionObject::TerminalPoll() {
 void TConnectionObject::DeliverToTerminal() {
     if (TerminalForm) {
         try {
-            emit outputReceived(TerminalForm, TerminalText);
+            emit outputReceived(TerminalForm, TerminalText, TerminalRaw);
         } catch (...) {
             TerminalForm = nullptr;
         }
     }
     TerminalText.clear();
+    TerminalRaw.clear();
 }
 
 }  // namespace orbiqa

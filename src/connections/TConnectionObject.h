@@ -98,7 +98,9 @@ public:
     std::string ConnectionString;
     int TerminalTimeout = 2000;
     int LastActivity = 0;
-    std::string TerminalText;
+    std::string TerminalText;  // a piece of output as the pane shows it
+    std::string TerminalRaw;   // the same piece as the line delivered it
+    bool LfAdded = false;      // the last piece ended with a CR, to which the poll added its LF
     std::atomic<bool> TransferInProgress{false};
 
     // The link, opened and identified; nullptr when the port cannot be opened.
@@ -144,6 +146,9 @@ public:
     void ReadSyncDate();
     // The last identification got no reply to its first CR.
     std::atomic<bool> LastIdentifySilent{false};
+    // The last identification got bytes that no controller sends: the line is damaged or
+    // runs at another rate than the target's. The description says so.
+    std::atomic<bool> Garbled{false};
 
     ExecReply Execute(const std::string& command, int charCount);
     // A command whose reply may take long (a move that answers when it ends): waits up to
@@ -151,7 +156,11 @@ public:
     // ends the wait.
     ExecReply ExecuteLong(const std::string& command, int timeoutMs);
     ExecReply ExecuteUntil(const std::string& command, const std::string& expected, int charCount);
-    int QueryValue(const std::string& name, bool asHex);
+    // The value the target gives for name; NoValue for none ("_NA", no reply, a refusal,
+    // which reply, when given, tells apart).
+    int QueryValue(const std::string& name, bool asHex, ExecReply* reply = nullptr);
+    // Takes prompt as the target's prompt from now on, instead of the default or the learned one.
+    void UsePrompt(const std::string& prompt);
     std::string QueryText(const std::string& command);
     int QueryValues(const std::string& command, bool asHex, int lastIndex, std::vector<int>& values);
     // The stop command of this kind of target (".sto" below KORVEXIA, else "STP_"), with
@@ -295,8 +304,10 @@ public:
     int BaudSwitchPauseMs = 2000;
 
 signals:
-    // Streamed output of a terminal command, for the terminal window that sent it.
-    void outputReceived(QObject* terminal, const std::string& text);
+    // Streamed output of a terminal command, for the terminal window that sent it: text is
+    // the piece with a CR at its end followed by its LF at once (and that LF dropped from the
+    // next piece), raw the bytes as they came from the line.
+    void outputReceived(QObject* terminal, const std::string& text, const std::string& raw);
     // The device went away while open (why says how); the link has closed itself.
     void deviceLost(const std::string& why);
     // A device that went away is there again: opening the connection anew can succeed.

@@ -61,20 +61,32 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
     std::string collected;
     bool done = false;
     bool timedOut = false;
+    int lastArrival = start;
+    // A whole reply that ends in a prompt of another form is taken once the line has been
+    // quiet for a few character times after it.
+    const int settleMs = std::max(20, RoundHalfEven(3.0 * MsPerChar));
+    auto endsWith = [&collected](const std::string& tail) {
+        return !tail.empty() && collected.size() >= tail.size() &&
+               collected.compare(collected.size() - tail.size(), tail.size(), tail) == 0;
+    };
     do {
         const std::string chunk = ReadString(false);
         if (!chunk.empty()) {
             collected += chunk;
-            if (!expected) {
+            lastArrival = ElapsedMs(0);
+            if (WholeReplies && !expected) {
+                done = endsWith(Prompt) || endsWith(ErrorPrompt);
+            } else if (!expected) {
                 done = chunk.back() == '>' || chunk.back() == '?';
             } else if (chunk.find('\r') != std::string::npos) {
                 done = collected.find(*expected) != std::string::npos;
             }
         } else {
             if (OnIdle) OnIdle(*this);
-            done = false;
+            done = WholeReplies && !expected && !collected.empty() &&
+                   (collected.back() == '>' || collected.back() == '?') && ElapsedMs(lastArrival) >= settleMs;
         }
-        if (!done) {
+        if (!done && !WholeReplies) {
             done = (!Prompt.empty() && collected.find(Prompt) != std::string::npos) ||
                    (!ErrorPrompt.empty() && collected.find(ErrorPrompt) != std::string::npos);
         }
@@ -84,7 +96,9 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         // there, and a reply that trickles in costs one wake-up a piece.
         if (!done && !timedOut) {
             if (!IsOpen() || Abandoned) break;  // a closed, vanished or abandoned link delivers nothing more
-            WaitForInput(std::min(WaitSliceMs, timeout - elapsed + 1));
+            int slice = std::min(WaitSliceMs, timeout - elapsed + 1);
+            if (WholeReplies && !collected.empty()) slice = std::min(slice, settleMs);
+            WaitForInput(slice);
         }
     } while (!done && !timedOut);
 
@@ -177,10 +191,13 @@ std::string TConnection::Probe(const std::string& text, int silenceMs) {
 bool TConnection::DetectPrompts(int silenceMs) {
     if (silenceMs == 0) silenceMs = ReplyTimeout;
     const std::string cr1 = Probe("\r", silenceMs);
-    const std::string cr2 = Probe("\r", silenceMs);
+    std::string cr2 = Probe("\r", silenceMs);
+    // Two answers alike are the prompt. A message that came with the first (a fault the
+    // controller reports by itself) makes them differ: a third answer like the second settles it.
+    if (cr1 != cr2 && !cr2.empty() && Probe("\r", silenceMs) != cr2) cr2.clear();
     // A target that says nothing teaches nothing: the default prompts stay, so that later
     // replies can still be recognised.
-    Prompt = cr1 == cr2 && !cr1.empty() ? cr1 : "\r\n>";
+    Prompt = !cr2.empty() ? cr2 : "\r\n>";
     const std::string bad1 = Probe("aaaaa\r", silenceMs);
     const std::string bad2 = Probe("aaaaa\r", silenceMs);
     if (bad1.compare(0, 6, "aaaaa\r") == 0) {

@@ -30,6 +30,10 @@ public:
     SharedText LastCommand;
     std::string Prompt;       // ends an accepted reply
     std::string ErrorPrompt;  // ends a rejected reply
+    // Replies are read whole: a reply ends with the prompt or the error prompt at its end, or
+    // with a last '>' or '?' after which the line stays quiet; never at a piece that happens
+    // to end in one of them. Identification reads this way, whatever way the line splits it.
+    bool WholeReplies = false;
     std::atomic<bool> CancelRequested{false};
     // Set from another thread to end the operation under way: every wait returns at once,
     // a reply counts as not come, a transfer as cancelled. Cleared by whoever starts anew.
@@ -111,6 +115,8 @@ public:
     int ReceiveFileBlocks(const std::string& hostPath, int64_t expectedSize = -1);
     int SendFileBlocks(const std::string& hostPath);
     static std::string TransferResultText(int code);
+    // The host's file could not be created, written or read (TransferMessage says which and why).
+    static constexpr int TransferHostFileError = -8;
     static constexpr int TransferTooShort = -9;
     static constexpr int TransferDeviceLost = -10;
 

@@ -59,6 +59,8 @@ class ICanLog {
 public:
     virtual ~ICanLog() = default;
     virtual bool IsLogging() const = 0;
+    // Logging stopped by itself: the log file could not take a write.
+    virtual bool LogStopped() const { return false; }
     virtual void StartLog() = 0;
     virtual void StopLog() = 0;
     // A line with the time in front into the log, while logging is on.

@@ -100,15 +100,21 @@ void WorkbenchStatus::Refresh() {
 void WorkbenchStatus::Show(TMDIChild* active, const std::vector<TMDIChild*>& children) {
     Follow(active ? active->Connection() : nullptr);
     Refresh();
-    QStringList files;
-    for (TMDIChild* child : children)
-        if (const ICanLog* log = Capability<ICanLog>(child); log && log->IsLogging())
-            files << QString::fromStdString(log->LogFilePath());
-    const QString mark = files.isEmpty()
-                             ? QString()
-                             : QString("<span style='color:#c5221f'>\u25CF</span> Logging");
+    QStringList files, stopped;
+    for (TMDIChild* child : children) {
+        const ICanLog* log = Capability<ICanLog>(child);
+        if (log && log->IsLogging()) files << QString::fromStdString(log->LogFilePath());
+        else if (log && log->LogStopped()) stopped << QString::fromStdString(log->LogFilePath());
+    }
+    // A log that stopped by itself (its disk full) shows until logging starts again.
+    const QString mark = !stopped.isEmpty() ? QString("<span style='color:#c5221f'>log stopped</span>")
+                         : files.isEmpty()  ? QString()
+                                            : QString("<span style='color:#c5221f'>\u25CF</span> Logging");
     SetText(LogMark, mark);
-    const QString tip = files.isEmpty() ? QString() : "Logging to " + files.join("\n");
+    QStringList tips;
+    if (!files.isEmpty()) tips << "Logging to " + files.join("\n");
+    if (!stopped.isEmpty()) tips << "Logging stopped, the file could not take a write: " + stopped.join("\n");
+    const QString tip = tips.join("\n");
     if (LogMark->toolTip() != tip) LogMark->setToolTip(tip);
 }
 

@@ -244,6 +244,23 @@ TEST(Terminal, AnyBytesAndAnUnwritableLog) {
     t->StartLog();
     EXPECT_FALSE(t->Logging);
     EXPECT_NE(s.Prompts.Messages.back().find("Cannot open the log file"), std::string::npos);
+
+    // A log whose disk is full: said once, with the reason, and the status bar says it stopped.
+    TTerminal::AskLogFile = [](QWidget*) { return TTerminal::LogChoice{"/dev/full", false}; };
+    s.Prompts.Script = {Answer::No};  // append
+    s.Prompts.Messages.clear();
+    t->StartLog();
+    t->AppendOutput("more output\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !s.Prompts.Messages.empty(); }));
+    EXPECT_NE(s.Prompts.Messages.back().find("Cannot write the log file /dev/full: "), std::string::npos)
+        << s.Prompts.Messages.back();
+    EXPECT_NE(s.Prompts.Messages.back().find("Logging stopped"), std::string::npos);
+    EXPECT_FALSE(t->Logging);
+    EXPECT_TRUE(t->LogStopped());
+    s.Main.CommandStatesChanged();
+    EXPECT_TRUE(s.Main.findChild<QLabel*>("sbLogging")->text().contains("log stopped"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Prompts.Messages.size(), 1u);
 }
 
 TEST(Terminal, F9StopsEveryTargetWhileACommandWaits) {
@@ -458,6 +475,11 @@ TEST(Terminal, HexViewAndTimeStampsInThePane) {
     EXPECT_TRUE(promptRow.text().endsWith(">")) << promptRow.text().toStdString();
     EXPECT_TRUE(promptRow.text().contains("3E ")) << promptRow.text().toStdString();
 
+    // The bytes as the line delivered them, not the pane's text with the LF added to its CR.
+    t->AppendOutput("A\r\n", "A\r");
+    EXPECT_TRUE(t->redTermWin->toPlainText().contains(QString("41 0D").leftJustified(49) + "A."));
+    EXPECT_FALSE(t->redTermWin->toPlainText().contains("41 0D 0A"));
+
     // Time stamps, on top of the text view; the choice is what the next terminal starts with.
     t->actHexView->trigger();
     t->actTimeStamps->trigger();
@@ -598,6 +620,8 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
     TTerminal* t = s.Open();
     const QString folder = s.Docs.path();
     ASSERT_TRUE(WriteAll(folder + "/binary.bin", std::string("VER_\0\x01", 6)));
+    ASSERT_TRUE(WriteAll(folder + "/control.bin", "VER_\r\nSTA_\x04\x11\x08\r\n"));
+    ASSERT_TRUE(WriteAll(folder + "/high.bin", "V\xF0\xF1\xF2\xF3\r\n"));
     ASSERT_TRUE(WriteAll(folder + "/empty.txt", "\r\n \n"));
     struct Case {
         QString File;
@@ -607,6 +631,10 @@ TEST(Terminal, SendFileSaysWhatWentWrong) {
     const Case cases[] = {
         {"missing.txt", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/missing.txt: "},
         {"binary.bin", TTerminal::SendResult::Unreadable, "The file " + folder.toStdString() + "/binary.bin is not a text file"},
+        {"control.bin", TTerminal::SendResult::Unreadable,
+         "The file " + folder.toStdString() + "/control.bin is not a text file (it holds the control byte 0x04 at offset 10)"},
+        {"high.bin", TTerminal::SendResult::Unreadable,
+         "The file " + folder.toStdString() + "/high.bin is not a text file (most of its bytes are above 127)"},
         {"empty.txt", TTerminal::SendResult::Done, "The file " + folder.toStdString() + "/empty.txt has no lines to send."},
         {"", TTerminal::SendResult::Unreadable, "Cannot read the file " + folder.toStdString() + "/: "},  // a folder
     };

@@ -28,9 +28,12 @@ using Bench = SimConnection;
 class FakeTerminal : public QObject {
 public:
     explicit FakeTerminal(TConnectionObject& c) {
-        connect(&c, &TConnectionObject::outputReceived, this, [this](QObject* to, const std::string& text) {
-            if (to == this) Pieces.push_back(text);
-        });
+        connect(&c, &TConnectionObject::outputReceived, this,
+                [this](QObject* to, const std::string& text, const std::string& raw) {
+                    if (to != this) return;
+                    Pieces.push_back(text);
+                    Raw += raw;
+                });
     }
     std::string All() const {
         std::string all;
@@ -38,6 +41,7 @@ public:
         return all;
     }
     std::vector<std::string> Pieces;
+    std::string Raw;  // the bytes as the line delivered them
 };
 
 }  // namespace
@@ -82,6 +86,39 @@ TEST(CommandLayer, IdentifiesEveryPersonality) {
         EXPECT_FALSE(b.Object.NoReply);
         EXPECT_TRUE(b.Object.Ping());
     }
+}
+
+// Identification reads each answer whole: however the line splits the answers, and with an
+// answer left over from before, the target is what it is.
+TEST(CommandLayer, IdentificationReadsWholeAnswers) {
+    struct Case {
+        const char* personality;
+        const char* description;
+    } cases[] = {{"korvexia", "Standard robot version QRX-RBT 4.10.2"},
+                 {"framework-current", "Robot with Yaw version 3.1.4 (current)"},
+                 {"qrx", "Command-line QRX version  2.31"}};
+    for (const Case& c : cases) {
+        for (const int pieces : {2, 5, 13}) {
+            SCOPED_TRACE(std::string(c.personality) + " in " + std::to_string(pieces) + " pieces");
+            Bench b(c.personality);
+            b.Sim.SetChunks(pieces, 15);
+            ASSERT_NE(b.Object.Open(), nullptr);
+            EXPECT_EQ(b.Object.Description(), c.description);
+        }
+        SCOPED_TRACE(std::string(c.personality) + " after a late prompt");
+        Bench b(c.personality);
+        ASSERT_NE(b.Object.OpenLink(), nullptr);
+        b.Sim.Send("\r\n>");
+        ASSERT_TRUE(WaitUntil([&] { return b.Object.Link->HasInput(); }));
+        b.Object.Identify();
+        EXPECT_EQ(b.Object.Description(), c.description);
+    }
+    // A banner with bytes no controller sends is said as garbled, not as an unknown target.
+    Bench b("korvexia");
+    b.Sim.SetAnswer(".ver", std::string("\r\nKORV\xFF\x00XIA QRX Robot Controller", 36) + "\r\n>");
+    ASSERT_NE(b.Object.Open(), nullptr);
+    EXPECT_TRUE(b.Object.Garbled);
+    EXPECT_EQ(b.Object.Description(), "Garbled reply from " + b.Sim.DevicePath() + ": check the line rate");
 }
 
 TEST(CommandLayer, IdentificationEdgeCases) {
@@ -371,17 +408,23 @@ TEST(CommandLayer, TerminalStreaming) {
     EXPECT_EQ(b.Object.TerminalWindow(), nullptr);
 }
 
-TEST(CommandLayer, TerminalChunkEndingInPromptCharacterCompletes) {
+// However the output splits into pieces, no line end is lost or added: an LF is dropped
+// only where the piece before ended with the CR it was shown with.
+TEST(CommandLayer, TerminalPiecesKeepEveryLineEnd) {
     Bench b("korvexia");
     ASSERT_NE(b.Object.Open(), nullptr);
     b.Sim.SetSilent(true);
-    FakeTerminal terminal(b.Object);
-    b.Object.TerminalSend(&terminal, "X\r");
-    b.Sim.Send("\n>", 20);
-    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
-    EXPECT_FALSE(b.Object.NoReply);
-    ASSERT_EQ(terminal.Pieces.size(), 1u);
-    EXPECT_EQ(terminal.Pieces[0], ">");  // the leading LF is dropped
+    const std::string stream = "\nAB\r\nCD\n\n>";
+    for (size_t split = 1; split < stream.size(); ++split) {
+        SCOPED_TRACE(split);
+        FakeTerminal terminal(b.Object);
+        b.Object.TerminalSend(&terminal, "X\r");
+        b.Sim.Send(stream.substr(0, split));
+        b.Sim.Send(stream.substr(split), 60);
+        ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load() && terminal.Raw == stream; }));
+        EXPECT_FALSE(b.Object.NoReply);
+        EXPECT_EQ(terminal.All(), stream);
+    }
 }
 
 TEST(CommandLayer, IdleConnectionIsWokenByArrivingBytes) {

@@ -123,6 +123,16 @@ TEST_F(LinkTest, LearnsANamedPrompt) {
     EXPECT_EQ(Link.ReadReply(1000), "\r\nno line end before KVX1>");
 }
 
+// A message the controller sends by itself arrives with the first probe's answer: the two
+// answers differ, and the prompt is the answer that repeats, not the first one.
+TEST_F(LinkTest, AMessageInTheFirstProbeIsNoPartOfThePrompt) {
+    Sim.SetPromptName("KVX1");
+    OpenLink();
+    Sim.Send("\r\n*** MOTOR FAULT ***");
+    ASSERT_TRUE(Link.DetectPrompts(60));
+    EXPECT_EQ(Link.Prompt, "\r\nKVX1>");
+}
+
 TEST_F(LinkTest, DetectPromptsOnEchoingAndSilentTargets) {
     Sim.SetEcho(true);
     OpenLink();

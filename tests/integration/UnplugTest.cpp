@@ -59,7 +59,7 @@ struct Bench : TransferFolders {
 class FakeTerminal : public QObject {
 public:
     explicit FakeTerminal(TConnectionObject& c) {
-        connect(&c, &TConnectionObject::outputReceived, this, [this](QObject* to, const std::string& text) {
+        connect(&c, &TConnectionObject::outputReceived, this, [this](QObject* to, const std::string& text, const std::string&) {
             if (to == this) All += text;
         });
     }

@@ -27,6 +27,7 @@
 
 #include "connections/Preferences.h"
 #include "connections/Progress.h"
+#include "base/TextFile.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
@@ -241,8 +242,8 @@ void TTerminal::FollowConnection() {
     for (QMetaObject::Connection& f : Followed) disconnect(f);
     TConnectionObject* c = Connection();
     if (!c) return;
-    Followed[0] = connect(c, &TConnectionObject::outputReceived, this, [this](QObject* terminal, const std::string& text) {
-        if (terminal == this) AppendOutput(text);
+    Followed[0] = connect(c, &TConnectionObject::outputReceived, this, [this](QObject* terminal, const std::string& text, const std::string& raw) {
+        if (terminal == this) AppendOutput(text, raw);
     });
     Followed[1] = connect(c, &TConnectionObject::deviceLost, this, &TTerminal::DeviceLost);
     Followed[2] = connect(c, &TConnectionObject::deviceBack, this, &TTerminal::DeviceBack);
@@ -299,15 +300,27 @@ void TTerminal::UpdateCaretPosition() {
     CaretColumn = c.positionInBlock();
 }
 
-void TTerminal::WriteLog(const QByteArray& bytes, bool reportErrors) {
+void TTerminal::WriteLog(const QByteArray& bytes) {
     if (!Logging) return;
-    const bool ok = Log.write(bytes) == bytes.size() && Log.flush();
-    if (!ok && reportErrors) Prompts().Message(MsgKind::Error, "Cannot write the log file " + LogFileName.toStdString());
+    if (Log.write(bytes) == bytes.size() && Log.flush()) return;
+    // A full disk or a vanished file: said once, and logging stops there, so that the log is
+    // never taken for whole.
+    const std::string why = Log.errorString().toStdString();
+    Log.close();
+    Logging = false;
+    LogFailed = true;
+    if (Workbench()) Workbench()->CommandStatesChanged();
+    // Said after the output being shown, not in the middle of it.
+    const std::string message = "Cannot write the log file " + LogFileName.toStdString() + ": " + why +
+                                ". Logging stopped; what came after is not in the log.";
+    QMetaObject::invokeMethod(this, [message] { Prompts().Message(MsgKind::Error, message); }, Qt::QueuedConnection);
 }
 
-void TTerminal::AppendOutput(const std::string& text) { AppendToPane(text, true); }
+void TTerminal::AppendOutput(const std::string& text, const std::string& raw) { AppendToPane(text, true, &raw); }
 
-void TTerminal::AppendToPane(const std::string& text, bool received) {
+void TTerminal::AppendToPane(const std::string& text, bool received, const std::string* raw) {
+    // The hexadecimal view and the log take the bytes as the line delivered them.
+    const std::string& bytes = raw ? *raw : text;
     // A stream of pieces is drawn at most every 40 ms, not once per piece: the pane takes
     // its text at once but paints it with the next frame.
     if (!RepaintPending) {
@@ -330,7 +343,7 @@ void TTerminal::AppendToPane(const std::string& text, bool received) {
         QString shown;
         if (received && HexView) {
             // Rows of their own, below whatever the last line holds.
-            shown = HexRows(text);
+            shown = HexRows(bytes);
             if (!shown.isEmpty() && !atLineStart) shown.prepend('\n');
         } else {
             shown = PaneText(text);
@@ -354,14 +367,14 @@ void TTerminal::AppendToPane(const std::string& text, bool received) {
             // Each line of output starts with the time it began to arrive.
             QByteArray stamped;
             const QByteArray stamp = QTime::currentTime().toString("hh:mm:ss.zzz ").toLatin1();
-            for (char ch : text) {
+            for (char ch : bytes) {
                 if (AtLineStart && ch != '\n') stamped += stamp, AtLineStart = false;
                 stamped += ch;
                 if (ch == '\n') AtLineStart = true;
             }
-            WriteLog(stamped, false);
+            WriteLog(stamped);
         } else {
-            WriteLog(QByteArray(text.data(), qsizetype(text.size())), false);
+            WriteLog(QByteArray(bytes.data(), qsizetype(bytes.size())));
         }
         if (received && !text.empty()) {
             // The poll has already judged the piece: when the connection is idle now, its
@@ -461,7 +474,7 @@ void TTerminal::EchoCommand(const std::string& text) {
     end.movePosition(QTextCursor::End);
     end.insertText("\n");
     redTermWin->moveCursor(QTextCursor::End);
-    WriteLog(QByteArray(text.data(), qsizetype(text.size())) + "\r\n", true);
+    WriteLog(QByteArray(text.data(), qsizetype(text.size())) + "\r\n");
 }
 
 void TTerminal::PasteCommands(const QString& text) {
@@ -516,8 +529,7 @@ void TTerminal::LineTick() {
 
 void TTerminal::LogLine(const std::string& text) {
     WriteLog((QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) + ": ").toLocal8Bit() +
-                 QByteArray(text.data(), qsizetype(text.size())) + "\r\n",
-             true);
+             QByteArray(text.data(), qsizetype(text.size())) + "\r\n");
 }
 
 void TTerminal::StartLog() {
@@ -539,15 +551,16 @@ void TTerminal::StartLog() {
         return;
     }
     Logging = true;
+    LogFailed = false;
     TimeStamps = choice.TimeStamps;
     AtLineStart = true;
-    WriteLog("\r\nLog start time: " + DateTimeText().toLocal8Bit() + "\r\n\r\n", true);
+    WriteLog("\r\nLog start time: " + DateTimeText().toLocal8Bit() + "\r\n\r\n");
     SetCaption();
 }
 
 void TTerminal::StopLog() {
     if (Logging) {
-        WriteLog("\r\nLog stop time: " + DateTimeText().toLocal8Bit() + "\r\n\r\n", true);
+        WriteLog("\r\nLog stop time: " + DateTimeText().toLocal8Bit() + "\r\n\r\n");
         Log.close();
         setWindowTitle("Terminal: " + cbConnections->currentText() + ": Online. Log file is closed.");
     }
@@ -614,8 +627,22 @@ TTerminal::SendResult TTerminal::SendFileLines(const QString& path) {
         Prompts().Message(MsgKind::Error, "Cannot read the file " + where + ": " + file.errorString().toStdString());
         return SendResult::Unreadable;
     }
-    if (content.contains('\0')) {
-        Prompts().Message(MsgKind::Error, "The file " + where + " is not a text file: nothing was sent.");
+    // Lines of text only: a control byte (other than tab and line ends) or a file mostly of
+    // bytes above 127 is binary, which a robot must never get as command lines. A received
+    // file's block padding at its end is no part of it.
+    content = QByteArray::fromStdString(WithoutBlockPadding(content.toStdString()));
+    qsizetype control = -1, high = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const unsigned char c = uchar(content[i]);
+        if (c >= 0x80) ++high;
+        else if (control < 0 && (c < 0x20 || c == 0x7F) && c != '\t' && c != '\r' && c != '\n') control = i;
+    }
+    if (control >= 0 || high * 2 > content.size()) {
+        const std::string why = control >= 0 ? FormatText("it holds the control byte %s at offset %s",
+                                                          QString::asprintf("0x%02X", uchar(content[control])).toStdString(),
+                                                          std::to_string(control))
+                                              : "most of its bytes are above 127";
+        Prompts().Message(MsgKind::Error, "The file " + where + " is not a text file (" + why + "): nothing was sent.");
         return SendResult::Unreadable;
     }
     std::vector<std::string> lines;

@@ -31,13 +31,17 @@ public:
     explicit TTerminal(QWidget* parent = nullptr);
     ~TTerminal() override;
 
-    void AppendOutput(const std::string& text);
+    // A piece of output: text for the pane, raw (the bytes as received) for the hexadecimal
+    // view and the log.
+    void AppendOutput(const std::string& text, const std::string& raw);
+    void AppendOutput(const std::string& text) { AppendOutput(text, text); }
     void SendCommand(const std::string& text);
     void PasteCommands(const QString& text);
     void LogLine(const std::string& text) override;
     void StartLog() override;
     void StopLog() override;
     bool IsLogging() const override { return Logging; }
+    bool LogStopped() const override { return LogFailed; }
     std::string LogFilePath() const override { return LogFileName.toStdString(); }
     void UpdateCaretPosition();
     void SelectConnectionByName(const std::string& name);
@@ -101,6 +105,7 @@ public:
     int CaretLine = 0;
     int CaretColumn = 0;
     bool Logging = false;
+    bool LogFailed = false;  // the log's disk refused a write: logging stopped there
     QString LogFileName;
 
     // Picks the log file and whether each line of output gets a time stamp; tests replace it.
@@ -138,7 +143,7 @@ private:
     void RememberCommand(const std::string& text);
     // "EST T": the error status read and shown in the error browser.
     void ShowErrorStatus();
-    void AppendToPane(const std::string& text, bool received);
+    void AppendToPane(const std::string& text, bool received, const std::string* raw = nullptr);
     void MarkRejectedReply(const std::string& errorPrompt);
     bool EndsWithPrompt(const std::string& prompt) const;
     std::string Recent;  // the last bytes received, to find a prompt split between pieces
@@ -155,7 +160,7 @@ private:
     bool GreetWhenConnected = false;  // the binding under way was chosen in the box
     bool RememberOptions = false;  // the options' changes are stored once the window is built
     void RememberOption(const char* key, bool on);
-    void WriteLog(const QByteArray& bytes, bool reportErrors);
+    void WriteLog(const QByteArray& bytes);
     QFile Log;
     bool RepaintPending = false;
     bool AtLineStart = true;
