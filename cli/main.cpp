@@ -23,6 +23,7 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
+#include "base/TextFile.h"
 #include "base/TextUtils.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
@@ -36,18 +37,22 @@ using namespace orbiqa::cli;
 namespace {
 
 const char* const Help =
-    "Usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] COMMAND ...\n"
+    "Usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] [--prompt TEXT] COMMAND ...\n"
     "\n"
     "  PORT is a device path or COMn (mapped through [Ports] of the settings store);\n"
     "  NAME is a configured connection; RATE defaults to 9600 (or the connection's own).\n"
     "  Without either, the preferred default connection is used.\n"
+    "  --prompt TEXT: the target's prompt as it follows a line end (\"ROBOT>\"); without it\n"
+    "  the prompt is \">\", or learned from the target when the settings store's\n"
+    "  CheckPrompts preference is on (about 4 s more).\n"
     "\n"
     "commands:\n"
     "  ident                       identify the target: its description, then\n"
     "                              kind=K variant=V robot=R echo=0|1\n"
     "  exec TEXT [--chars N]       send TEXT and CR, write the reply's body to stdout\n"
     "                              (N: expected reply size in characters, default 1000)\n"
-    "  query NAME [--hex]          send NAME and print its value in decimal (N/A for none)\n"
+    "  query NAME [--hex]          send NAME and print its value in decimal (N/A for none;\n"
+    "                              nothing, exit 1, when the target refuses NAME)\n"
     "  stop                        send the stop command for this kind of target\n"
     "  dir                         list the target's current directory, one entry a line:\n"
     "                              name, size, type, modified, separated by tabs\n"
@@ -81,7 +86,8 @@ const char* const Help =
     "  --version                   print the program's version\n"
     "\n"
     "exit codes: 0 accepted or transferred, 1 rejected (error prompt) or transfer failed,\n"
-    "            2 usage, 3 no reply, 4 port missing or in use,\n"
+    "            2 usage, 3 no reply (or a garbled one: check the line rate),\n"
+    "            4 port missing or in use,\n"
     "            5 the target speaks no station commands, or not those this file needs,\n"
     "            6 the station file cannot be read or written; stations diff: 1 when\n"
     "            file and robot differ; stations import: 1 when the robot refused a\n"
@@ -178,7 +184,7 @@ public:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string port, connection, rate;
+    std::string port, connection, rate, prompt;
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -191,12 +197,13 @@ int main(int argc, char** argv) {
             std::printf("orbiqa-cli (%s) %s\n", info.ProductName.c_str(), info.Version.c_str());
             return ExitOk;
         }
-        if (a != "--port" && a != "--connection" && a != "--baud") break;
+        if (a != "--port" && a != "--connection" && a != "--baud" && a != "--prompt") break;
         if (i + 1 >= args.size()) return Usage(a + " needs a value");
         const std::string value = args[++i];
-        (a == "--port" ? port : a == "--connection" ? connection : rate) = value;
+        (a == "--port" ? port : a == "--connection" ? connection : a == "--baud" ? rate : prompt) = value;
     }
     if (!port.empty() && !connection.empty()) return Usage("give --port or --connection, not both");
+    if (prompt.find_first_of("\r\n") != std::string::npos) return Usage("--prompt is the text after the line end");
     if (i >= args.size()) return Usage("no command given");
     const std::string command = args[i++];
     const std::vector<std::string> rest(args.begin() + long(i), args.end());
@@ -215,11 +222,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orbiqa-cli: cannot read %s: %s\n", path.c_str(), file.errorString().toStdString().c_str());
             return ExitErrorPrompt;
         }
-        const QByteArray bytes = file.readAll();
+        // The report is written as the log is read, block by block: the first error is out at
+        // once and memory does not grow with the log. The text report numbers the blocks "of"
+        // their total, which a first quick pass counts.
+        const int64_t total = json ? 0 : TErrorLog::CountBlocks(file);
+        file.seek(0);
         TErrorLog log;
-        log.FindErrors(std::string(bytes.constData(), size_t(bytes.size())));
-        const std::string report = json ? ErrorReportJson(log) : ErrorReportText(log);
-        std::fwrite(report.data(), 1, report.size(), stdout);
+        int64_t number = 0;
+        log.OnBlock = [&](const ErrorInfo& e) {
+            const std::string out = json ? (number ? ",\n " : "[\n ") + ErrorBlockJson(log, e)
+                                         : ErrorBlockText(log, e, number + 1, std::max(total, number + 1));
+            ++number;
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        };
+        log.Begin();
+        ReadTextLinesFrom(file, [&log](const std::string& line) { return log.Read(line), true; });
+        log.Finish();
+        const char* end = json ? (number ? "\n]\n" : "[]\n") : (number ? "" : "No errors in this log.\n");
+        std::fputs(end, stdout);
         return ExitOk;
     }
     int baud = 9600;
@@ -338,11 +358,16 @@ int main(int argc, char** argv) {
     // A target that says nothing is found with one short exchange, before identification
     // would wait out every one of its questions.
     if (!target.OpenLink()) return ExitNoPort;
+    if (!prompt.empty()) target.UsePrompt("\r\n" + prompt);
     if (!target.Ping()) {
         std::fprintf(stderr, "orbiqa-cli: the target does not answer\n");
         return ExitNoReply;
     }
     target.Identify();
+    if (target.Garbled) {
+        std::fprintf(stderr, "orbiqa-cli: garbled reply from %s: check the line rate\n", target.DeviceName().c_str());
+        return ExitNoReply;
+    }
     if (target.TargetKind == tkKorvexia && (command == "dir" || command == "get" || command == "put")) {
         std::fprintf(stderr, "orbiqa-cli: a KORVEXIA controller runs its firmware and keeps no files to list or transfer\n");
         return ExitErrorPrompt;
@@ -362,9 +387,16 @@ int main(int argc, char** argv) {
         exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
         if (exitCode == ExitErrorPrompt && body.empty()) std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
     } else if (command == "query") {
-        const int value = target.QueryValue(text, hex);
-        std::printf("%s\n", FormatValue(value).c_str());
-        if (target.NoReply) exitCode = ExitNoReply;
+        ExecReply reply;
+        const int value = target.QueryValue(text, hex, &reply);
+        if (reply.PromptSeen.empty()) {
+            exitCode = ExitNoReply;
+        } else if (!reply.Accepted) {
+            std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
+            exitCode = ExitErrorPrompt;
+        } else {
+            std::printf("%s\n", FormatValue(value).c_str());
+        }
     } else if (command == "dir") {
         for (const TargetFileRow& row : target.ListTargetDir())
             std::printf("%s\t%s\t%s\t%s\n", row.Caption.c_str(), row.SizeText.c_str(), row.Type.c_str(),

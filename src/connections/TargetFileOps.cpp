@@ -113,6 +113,11 @@ void TConnectionObject::JudgeAttempt(int code, const std::string& targetName, bo
         abort = true;
         Prompts().Message(MsgKind::Error, FormatText("Error transferring file %s: device disconnected.\r\n%s", targetName,
                                                      Link ? Link->LastError : ""));
+    } else if (code == TConnection::TransferHostFileError) {
+        // The host's own file: trying again would fail the same way.
+        abort = true;
+        Prompts().Message(MsgKind::Error, FormatText("Error transferring file %s: %s", targetName,
+                                                     Link ? Link->TransferMessage.Get() : ""));
     } else {
         const std::string question =
             FormatText("Error receiving file %s.\r\nLast error: %s", targetName, Link ? Link->TransferResult : "");
@@ -154,8 +159,10 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
     // A failed copy leaves no partial file and the earlier host file of that name untouched:
     // the blocks went to a temporary file that only a complete transfer puts in place.
     if (!success && attempts >= TransferAttempts) Prompts().Message(MsgKind::Error, "Too many retries.");
-    // The last block's padding is no part of the file when the listing gave its size.
-    if (success && size >= 0 && !CutBlockPadding(hostPath, size))
+    // The last block's padding is no part of the file: cut at the listed size, or without
+    // one, where the padding's run of 0x1A begins.
+    if (success && size < 0) CutBlockPadding(hostPath, size);
+    else if (success && !CutBlockPadding(hostPath, size))
         Prompts().Message(MsgKind::Information, FormatText("%s is longer than the %s bytes the target listed; it is kept whole.",
                                                            hostPath, std::to_string(size)));
     return success;

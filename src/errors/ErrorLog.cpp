@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/TextFile.h"
+
 
 namespace orbiqa {
 
@@ -107,8 +109,9 @@ void TErrorLog::SetAxisLayout(int kind) {
     AxisCount += 1;
 }
 
-void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next, ErrorInfo& w, bool& layoutSet) {
+void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next) {
     const std::string line = raw + " ";
+    ErrorInfo& w = Working;
     // The items of a line in whatever order the controller wrote them, each name once: the
     // name that starts the rest of the line (the longest, so "R1" is no "R") is read next.
     auto axisItems = [&](std::string rest, ErrorInfo::Axes& target, bool hex, bool setsEnd, bool& readAny) {
@@ -133,8 +136,14 @@ void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next, E
     };
     bool readAny = false;
     if (StartsWith(line, "Error:")) {
-        Errors.push_back(ErrorInfo{});
+        // The working record goes on from the block before: a value this block does not
+        // carry keeps the earlier one.
+        CloseBlock();
+        BlockOpen = true;
+        w.Complete = false;
         w.StartPos = offset;
+        w.EndPos = next;
+        if (!OnBlock) Errors.push_back(w);
         std::string rest = RemoveSpace(line.substr(6));
         struct Item {
             const char* name;
@@ -150,9 +159,9 @@ void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next, E
             rest = RemoveSpace(rest);
         }
     } else if (StartsWith(line, "STA(axis):")) {
-        if (!layoutSet) {
+        if (!LayoutSet) {
             // The first axis-status line decides the columns for the whole text.
-            layoutSet = true;
+            LayoutSet = true;
             SetAxisLayout(line.find("R1=") != std::string::npos ? 1 : line.find("Y=") != std::string::npos ? 2 : 0);
             if (line.find("K=") != std::string::npos) SetAxisLayout(10);
             if (line.find("C=") != std::string::npos) SetAxisLayout(20);
@@ -181,30 +190,60 @@ void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next, E
         axisItems(RemoveSpace(line.substr(11)), w.Err, false, false, readAny);
     } else if (StartsWith(line, "ENC(enc.c):")) {
         axisItems(RemoveSpace(line.substr(11)), w.Enc, false, true, readAny);
-        // A complete block: the working record goes into the last slot.
-        if (readAny && !Errors.empty()) Errors.back() = w;
+        if (readAny && BlockOpen) {
+            w.Complete = true;
+            CloseBlock();
+        }
     } else if (StartsWith(line, "INP(syst):") || StartsWith(line, "OUT(syst):")) {
         w.EndPos = next;
     }
 }
 
-void TErrorLog::FindErrors(const std::vector<std::string>& lines) {
+void TErrorLog::CloseBlock() {
+    if (!BlockOpen) return;
+    BlockOpen = false;
+    if (OnBlock) OnBlock(Working);
+    else Errors.back() = Working;
+}
+
+void TErrorLog::Begin() {
     AxisCount = -1;
     Errors.clear();
     Current = -1;
     LineStarts.clear();
-    LineStarts.reserve(lines.size());
-    ErrorInfo working;
-    bool layoutSet = false;
-    int32_t offset = 0;
-    for (const std::string& line : lines) {
-        LineStarts.push_back(offset);
-        const int32_t next = offset + int32_t(line.size()) + 2;
-        ReadLine(line, offset, next, working, layoutSet);
-        offset = next;
-    }
-    TextLength = offset;
+    Working = ErrorInfo{};
+    BlockOpen = false;
+    LayoutSet = false;
+    Offset = 0;
+}
+
+void TErrorLog::Read(const std::string& line) {
+    if (!OnBlock) LineStarts.push_back(Offset);
+    const int32_t next = Offset + int32_t(line.size()) + 2;
+    ReadLine(line, Offset, next);
+    Offset = next;
+}
+
+void TErrorLog::Finish() {
+    CloseBlock();
+    TextLength = Offset;
     Current = int(Errors.size()) - 1;
+}
+
+void TErrorLog::FindErrors(const std::vector<std::string>& lines) {
+    Begin();
+    LineStarts.reserve(lines.size());
+    for (const std::string& line : lines) Read(line);
+    Finish();
+}
+
+int64_t TErrorLog::CountBlocks(QIODevice& in) {
+    int64_t count = 0;
+    ReadTextLinesFrom(in, [&count](const std::string& line) {
+        if (line.rfind("Error:", 0) == 0) ++count;
+        return true;
+    });
+    return count;
 }
 
 // --- Explanations --------------------------------------------------------------------------

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/TextUtils.h"
+
+class QIODevice;
 
 namespace orbiqa {
 
@@ -23,6 +26,8 @@ struct ErrorInfo {
     int32_t RC = 0;
     int32_t EL = 0;
     int32_t CtrlStat = 0;
+    // The block reached its encoder line; a block cut short has only what its lines held.
+    bool Complete = false;
     using Axes = std::array<int32_t, 6>;
     Axes Sta{}, Hws{}, Pos{}, Err{}, Enc{};
 
@@ -40,6 +45,15 @@ public:
     // Reads the lines (without their line ends) and finds the error blocks.
     void FindErrors(const std::vector<std::string>& lines);
     void FindErrors(const std::string& text) { FindErrors(SplitLines(text)); }
+    // The same a line at a time: Begin, Read for each line, Finish. With OnBlock set, each
+    // block goes there once it is read (complete, or cut short by the next block or the end)
+    // and neither Errors nor LineStarts grow: memory does not depend on the log's size.
+    void Begin();
+    void Read(const std::string& line);
+    void Finish();
+    std::function<void(const ErrorInfo&)> OnBlock;
+    // The number of error blocks in a text read from in, without decoding them.
+    static int64_t CountBlocks(QIODevice& in);
     // Columns and group captions for a layout kind: 0 standard, 1 dual-arm, 2 with yaw; 10, 20
     // and 30 add K, C or V1 in the next free column (five at most).
     void SetAxisLayout(int kind);
@@ -55,7 +69,13 @@ public:
     std::vector<int32_t> LineStarts;
 
 private:
-    void ReadLine(const std::string& line, int32_t offset, int32_t next, ErrorInfo& working, bool& layoutSet);
+    void ReadLine(const std::string& line, int32_t offset, int32_t next);
+    void CloseBlock();
+
+    ErrorInfo Working;       // the block being read
+    bool BlockOpen = false;  // Working has begun and was not handed over yet
+    bool LayoutSet = false;
+    int32_t Offset = 0;
 };
 
 // The text without its leading blanks and "=" characters.

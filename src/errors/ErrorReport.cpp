@@ -43,57 +43,61 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+std::string ErrorBlockText(const TErrorLog& log, const ErrorInfo& e, int64_t number, int64_t total) {
+    std::string out = "Error " + std::to_string(number) + " of " + std::to_string(total) + " (at character " +
+                      std::to_string(e.StartPos) + (e.Complete ? ")\n" : "; incomplete: the block ends before its encoder line)\n");
+    out += "  Error code   " + std::to_string(e.EC) + "  " + ErrorTextEc(e.EC, e.RC) + "\n";
+    out += "  Axis         " + ErrorAxisText(e.EA) + "\n";
+    char rc[16];
+    std::snprintf(rc, sizeof rc, "%X", uint32_t(e.RC));
+    out += "  Reason       " + std::string(rc) + "\n";
+    out += "  Line         " + std::to_string(e.EL) + "\n";
+    out += "  Controller   " + Hex8(e.CtrlStat);
+    if (e.Board == 628) out += Indented(ErrorText628(e.CtrlStat), std::string(25, ' '));
+    out += "\n";
+    for (int column = 0; column < log.AxisCount && column < 5; ++column) {
+        const int32_t sta = ErrorInfo::At(e.Sta, column), hws = ErrorInfo::At(e.Hws, column);
+        out += "  " + log.GroupCaption[column] + "\n";
+        out += "    status     " + Hex8(sta) + Indented(ErrorTextSta(sta), std::string(27, ' ')) + "\n";
+        out += "    hardware   " + Hex8(hws) + Indented(ErrorTextHws(hws), std::string(27, ' ')) + "\n";
+        out += "    position   " + std::to_string(ErrorInfo::At(e.Pos, column)) + "  error " +
+               std::to_string(ErrorInfo::At(e.Err, column)) + "  encoder " + std::to_string(ErrorInfo::At(e.Enc, column)) +
+               "\n";
+    }
+    return out + "\n";
+}
+
 std::string ErrorReportText(const TErrorLog& log) {
     std::string out;
     const size_t total = log.Errors.size();
-    for (size_t i = 0; i < total; ++i) {
-        const ErrorInfo& e = log.Errors[i];
-        out += "Error " + std::to_string(i + 1) + " of " + std::to_string(total) + " (at character " +
-               std::to_string(e.StartPos) + ")\n";
-        out += "  Error code   " + std::to_string(e.EC) + "  " + ErrorTextEc(e.EC, e.RC) + "\n";
-        out += "  Axis         " + ErrorAxisText(e.EA) + "\n";
-        char rc[16];
-        std::snprintf(rc, sizeof rc, "%X", uint32_t(e.RC));
-        out += "  Reason       " + std::string(rc) + "\n";
-        out += "  Line         " + std::to_string(e.EL) + "\n";
-        out += "  Controller   " + Hex8(e.CtrlStat);
-        if (e.Board == 628) out += Indented(ErrorText628(e.CtrlStat), std::string(25, ' '));
-        out += "\n";
-        for (int column = 0; column < log.AxisCount && column < 5; ++column) {
-            const int32_t sta = ErrorInfo::At(e.Sta, column), hws = ErrorInfo::At(e.Hws, column);
-            out += "  " + log.GroupCaption[column] + "\n";
-            out += "    status     " + Hex8(sta) + Indented(ErrorTextSta(sta), std::string(27, ' ')) + "\n";
-            out += "    hardware   " + Hex8(hws) + Indented(ErrorTextHws(hws), std::string(27, ' ')) + "\n";
-            out += "    position   " + std::to_string(ErrorInfo::At(e.Pos, column)) + "  error " +
-                   std::to_string(ErrorInfo::At(e.Err, column)) + "  encoder " + std::to_string(ErrorInfo::At(e.Enc, column)) +
-                   "\n";
-        }
-        out += "\n";
-    }
+    for (size_t i = 0; i < total; ++i) out += ErrorBlockText(log, log.Errors[i], int64_t(i + 1), int64_t(total));
     if (total == 0) out = "No errors in this log.\n";
     return out;
 }
 
+std::string ErrorBlockJson(const TErrorLog& log, const ErrorInfo& e) {
+    std::string out = "{\"ec\": " + std::to_string(e.EC) + ", \"ea\": " + std::to_string(e.EA) +
+                      ", \"rc\": " + std::to_string(e.RC) + ", \"el\": " + std::to_string(e.EL) +
+                      ", \"board\": " + std::to_string(e.Board) + ", \"ctrlStat\": " + std::to_string(e.CtrlStat) +
+                      ", \"ecText\": " + JsonString(ErrorTextEc(e.EC, e.RC)) +
+                      ", \"ctrlText\": " + JsonString(e.Board == 628 ? ErrorText628(e.CtrlStat) : std::string()) +
+                      ", \"at\": " + std::to_string(e.StartPos) + ", \"complete\": " + (e.Complete ? "true" : "false") +
+                      ", \"axes\": [";
+    for (int column = 0; column < log.AxisCount && column < 5; ++column) {
+        const int32_t sta = ErrorInfo::At(e.Sta, column), hws = ErrorInfo::At(e.Hws, column);
+        out += column ? ", " : "";
+        out += "{\"caption\": " + JsonString(log.GroupCaption[column]) + ", \"sta\": " + std::to_string(sta) +
+               ", \"staText\": " + JsonString(ErrorTextSta(sta)) + ", \"hws\": " + std::to_string(hws) +
+               ", \"hwsText\": " + JsonString(ErrorTextHws(hws)) + ", \"pos\": " + std::to_string(ErrorInfo::At(e.Pos, column)) +
+               ", \"err\": " + std::to_string(ErrorInfo::At(e.Err, column)) +
+               ", \"enc\": " + std::to_string(ErrorInfo::At(e.Enc, column)) + "}";
+    }
+    return out + "]}";
+}
+
 std::string ErrorReportJson(const TErrorLog& log) {
     std::string out = "[";
-    for (size_t i = 0; i < log.Errors.size(); ++i) {
-        const ErrorInfo& e = log.Errors[i];
-        out += i ? ",\n " : "\n ";
-        out += "{\"ec\": " + std::to_string(e.EC) + ", \"ea\": " + std::to_string(e.EA) + ", \"rc\": " + std::to_string(e.RC) +
-               ", \"el\": " + std::to_string(e.EL) + ", \"board\": " + std::to_string(e.Board) +
-               ", \"ctrlStat\": " + std::to_string(e.CtrlStat) + ", \"ecText\": " + JsonString(ErrorTextEc(e.EC, e.RC)) +
-               ", \"ctrlText\": " + JsonString(e.Board == 628 ? ErrorText628(e.CtrlStat) : std::string()) + ", \"axes\": [";
-        for (int column = 0; column < log.AxisCount && column < 5; ++column) {
-            const int32_t sta = ErrorInfo::At(e.Sta, column), hws = ErrorInfo::At(e.Hws, column);
-            out += column ? ", " : "";
-            out += "{\"caption\": " + JsonString(log.GroupCaption[column]) + ", \"sta\": " + std::to_string(sta) +
-                   ", \"staText\": " + JsonString(ErrorTextSta(sta)) + ", \"hws\": " + std::to_string(hws) +
-                   ", \"hwsText\": " + JsonString(ErrorTextHws(hws)) + ", \"pos\": " + std::to_string(ErrorInfo::At(e.Pos, column)) +
-                   ", \"err\": " + std::to_string(ErrorInfo::At(e.Err, column)) +
-                   ", \"enc\": " + std::to_string(ErrorInfo::At(e.Enc, column)) + "}";
-        }
-        out += "]}";
-    }
+    for (size_t i = 0; i < log.Errors.size(); ++i) out += (i ? ",\n " : "\n ") + ErrorBlockJson(log, log.Errors[i]);
     return out + (log.Errors.empty() ? "]\n" : "\n]\n");
 }
 

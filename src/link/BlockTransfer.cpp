@@ -203,8 +203,9 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     // the whole file has arrived: a failed copy never destroys an earlier one.
     QSaveFile file(QString::fromStdString(hostPath));
     if (!file.open(QIODevice::WriteOnly)) {
+        TransferMessage = "Cannot create " + hostPath + ": " + file.errorString().toStdString();
         SendCan(10);
-        return -8;
+        return TransferHostFileError;
     }
     int r = WaitForChar(NAK, {SOH, EOT, CAN}, Retries, BlockTimeout);
     if (r == EOT) {
@@ -254,9 +255,9 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
             } else if (b == expected) {
                 answer = ACK;
                 if (file.write(reinterpret_cast<const char*>(buffer), BlockSize) != BlockSize) {
-                    TransferMessage = "File write error";
+                    TransferMessage = "Cannot write " + hostPath + ": " + file.errorString().toStdString();
                     SendCan(10);
-                    return -8;
+                    return TransferHostFileError;
                 }
                 BlockCount += 1;
                 expected = (expected + 1) % 256;
@@ -283,8 +284,8 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
                 }
                 TransferMessage = "EOT Successful.";
                 if (!file.commit()) {
-                    TransferMessage = "File write error";
-                    return -8;
+                    TransferMessage = "Cannot write " + hostPath + ": " + file.errorString().toStdString();
+                    return TransferHostFileError;
                 }
                 return 0;
             }
@@ -335,9 +336,9 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
     TransferMessage.clear();
     QFile file(QString::fromStdString(hostPath));
     if (!file.open(QIODevice::ReadOnly)) {
-        TransferMessage = "File open error";
+        TransferMessage = "Cannot read " + hostPath + ": " + file.errorString().toStdString();
         SendCan(10);
-        return -8;
+        return TransferHostFileError;
     }
     Purge();
     int r = WaitForChar(0, {NAK, CAN}, 10 * Retries, BlockTimeout);
@@ -365,9 +366,9 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         number += 1;
         n = file.read(reinterpret_cast<char*>(buffer), BlockSize);
         if (n < 0) {
-            TransferMessage = "File Read Error";
+            TransferMessage = "Cannot read " + hostPath + ": " + file.errorString().toStdString();
             SendCan(10);
-            return -8;
+            return TransferHostFileError;
         }
         if (n == 0) break;
         std::fill(buffer + n, buffer + BlockSize, SUB);

@@ -202,6 +202,21 @@ TEST(ErrorBrowser, KeysSizesAndCaptionsInTheMainWindow) {
     w->LoadString(Block(-93, "T=1 R1=2 R2=3 Z=4 K=5"), "five");
     EXPECT_EQ(w->size(), QSize(665, 525).expandedTo(w->minimumSizeHint()));
     EXPECT_GT(w->width(), three);
+
+    // The clipboard's log with more columns widens the window as well.
+    w->LoadString(Block(-90, "T=0 R=0 Z=0"), "three again");
+    QApplication::clipboard()->setText(QString::fromStdString(Block(-93, "T=1 R1=2 R2=3 Z=4 K=5")));
+    w->btnPasteClick();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    EXPECT_GT(w->width(), three);
+
+    // Alt and a button's letter press the button, not the main window's menu of that letter.
+    static int shown = 0;
+    const ScopedOverride show(TErrorBrowse::ShowMessage, [](const std::string&) { ++shown; });
+    w->redBrowser->setFocus();
+    QTest::keyClick(w->redBrowser, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown == 1; }, 2000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST(ErrorBrowser, OpenFindAndPadding) {
@@ -212,6 +227,12 @@ TEST(ErrorBrowser, OpenFindAndPadding) {
     w.LoadString(Block(-93, "T=1 R=2 Z=3") + std::string(40, '\x1A'), "received");
     EXPECT_FALSE(w.redBrowser->toPlainText().contains(QChar(0x1A)));
     const QString shown = w.redBrowser->toPlainText();
+    // Two logs joined, the first with its padding: a 0x1A inside the text is text, and the
+    // blocks after it are there.
+    TErrorBrowse joined;
+    joined.LoadString(Block(-93, "T=1 R=2 Z=3") + std::string(40, '\x1A') + "\r\n" + Block(-90, "T=0 R=0 Z=0"), "joined");
+    EXPECT_EQ(joined.Log.Errors.size(), 2u);
+    EXPECT_EQ(joined.tbErrCode->text(), "-90");
 
     static QString chosen;
     const ScopedOverride ask(TErrorBrowse::AskOpenFile, [](QWidget*) { return chosen; });

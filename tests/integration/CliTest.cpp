@@ -15,7 +15,7 @@
 #include "ControllerSim.h"
 #include "connections/SettingsStore.h"
 #include "link/TRS232Connection.h"
-#include "stations/IniText.h"
+#include "base/IniText.h"
 
 using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
@@ -105,6 +105,32 @@ TEST_F(CliTest, ExecExitCodesFollowThePrompt) {
     EXPECT_EQ(r.Exit, 3);
 }
 
+// A controller with a prompt of its own: given with --prompt, or learned when the store says
+// to; a damaged banner is said as what it is, never a wrong identity with exit 0.
+TEST_F(CliTest, NamedPromptsAndGarbledReplies) {
+    Sim.SetPromptName("ROBOT");
+    CliRun r = Cli(On({"--prompt", "ROBOT>", "exec", ".info"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Text\n");
+    r = Cli(On({"--prompt", "ROBOT>", "ident"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "Dual-arm robot version QRX-RBT 4.10.2");
+    {
+        QDir().mkpath(Home.path() + "/Tarvex, Inc");
+        WriteText(Home.path() + "/Tarvex, Inc/ZPR.ini", "[Preferences]\nCheckPrompts=1\n");
+    }
+    r = Cli(On({"exec", ".info"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Text\n");
+
+    Sim.SetPromptName("");
+    Sim.SetAnswer(".ver", std::string("\r\nKORV\xFF\x00XIA QRX Robot Controller", 36) + "\r\n>");
+    r = Cli(On({"ident"}));
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("garbled reply from " + Sim.DevicePath() + ": check the line rate"), std::string::npos) << r.Err;
+}
+
 TEST_F(CliTest, QueryAndStop) {
     CliRun r = Cli(On({"query", "STA_", "--hex"}));
     EXPECT_EQ(r.Exit, 0);
@@ -112,6 +138,15 @@ TEST_F(CliTest, QueryAndStop) {
     Sim.SetAnswer("NOTHING", "\r\n>");
     r = Cli(On({"query", "NOTHING"}));
     EXPECT_EQ(r.Out, "N/A\n");
+    Sim.SetAnswer("NA_", "\r\n_NA\r\n>");
+    r = Cli(On({"query", "NA_"}));
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "N/A\n");
+    // A refused name is no value: nothing on stdout, exit 1.
+    r = Cli(On({"query", "NOSUCH_"}));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("rejected by the target"), std::string::npos);
     r = Cli(On({"stop"}));
     EXPECT_EQ(r.Exit, 0);
     EXPECT_NE(Sim.Received().find("STP_\r"), std::string::npos);
@@ -283,6 +318,25 @@ TEST_F(CliTest, DecodesErrorLogs) {
     }
     r = Cli({"errors", dir.path() + "/empty.log", "--json"});
     EXPECT_EQ(r.Out, "[]\n");
+
+    // Padding after a last line without a line end is no part of its value; a block cut short
+    // is reported with its own codes and where it is, as incomplete.
+    const std::string block = "Error: EC=-1 EA=1 RC=7 EL=120\r\nSTA(axis): T=400 R=402 Z=400\r\n"
+                              "ENC(enc.c): T=1 R=2 Z=6412\r\n";
+    WriteText(path, block + "Error: EC=-93 EA=2\r\nENC(enc.c): T=1 R=2 Z=5998" + std::string(60, '\x1A'));
+    r = Cli({"errors", path});
+    EXPECT_NE(r.Out.find("encoder 5998"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("encoder 0"), std::string::npos) << r.Out;
+    WriteText(path, block + "Error: EC=-93 EA=2 RC=5\r\nSTA(axis): T=1 R=2 Z=3\r\n");
+    r = Cli({"errors", path});
+    EXPECT_NE(r.Out.find("Error 2 of 2 (at character " + std::to_string(block.size()) +
+                         "; incomplete: the block ends before its encoder line)\n  Error code   -93"),
+              std::string::npos)
+        << r.Out;
+    r = Cli({"errors", path, "--json"});
+    EXPECT_NE(r.Out.find("\"at\": 0, \"complete\": true"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\"ec\": -93, \"ea\": 2, \"rc\": 5"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\"at\": " + std::to_string(block.size()) + ", \"complete\": false"), std::string::npos);
 }
 
 TEST_F(CliTest, ASilentTargetOrOneWithoutFilesSaysSo) {

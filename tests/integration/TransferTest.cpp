@@ -179,8 +179,8 @@ TEST_F(TransferTest, SilentTargetsTimeOut) {
     EXPECT_EQ(Link.TransferResult, "Timeout waiting for synchronization.");
     ASSERT_TRUE(WriteAll(OnHost("out.bin"), "x"));
     EXPECT_EQ(Download(OnHost("out.bin"), "X.BIN"), -1);
-    EXPECT_EQ(Download(OnHost("missing.bin"), "X.BIN"), -8);
-    EXPECT_EQ(Link.TransferMessage, "File open error");
+    EXPECT_EQ(Download(OnHost("missing.bin"), "X.BIN"), TConnection::TransferHostFileError);
+    EXPECT_EQ(Link.TransferMessage.Get().rfind("Cannot read " + OnHost("missing.bin").toStdString() + ": ", 0), 0u) << Link.TransferMessage.Get();
 }
 
 // As the progress window does: it looks every few milliseconds and presses Cancel, from its

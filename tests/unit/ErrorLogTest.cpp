@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "errors/ErrorLog.h"
 
 using namespace orbiqa;
@@ -92,14 +94,37 @@ TEST(ErrorLog, DamagedTextsAreReadAsFarAsTheyGo) {
     EXPECT_EQ(e.Board, 749);
     EXPECT_EQ(e.CtrlStat, 0xFFFF);
 
-    // A block without its ENC line keeps an empty slot; a complete block before any "Error:"
-    // line is not stored; the last line needs no line end.
+    // A block cut short (no ENC line) is reported with what its lines held, where it is, as
+    // incomplete; a complete block before any "Error:" line is not stored; the last line
+    // needs no line end.
     TErrorLog partial;
-    partial.FindErrors("ENC(enc.c): T=1 R=2 Z=3\r\nError: EC=-91\r\nSTA(axis): T=1 R=2 Z=3\nError: EC=-93\rSTA(axis): T=1 R=2 Z=3\r\nENC(enc.c): T=1 R=2 Z=3");
+    partial.FindErrors("ENC(enc.c): T=1 R=2 Z=3\r\nError: EC=-91 EA=2\r\nSTA(axis): T=1 R=2 Z=3\nError: EC=-93\rSTA(axis): T=1 R=2 Z=3\r\nENC(enc.c): T=1 R=2 Z=3");
     ASSERT_EQ(partial.Errors.size(), 2u);
-    EXPECT_EQ(partial.Errors[0].EC, 0);
-    EXPECT_EQ(partial.Errors[0].StartPos, 0);
+    EXPECT_EQ(partial.Errors[0].EC, -91);
+    EXPECT_EQ(partial.Errors[0].EA, 2);
+    EXPECT_EQ(ErrorInfo::At(partial.Errors[0].Sta, 1), 2);
+    EXPECT_EQ(partial.Errors[0].StartPos, 25);
+    EXPECT_FALSE(partial.Errors[0].Complete);
     EXPECT_EQ(partial.Errors[1].EC, -93);
+    EXPECT_TRUE(partial.Errors[1].Complete);
+
+    // Read a line at a time with each block handed over as it ends: the same blocks.
+    std::vector<ErrorInfo> handed;
+    TErrorLog streamed;
+    streamed.OnBlock = [&handed](const ErrorInfo& e) { handed.push_back(e); };
+    streamed.Begin();
+    for (const char* line : {"Error: EC=-91 EA=2", "STA(axis): T=1 R=2 Z=3", "Error: EC=-93", "ENC(enc.c): T=1 R=2 Z=3",
+                             "Error: EC=-1"})
+        streamed.Read(line);
+    ASSERT_EQ(handed.size(), 2u);  // the last is not over until the text is
+    streamed.Finish();
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_FALSE(handed[0].Complete);
+    EXPECT_EQ(handed[1].EC, -93);
+    EXPECT_TRUE(handed[1].Complete);
+    EXPECT_EQ(handed[2].EC, -1);
+    EXPECT_FALSE(handed[2].Complete);
+    EXPECT_TRUE(streamed.Errors.empty());
 
     TErrorLog junk;
     std::string binary;

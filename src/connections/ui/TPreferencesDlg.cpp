@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +113,10 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
     eDiagnosticPeriod = new QLineEdit;
     d->addRow("Polling Period (ms)", eDiagnosticPeriod);
     Pages->addTab(diagnostic, "Diagnostic");
+    // Every tab's caption whole: the dialog is never narrower than the row of tabs.
+    Pages->tabBar()->setElideMode(Qt::ElideNone);
+    Pages->setUsesScrollButtons(false);
+    setMinimumWidth(Pages->tabBar()->sizeHint().width() + 48);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);

@@ -217,8 +217,17 @@ void TRS232SettingsDlg::SetData(const std::string& data) {
     for (size_t i = 0; i < 5; ++i) {
         boxes[i]->setCurrentIndex(-1);  // what the record does not name stays unselected
         if (i + 1 >= f.size()) continue;
-        if (i == 0 && f[1].rfind("/", 0) == 0) SelectDevicePort(cbPort, f[1]);
-        else Select(boxes[i], f[i + 1]);
+        if (i == 0 && f[1].rfind("/", 0) == 0) {
+            SelectDevicePort(cbPort, f[1]);
+            continue;
+        }
+        Select(boxes[i], f[i + 1]);
+        // A stored value the box does not offer (7 data bits written by hand) is kept as it
+        // is: an OK that changed nothing writes back what was there.
+        if (boxes[i]->currentIndex() < 0 && !f[i + 1].empty() && i >= 2) {
+            boxes[i]->addItem(QString::fromStdString(f[i + 1]));
+            boxes[i]->setCurrentIndex(boxes[i]->count() - 1);
+        }
     }
     ShowDevice();
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "base/TextFile.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
@@ -133,6 +134,7 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     grpAxis[4]->hide();
     PanelLayout()->addWidget(bottom);
     resize(QSize(665, 525).expandedTo(minimumSizeHint()));
+    KeepButtonMnemonics();
 }
 
 void TErrorBrowse::ReadContent(QIODevice& in) {
@@ -141,8 +143,9 @@ void TErrorBrowse::ReadContent(QIODevice& in) {
 }
 
 void TErrorBrowse::SetText(const std::string& received) {
-    // A log copied from a target ends in the block padding (0x1A): the text ends there.
-    const std::string text = received.substr(0, received.find('\x1A'));
+    // A log copied from a target may end in its last block's padding, which is no text; a
+    // 0x1A anywhere else is text.
+    const std::string text = WithoutBlockPadding(received);
     const std::vector<std::string> lines = SplitLines(text);
     Text.clear();
     Text.reserve(text.size() + lines.size());
@@ -348,6 +351,7 @@ void TErrorBrowse::btnOpenClick() {
     redBrowser->clear();
     ReadContent(in);
     FindErrors();
+    FormResize();  // wide enough for the columns of this log
     setWindowTitle("Host: " + file);
 }
 
@@ -357,6 +361,7 @@ void TErrorBrowse::btnPasteClick() {
     const QString text = QApplication::clipboard()->text();
     SetText(text.toLatin1().toStdString());
     FindErrors();
+    FormResize();
 }
 
 void TErrorBrowse::mncEditCopyClick() { redBrowser->copy(); }
