@@ -246,6 +246,51 @@ int64_t TErrorLog::CountBlocks(QIODevice& in) {
     return count;
 }
 
+PreparedLog PrepareLog(std::string bytes, const std::atomic<bool>* cancel, const std::function<void(int)>& progress) {
+    PreparedLog out;
+    bytes = WithoutBlockPadding(std::move(bytes));
+    const size_t size = bytes.size();
+    out.Starts.push_back(0);
+    out.Log.Begin();
+    // Line ends become single LFs in place: the text shrinks as it is read, never grows.
+    std::string line;
+    size_t write = 0, lineStart = 0, nextCheck = 0;
+    for (size_t read = 0; read < size; ++read) {
+        if (read >= nextCheck) {
+            if (cancel && *cancel) {
+                out.Cancelled = true;
+                return out;
+            }
+            if (progress) progress(int(read * 1000 / size));
+            nextCheck = read + (1 << 20);
+        }
+        const char c = bytes[read];
+        if (c != '\r' && c != '\n') {
+            bytes[write++] = c;
+            continue;
+        }
+        line.assign(bytes, lineStart, write - lineStart);
+        out.Log.Read(line);
+        if (c == '\r' && read + 1 < size && bytes[read + 1] == '\n') ++read;
+        bytes[write++] = '\n';
+        lineStart = write;
+        out.Starts.push_back(int32_t(write));
+    }
+    if (lineStart < write) {
+        line.assign(bytes, lineStart, write - lineStart);
+        out.Log.Read(line);
+    } else if (write > 0) {
+        // A text that ends with a line end has no empty line after it.
+        --write;
+        out.Starts.pop_back();
+    }
+    bytes.resize(write);
+    out.Text = std::move(bytes);
+    out.Log.Finish();
+    if (progress) progress(1000);
+    return out;
+}
+
 // --- Explanations --------------------------------------------------------------------------
 
 std::string ErrorTextEc(int32_t ec, int32_t rc) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,6 +78,20 @@ private:
     bool LayoutSet = false;
     int32_t Offset = 0;
 };
+
+// A log's bytes made ready to be shown: its lines joined by single LFs (the block padding at
+// its end gone), where each line starts in that text, and its error blocks. Made in the
+// bytes' own memory, without copies: a log of many megabytes takes little more than its size.
+struct PreparedLog {
+    std::string Text;
+    std::vector<int32_t> Starts;
+    TErrorLog Log;
+    bool Cancelled = false;
+};
+// cancel (set from another thread) ends the work early with Cancelled; progress is told the
+// part done, in thousandths, now and then.
+PreparedLog PrepareLog(std::string bytes, const std::atomic<bool>* cancel = nullptr,
+                       const std::function<void(int)>& progress = {});
 
 // The text without its leading blanks and "=" characters.
 std::string RemoveSpace(const std::string& text);

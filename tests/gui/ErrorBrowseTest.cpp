@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,13 +66,12 @@ TEST(ErrorBrowser, NavigatesTheBlocks) {
 
     // The selection covers the block, counted the box's way.
     const ErrorInfo& last = w.Log.Errors[2];
-    QTextCursor c = w.redBrowser->textCursor();
-    EXPECT_EQ(w.TextOffset(c.selectionStart()), last.StartPos);
-    EXPECT_EQ(c.selectedText().left(10), "Error: EC=");
+    EXPECT_EQ(w.TextOffset(w.redBrowser->SelectionStart()), last.StartPos);
+    EXPECT_EQ(w.redBrowser->SelectedText().left(10), "Error: EC=");
 
     // A caret inside the second block's lines: Here shows the second error.
-    c.setPosition(w.BoxPosition(w.Log.Errors[1].StartPos + 40));
-    w.redBrowser->setTextCursor(c);
+    const int inside = w.BoxPosition(w.Log.Errors[1].StartPos + 40);
+    w.redBrowser->Select(inside, inside);
     w.btnHereClick();
     EXPECT_EQ(w.Log.Current, 1);
 
@@ -101,7 +100,7 @@ TEST(ErrorBrowser, OffsetsFindAndClipboard) {
     EXPECT_TRUE(w.btnAgain->isEnabled());
     w.btnAgainClick();
     EXPECT_EQ(w.FindPos, 19);  // "LINE": not case-sensitive
-    EXPECT_EQ(w.redBrowser->textCursor().selectedText(), "LINE");
+    EXPECT_EQ(w.redBrowser->SelectedText(), "LINE");
     w.btnAgainClick();
     w.btnAgainClick();
     EXPECT_EQ(w.FindPos, 0);
@@ -113,7 +112,7 @@ TEST(ErrorBrowser, OffsetsFindAndClipboard) {
     EXPECT_EQ(w.tbErrCode->text(), "-90");
     EXPECT_EQ(w.Log.AxisCount, 3);
     EXPECT_TRUE(w.grpAxis[3]->isHidden());
-    w.redBrowser->selectAll();
+    w.redBrowser->SelectAll();
     QApplication::clipboard()->clear();
     w.mncEditCopyClick();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Error: EC=-90"));
@@ -225,8 +224,8 @@ TEST(ErrorBrowser, OpenFindAndPadding) {
     TErrorBrowse w;
     // A log received from a target: the block padding is no text.
     w.LoadString(Block(-93, "T=1 R=2 Z=3") + std::string(40, '\x1A'), "received");
-    EXPECT_FALSE(w.redBrowser->toPlainText().contains(QChar(0x1A)));
-    const QString shown = w.redBrowser->toPlainText();
+    EXPECT_FALSE(w.redBrowser->PlainText().contains(QChar(0x1A)));
+    const QString shown = w.redBrowser->PlainText();
     // Two logs joined, the first with its padding: a 0x1A inside the text is text, and the
     // blocks after it are there.
     TErrorBrowse joined;
@@ -238,7 +237,7 @@ TEST(ErrorBrowser, OpenFindAndPadding) {
     const ScopedOverride ask(TErrorBrowse::AskOpenFile, [](QWidget*) { return chosen; });
     chosen.clear();  // Open, then Cancel: everything stays as it was
     w.btnOpenClick();
-    EXPECT_EQ(w.redBrowser->toPlainText(), shown);
+    EXPECT_EQ(w.redBrowser->PlainText(), shown);
     EXPECT_EQ(w.windowTitle(), "received");
     chosen = dir.path() + "/other.log";
     ASSERT_TRUE(WriteAll(chosen, Block(-90, "T=0 R=0 Z=0")));
@@ -250,4 +249,31 @@ TEST(ErrorBrowser, OpenFindAndPadding) {
     w.btnFindClick();
     ASSERT_FALSE(prompts.Messages.empty());
     EXPECT_EQ(prompts.Messages.back(), "Search string 'nowhere' not found.");
+}
+
+// A large log is read on a thread of its own: the window stays live, shows the progress, and
+// Cancel keeps what it showed; when the log is read, its last error is shown.
+TEST(ErrorBrowser, ALargeLogLoadsWhileTheWindowStaysLive) {
+    const ScopedOverride small(TErrorBrowse::BackgroundLoadBytes, size_t(1000));
+    TErrorBrowse w;
+    w.LoadString(Block(-90, "T=0 R=0 Z=0"), "small");
+    ASSERT_FALSE(w.IsLoading());
+    std::string big;
+    for (int i = 0; big.size() < (8u << 20); ++i) big += Block(i % 2 ? -93 : -91, "T=1 R=2 Z=3");
+    big += Block(-13, "T=1 R1=2 R2=3 Z=4 K=5");
+    w.LoadString(big, "big");
+    EXPECT_TRUE(w.IsLoading());
+    w.btnCancelLoad->click();
+    EXPECT_FALSE(w.IsLoading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "small");
+    EXPECT_EQ(w.tbErrCode->text(), "-90");
+
+    w.LoadString(big, "big");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.IsLoading(); }, 60000));
+    EXPECT_EQ(w.windowTitle(), "big");
+    EXPECT_EQ(w.tbErrCode->text(), "-13");
+    EXPECT_EQ(w.Log.Current, int(w.Log.Errors.size()) - 1);
+    EXPECT_EQ(w.redBrowser->SelectedText().left(13), "Error: EC=-13");
+    EXPECT_EQ(w.Log.AxisCount, 3);  // the first axis-status line decides
 }

@@ -390,7 +390,7 @@ TEST(FilesWindow, OpensHostFilesByExtension) {
     w->HostListViewDblClick();
     auto* browser = qobject_cast<TErrorBrowse*>(s.Main.ActiveChild());
     ASSERT_NE(browser, nullptr);
-    EXPECT_TRUE(browser->Text.find("Error: 1") != std::string::npos);
+    EXPECT_TRUE(browser->redBrowser->Text().find("Error: 1") != std::string::npos);
 
     Select(w->HostListView, {"README"});
     w->OpenHostFile();

@@ -13,30 +13,29 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "base/TextFile.h"
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
+#include "errors/ui/TLogView.h"
 #include "shell/TextTools.h"
 
 namespace orbiqa {
 
 namespace {
-
-std::string ToLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 QLineEdit* Box(QWidget* parent) {
     auto* box = new QLineEdit(parent);
@@ -57,11 +56,7 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     setWindowTitle("Error Browser");
     auto* top = new QWidget(Panel());
     auto* topLayout = new QGridLayout(top);
-    redBrowser = new QPlainTextEdit(top);
-    redBrowser->setReadOnly(true);
-    redBrowser->setUndoRedoEnabled(false);  // a log is never edited; large ones load faster
-    redBrowser->setLineWrapMode(QPlainTextEdit::NoWrap);
-    redBrowser->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    redBrowser = new TLogView(top);
     redBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(redBrowser, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -99,6 +94,22 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     findRow->addWidget(btnFind);
     findRow->addWidget(btnAgain);
     topLayout->addLayout(findRow, 10, 0);
+    // A large log loads while the window stays live, with its progress and a Cancel.
+    LoadRow = new QWidget(top);
+    auto* loadLayout = new QHBoxLayout(LoadRow);
+    loadLayout->setContentsMargins(0, 0, 0, 0);
+    LoadProgress = new QProgressBar(LoadRow);
+    LoadProgress->setRange(0, 1000);
+    LoadProgress->setFormat("Reading the log... %p%");
+    btnCancelLoad = new QPushButton("Cancel", LoadRow);
+    loadLayout->addWidget(LoadProgress, 1);
+    loadLayout->addWidget(btnCancelLoad);
+    LoadRow->hide();
+    topLayout->addWidget(LoadRow, 11, 0, 1, 2);
+    connect(btnCancelLoad, &QPushButton::clicked, this, [this] {
+        CancelLoad();
+        SetPanelText(0, "Loading cancelled: the window shows what it showed before.");
+    });
     connect(btnFind, &QPushButton::clicked, this, &TErrorBrowse::btnFindClick);
     connect(btnAgain, &QPushButton::clicked, this, &TErrorBrowse::btnAgainClick);
     PanelLayout()->addWidget(top, 1);
@@ -137,55 +148,113 @@ TErrorBrowse::TErrorBrowse(QWidget* parent) : TMDIChild(ktErrorBrowser, parent) 
     KeepButtonMnemonics();
 }
 
+namespace {
+
+// Memory freed by a large log goes back to the system at once: the allocator keeps freed
+// blocks of its heaps (and of the loading thread's) for reuse otherwise.
+void GiveMemoryBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+TErrorBrowse::~TErrorBrowse() {
+    CancelLoad();
+    Log = TErrorLog();
+    redBrowser->Clear();
+    GiveMemoryBack();
+}
+
 void TErrorBrowse::ReadContent(QIODevice& in) {
-    const QByteArray bytes = in.readAll();
-    SetText(std::string(bytes.constData(), size_t(bytes.size())));
-}
-
-void TErrorBrowse::SetText(const std::string& received) {
-    // A log copied from a target may end in its last block's padding, which is no text; a
-    // 0x1A anywhere else is text.
-    const std::string text = WithoutBlockPadding(received);
-    const std::vector<std::string> lines = SplitLines(text);
-    Text.clear();
-    Text.reserve(text.size() + lines.size());
-    std::string shown;  // the lines as the box holds them, one LF between two
-    shown.reserve(text.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        Text += lines[i];
-        Text += "\r\n";
-        if (i) shown += '\n';
-        shown += lines[i];
+    // Straight into the text's own memory: a log of many megabytes is held once.
+    std::string bytes;
+    if (const qint64 size = in.size(); size > 0 && !in.isSequential()) {
+        bytes.resize(size_t(size));
+        bytes.resize(size_t(std::max<qint64>(0, in.read(bytes.data(), size))));
+    } else {
+        const QByteArray all = in.readAll();
+        bytes.assign(all.constData(), size_t(all.size()));
     }
-    Lower = ToLower(Text);
-    redBrowser->setPlainText(Latin1(shown));
-    Log.FindErrors(lines);
+    SetText(std::move(bytes), std::exchange(AfterText, nullptr));
 }
 
-void TErrorBrowse::Load(const std::string& fileName) {
-    if (!LoadFromFile(fileName)) return;
+void TErrorBrowse::SetText(std::string received, std::function<void()> then) {
+    CancelLoad();  // a log still loading gives way to this one
+    if (!then) then = [this] { FindErrors(); };
+    if (received.size() < BackgroundLoadBytes) {
+        Show(PrepareLog(std::move(received)));
+        then();
+        return;
+    }
+    // A large log is read on a thread of its own; the window shows it when it is whole.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    LoadCancel = cancel;
+    LoadProgress->setValue(0);
+    LoadRow->show();
+    const QPointer<TErrorBrowse> self(this);
+    Loader = std::thread([self, cancel, bytes = std::move(received), then = std::move(then)]() mutable {
+        auto prepared = std::make_shared<PreparedLog>(PrepareLog(std::move(bytes), cancel.get(), [self](int done) {
+            QMetaObject::invokeMethod(qApp, [self, done] {
+                if (self) self->LoadProgress->setValue(done);
+            }, Qt::QueuedConnection);
+        }));
+        QMetaObject::invokeMethod(qApp, [self, cancel, prepared, then = std::move(then)] {
+            if (!self || *cancel || prepared->Cancelled) return;
+            self->Loader.join();
+            self->LoadCancel.reset();
+            self->LoadRow->hide();
+            self->Show(std::move(*prepared));
+            then();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool TErrorBrowse::IsLoading() const { return LoadCancel != nullptr; }
+
+void TErrorBrowse::CancelLoad() {
+    if (LoadCancel) *LoadCancel = true;
+    if (Loader.joinable()) Loader.join();
+    LoadCancel.reset();
+    LoadRow->hide();
+}
+
+void TErrorBrowse::Show(PreparedLog&& prepared) {
+    const bool large = redBrowser->Text().size() >= BackgroundLoadBytes;
+    Log = std::move(prepared.Log);
+    redBrowser->SetText(std::move(prepared.Text), std::move(prepared.Starts));
+    if (large) GiveMemoryBack();  // the log shown before
+}
+
+void TErrorBrowse::Load(const std::string& fileName, QString title) {
     SetKindTag(ktErrorBrowser);
-    FindErrors();
-    TakeSizeOfAxes();
-    FormResize();
-    setWindowTitle("Host: " + QString::fromLocal8Bit(fileName.c_str()));
+    if (title.isEmpty()) title = "Host: " + QString::fromLocal8Bit(fileName.c_str());
+    AfterText = [this, title] {
+        FindErrors();
+        TakeSizeOfAxes();
+        FormResize();
+        setWindowTitle(title);
+    };
+    if (!LoadFromFile(fileName)) AfterText = nullptr;
+    else setWindowTitle(title);  // also while a large log is still being read
 }
 
 void TErrorBrowse::LoadString(const std::string& text, const std::string& title) {
     SetKindTag(ktErrorBrowser);
-    SetText(text);
-    FindErrors();
-    TakeSizeOfAxes();
-    FormResize();
-    setWindowTitle(Latin1(title));
+    SetText(text, [this, title] {
+        FindErrors();
+        TakeSizeOfAxes();
+        FormResize();
+        setWindowTitle(Latin1(title));
+    });
 }
 
 void TErrorBrowse::OpenFromTarget(TConnectionObject* connection, const std::string& targetName, int64_t size) {
     TMDIChild::OpenFromTarget(connection, targetName, size);
     FetchFromTarget(connection, targetName, size, TempDir() + "~upload.log", [this, targetName](const std::string& copy) {
-        Load(copy);
+        Load(copy, "Target: " + QString::fromLocal8Bit(targetName.c_str()));
         Modified = false;
-        setWindowTitle("Target: " + QString::fromLocal8Bit(targetName.c_str()));
         return true;
     });
 }
@@ -277,12 +346,8 @@ int32_t TErrorBrowse::TextOffset(int position) const {
 }
 
 void TErrorBrowse::Select(int32_t from, int32_t to) {
-    QTextCursor cursor = redBrowser->textCursor();
-    cursor.setPosition(BoxPosition(from));
-    cursor.setPosition(BoxPosition(to), QTextCursor::KeepAnchor);
     redBrowser->setFocus();
-    redBrowser->setTextCursor(cursor);
-    redBrowser->ensureCursorVisible();
+    redBrowser->Select(BoxPosition(from), BoxPosition(to));
 }
 
 void TErrorBrowse::btnShowClick() { ShowMessage(ShowErrorText); }
@@ -311,7 +376,7 @@ void TErrorBrowse::btnLastClick() {
 }
 
 void TErrorBrowse::btnHereClick() {
-    const int32_t caret = TextOffset(redBrowser->textCursor().selectionStart());
+    const int32_t caret = TextOffset(redBrowser->SelectionStart());
     for (size_t i = 0; i < Log.Errors.size(); ++i) {
         if (Log.Errors[i].EndPos > caret) {
             Log.Current = int(i);
@@ -322,8 +387,15 @@ void TErrorBrowse::btnHereClick() {
 }
 
 void TErrorBrowse::Search(int32_t from) {
-    const std::string what = ToLower(edtFind->text().toLatin1().toStdString());
-    const size_t at = what.empty() ? std::string::npos : Lower.find(what, size_t(std::max(0, from)));
+    const std::string what = edtFind->text().toLatin1().toStdString();
+    // In the text as shown, without regard to (ASCII) case.
+    const std::string& text = redBrowser->Text();
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto start = text.begin() + std::min<ptrdiff_t>(BoxPosition(std::max(0, from)), ptrdiff_t(text.size()));
+    const auto found = what.empty() ? text.end()
+                                    : std::search(start, text.end(), what.begin(), what.end(),
+                                                  [&lower](char a, char b) { return lower(a) == lower(b); });
+    const size_t at = found == text.end() ? std::string::npos : size_t(TextOffset(int(found - text.begin())));
     if (at == std::string::npos || int32_t(at) >= Log.TextLength) {
         FindPos = 0;
         btnAgain->setEnabled(false);
@@ -348,23 +420,24 @@ void TErrorBrowse::btnOpenClick() {
         Prompts().Message(MsgKind::Error, "Cannot open file " + file.toStdString() + ": " + in.errorString().toStdString());
         return;
     }
-    redBrowser->clear();
+    AfterText = [this, file] {
+        FindErrors();
+        FormResize();  // wide enough for the columns of this log
+        setWindowTitle("Host: " + file);
+    };
     ReadContent(in);
-    FindErrors();
-    FormResize();  // wide enough for the columns of this log
-    setWindowTitle("Host: " + file);
 }
 
 void TErrorBrowse::btnPasteClick() {
-    redBrowser->clear();
     setWindowTitle("Clipboard");
     const QString text = QApplication::clipboard()->text();
-    SetText(text.toLatin1().toStdString());
-    FindErrors();
-    FormResize();
+    SetText(text.toLatin1().toStdString(), [this] {
+        FindErrors();
+        FormResize();
+    });
 }
 
-void TErrorBrowse::mncEditCopyClick() { redBrowser->copy(); }
+void TErrorBrowse::mncEditCopyClick() { redBrowser->Copy(); }
 
 int TErrorBrowse::WidthForAxes() const {
     // The designed width of the columns shown, wider where the labels and boxes need more

@@ -4,16 +4,21 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors/ErrorLog.h"
+#include "errors/ui/TLogView.h"
 #include "shell/Capabilities.h"
 #include "shell/TMDIChild.h"
 
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace orbiqa {
@@ -22,8 +27,10 @@ class TErrorBrowse : public TMDIChild, public ICanShowText {
     Q_OBJECT
 public:
     explicit TErrorBrowse(QWidget* parent = nullptr);
+    ~TErrorBrowse() override;
 
-    void Load(const std::string& fileName);
+    // Shows a log file, under title ("Host: " and the file's name when empty).
+    void Load(const std::string& fileName, QString title = {});
     void OpenHostFile(const std::string& path) override { Load(path); }
     void LoadString(const std::string& text, const std::string& title) override;
     // Fetches an error log from the controller's disk and shows it.
@@ -51,10 +58,8 @@ public:
     TErrorLog Log;
     int32_t FindPos = 0;
     std::string ShowErrorText;
-    // The text as the parser counts it: lines joined by CR LF.
-    std::string Text;
 
-    QPlainTextEdit* redBrowser;
+    TLogView* redBrowser;
     QPushButton *btnOpen, *btnPaste, *btnShow, *btnFirst, *btnPrev, *btnHere, *btnNext, *btnLast, *btnExit;
     QLineEdit* edtFind;
     QPushButton *btnFind, *btnAgain;
@@ -67,6 +72,11 @@ public:
     static void (*ShowMessage)(const std::string& text);
     // Picks a file for Open; tests replace it.
     static QString (*AskOpenFile)(QWidget* parent);
+    // A log this large is read on a thread of its own, with progress and Cancel.
+    static inline size_t BackgroundLoadBytes = 4 << 20;
+    // A large log is being read.
+    bool IsLoading() const;
+    QPushButton* btnCancelLoad;
 
 protected:
     void ReadContent(QIODevice& in) override;
@@ -76,10 +86,18 @@ private:
     int WidthForAxes() const;
     int LeastHeight() const;
     void TakeSizeOfAxes();
-    void SetText(const std::string& received);
+    // Shows a log's bytes, then runs then (by default: the first error shown) once it is read.
+    void SetText(std::string received, std::function<void()> then = {});
+    void Show(PreparedLog&& prepared);
+    void CancelLoad();
     void Select(int32_t from, int32_t to);
     void Search(int32_t from);
-    std::string Lower;  // Text in lower case, for Find
+
+    std::function<void()> AfterText;  // what follows the next text read by ReadContent
+    QWidget* LoadRow;
+    QProgressBar* LoadProgress;
+    std::thread Loader;
+    std::shared_ptr<std::atomic<bool>> LoadCancel;
 };
 
 }  // namespace orbiqa
