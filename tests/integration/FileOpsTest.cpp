@@ -173,9 +173,9 @@ TEST(FileOps, CancelYesEndsAndNoStartsAgain) {
 TEST(FileOps, ReceivedFilesLoseOnlyTheirPadding) {
     Target t("framework-current");
     ASSERT_TRUE(WriteAll(t.OnDisk("LOG.TXT"), std::string(200, 'a')));
-    // Unknown size: the blocks as they came.
+    // Unknown size: the run of 0x1A that ends the last block is its padding.
     ASSERT_TRUE(t.Object.UploadFile("LOG.TXT", t.HostPath("whole.txt"), -1));
-    EXPECT_EQ(ReadAll(t.OnHost("whole.txt")), Padded(std::string(200, 'a')));
+    EXPECT_EQ(ReadAll(t.OnHost("whole.txt")), std::string(200, 'a'));
     // A size smaller than the data: more than padding lies past it, so it is kept whole.
     ASSERT_TRUE(t.Object.UploadFile("LOG.TXT", t.HostPath("kept.txt"), 100));
     EXPECT_EQ(ReadAll(t.OnHost("kept.txt")), Padded(std::string(200, 'a')));
