@@ -1,6 +1,7 @@
 #include "stations/TStationFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 
 #include <map>
@@ -263,8 +264,10 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
 
 bool TStationFile::Commit() {
     const std::string text = Text->Data.Text();
-    const auto write = [&text](QIODevice& out) { return out.write(text.data(), qint64(text.size())) == qint64(text.size()); };
-    if (WriteFileWhole(QString::fromStdString(FilePath), write, Error)) return true;
+    // Replaced whole or not at all; a folder the user cannot write in refuses the save.
+    QSaveFile file(QString::fromStdString(FilePath));
+    if (!file.open(QIODevice::WriteOnly)) Error = file.errorString().toStdString();
+    else if (CommitWhole(file, file.write(text.data(), qint64(text.size())) == qint64(text.size()), Error)) return true;
     Prompts().Message(MsgKind::Error, "Cannot write file " + FilePath + ": " + Error);
     return false;
 }
