@@ -24,9 +24,10 @@ To open serial ports a user must be a member of the dialout group:
 sudo adduser USER dialout, then log in again.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tarvex.com/orbiqa")
-# Libraries come from what the programs link (dpkg-shlibdeps); the icon folders from the theme.
+# Libraries come from what the programs link (dpkg-shlibdeps); the icon folders from the theme;
+# the SVG icon engine, which draws every tool-bar icon, is a plugin that no link names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, libqt6svg6")
 set(CPACK_STRIP_FILES ON)
 find_program(DPKG dpkg)
 if(DPKG)

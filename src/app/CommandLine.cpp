@@ -11,6 +11,7 @@
 #include "connections/TConnectionList.h"
 #include "shell/TCommandsForm.h"
 #include "shell/TMainForm.h"
+#include "shell/ToolIcons.h"
 #include "terminal/ui/TTerminal.h"
 
 // The logo is compiled into the shell's library; a static library's resources are
@@ -32,12 +33,14 @@ const char* const WorkbenchHelp =
     "                              (may be given more than once)\n"
     "  --tile                      tile the open windows side by side\n"
     "  --check-data                show where the command reference files, the icon and\n"
-    "                              the logo are found, and exit (1 when one is missing)\n"
+    "                              the logo are found and whether the tool-bar icons can be\n"
+    "                              drawn, and exit (1 when one is missing)\n"
     "  --version                   print the program's version\n"
     "  --help                      print this help\n"
     "\n"
-    "The settings live in ~/.config/Tarvex, Inc/ZPR.ini, the window layout in Desktop.tmp\n"
-    "in the documents folder. Opening a serial port needs membership of the dialout group.\n"
+    "The settings live in ~/.config/Tarvex, Inc/ZPR.ini, the window layout in\n"
+    "~/.local/state/orbiqa/Desktop.tmp. Opening a serial port needs membership of the\n"
+    "dialout group.\n"
     "Without a desktop, use the command-line tool: orbiqa-cli --help\n";
 
 const char* const DesktopId = "com.tarvex.Orbiqa";
@@ -100,7 +103,14 @@ int CheckDataFiles(std::FILE* out) {
     InitShellResources();
     const QImage logo(":/logo.jpg");
     std::fprintf(out, "logo: %s\n", logo.isNull() ? "cannot be shown (no JPEG image support)" : "built in");
-    return ok && !logo.isNull() ? 0 : 1;
+    // The tool bar's icons are drawn from SVG by a plugin of Qt's that no library link names.
+    const QImage drawn = OwnIcon("copy").pixmap(24, 24).toImage();
+    bool painted = false;
+    for (int y = 0; y < drawn.height() && !painted; ++y)
+        for (int x = 0; x < drawn.width() && !painted; ++x) painted = qAlpha(drawn.pixel(x, y)) > 0;
+    std::fprintf(out, "tool-bar icons: %s\n",
+                 painted ? "drawn" : "cannot be drawn (Qt's SVG icon engine, package libqt6svg6, is missing)");
+    return ok && !logo.isNull() && painted ? 0 : 1;
 }
 
 void OpenRequestedWindows(TMainForm& main, const WorkbenchOptions& options) {

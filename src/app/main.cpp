@@ -1,5 +1,6 @@
 // The workbench: the main window and everything that opens in it.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.CheckData) {
-        QCoreApplication core(argc, argv);
+        // Icons are drawn without a display as well.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
         return CheckDataFiles(stdout);
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&

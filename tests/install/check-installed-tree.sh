@@ -43,6 +43,10 @@ for f in RobotRef.ini PrealRef.ini; do
     grep -qx "$f: $(realpath "$tree/share/orbiqa/$f")" <<<"$out" || fail "the workbench does not find $f: $out"
 done
 grep -qx "logo: built in" <<<"$out" || fail "the workbench cannot show its logo: $out"
+grep -qx "tool-bar icons: drawn" <<<"$out" || fail "the workbench cannot draw its tool-bar icons: $out"
+# The package names what the programs' links do not show: the SVG icon engine.
+grep -q 'CPACK_DEBIAN_PACKAGE_DEPENDS ".*libqt6svg6' "$build/CPackConfig.cmake" ||
+    fail "the package does not depend on libqt6svg6"
 
 desktop-file-validate "$tree/share/applications/$id.desktop" || fail "the desktop entry does not validate"
 appstreamcli validate --no-net --explain "$tree/share/metainfo/$id.metainfo.xml" >/dev/null ||
