@@ -250,6 +250,8 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
             } else if (!conversionError.empty()) {
                 why = conversionError;
                 LastOpenError = conversionError;
+            } else if (link->PermissionDenied) {
+                why = LastOpenError = link->LastError;
             } else {
                 // Which port, and which device of this computer it is, so the technician
                 // can tell a missing adapter from one in use.
@@ -520,6 +522,9 @@ int TConnectionObject::Identify() {
             // From the character after "Version" up to two characters before "[".
             const long length = long(bracket) - long(at) - 8;
             version = length > 0 ? v.substr(at + 7, size_t(length)) : std::string();
+            // Without the blanks and line ends around it ("Version  2.31\r\n [...").
+            const size_t first = version.find_first_not_of(" \t\r\n");
+            version = first == std::string::npos ? std::string() : version.substr(first, version.find_last_not_of(" \t\r\n") - first + 1);
         }
     } else if (TargetKind == tkKorvexia || TargetKind == tkFramework) {
         version = BlankCrLfEq(w);
@@ -873,6 +878,10 @@ void TConnectionObject::TerminalPoll() {
             TerminalRaw = Link->ReadString(false);
             TerminalText = TerminalRaw;
             if (!TerminalRaw.empty()) {
+                // The target answers: the state follows it, and the time-out counts silence, so
+                // a long output is no "no reply".
+                NoReply = false;
+                LastActivity = ElapsedMs(0);
                 // The LF of a CR LF split between two pieces was shown with the CR already.
                 if (LfAdded && TerminalText[0] == '\n') TerminalText.erase(0, 1);
                 LfAdded = TerminalRaw.back() == '\r';
@@ -897,10 +906,11 @@ void TConnectionObject::TerminalPoll() {
     }
     if (!self) return;
     if (!TerminalIdle && ElapsedMs(LastActivity) > TerminalTimeout) {
+        // Set before the busy change is told, so that whoever listens sees the state.
         LastActivity = ElapsedMs(0);
-        SetBusy(false);
-        TerminalIdle = true;
         NoReply = true;
+        TerminalIdle = true;
+        SetBusy(false);
     }
 }
 

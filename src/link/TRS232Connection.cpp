@@ -111,12 +111,18 @@ bool TRS232Connection::OpenPort(const std::string& spec) {
     }
     const int rate = ParseWholeNumber(rateField, "line rate");
     if (rate <= 0) throw EConvertError("'" + rateField + "' is not a valid line rate");
-
     if (PortHandle >= 0) Close();
     DevicePath = device;
 
     // An existing device only (no O_CREAT), never our controlling terminal.
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PermissionDenied = fd < 0 && errno == EACCES;
+    if (PermissionDenied) {
+        // The first thing a user outside the serial ports' group meets: the reason and the fix.
+        LastError = "Cannot open " + device +
+                    ": permission denied. Add yourself to the dialout group (sudo adduser $USER dialout) and log in again.";
+        return false;
+    }
     if (fd < 0) {
         // A device in exclusive use by another open answers EBUSY (root is let through).
         LastError = errno == EBUSY ? device + " is already in use" : device + ": " + std::strerror(errno);

@@ -39,6 +39,8 @@ public:
     int PreviousBaudRate = -1;
     bool ReadBusy = false;
     std::string DevicePath;  // the device the port resolved to
+    // The last open failed for want of the right to the device (LastError says how to get it).
+    bool PermissionDenied = false;
 
     bool Open(const std::string& spec) override;
     void Close() override;

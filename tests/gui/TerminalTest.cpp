@@ -109,7 +109,9 @@ TEST(Terminal, SendsCommandsAndKeepsTheirHistory) {
     EXPECT_TRUE(t->redTermWin->toPlainText().contains("QRX-RBT 4.10.2"));
 }
 
-TEST(Terminal, BusyBlocksTypingButNotControlKeys) {
+// What is typed while a command waits for its prompt waits too, as typed ahead in a terminal:
+// nothing goes out before the prompt; control keys go at once.
+TEST(Terminal, TypingAheadWaitsForThePromptAndControlKeysGoAtOnce) {
     TerminalShell s;
     TTerminal* t = s.Open();
     t->Connection()->TerminalTimeout = 400;
@@ -118,12 +120,21 @@ TEST(Terminal, BusyBlocksTypingButNotControlKeys) {
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
     ASSERT_TRUE(t->Busy());
     s.Sim.ClearReceived();
-    QTest::keyClicks(t->redTermWin, "abc");
-    EXPECT_EQ(t->edtSavedCmd->text(), "");
+    QTest::keyClicks(t->redTermWin, ".verx");
+    QTest::keyClick(t->redTermWin, Qt::Key_Backspace);
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    QTest::keyClicks(t->redTermWin, "ab");
+    EXPECT_EQ(t->PanelText(0), "Waiting for the prompt; then: .ver, ab");
     QTest::keyClick(t->redTermWin, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(s.Sim.WaitReceived("\x03", 2000));
-    EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));  // the terminal time-out ends the wait
-    EXPECT_TRUE(t->Connection()->NoReply);
+    EXPECT_EQ(s.Sim.Received().find(".ver"), std::string::npos);
+    s.Sim.SetSilent(false);
+    // The terminal time-out ends the wait; the line typed ahead goes out and is answered.
+    EXPECT_TRUE(WaitUntil([t] { return !t->Busy() && t->redTermWin->toPlainText().contains("KORVEXIA"); }));
+    EXPECT_NE(s.Sim.Received().find(".ver\r"), std::string::npos) << s.Sim.Received();
+    EXPECT_TRUE(WaitUntil([t] { return t->LastLine().endsWith(">ab"); })) << t->LastLine().toStdString();
+    EXPECT_EQ(t->edtSavedCmd->text(), "ab");
+    EXPECT_EQ(t->PanelText(0), "");
 }
 
 TEST(Terminal, BackspaceAndEscapeLeaveTheOutputAlone) {
@@ -306,6 +317,11 @@ TEST(Terminal, AFailedOpenLeavesNothingBehind) {
     s.Main.UpdateCommandStates();
     EXPECT_FALSE(s.Main.Action("actStopAll")->isEnabled());
     EXPECT_FALSE(s.Main.Action("actLastError")->isEnabled());
+    // Typing says what is missing, and the command stays.
+    QTest::keyClicks(t->redTermWin, ".pos");
+    QTest::keyClick(t->redTermWin, Qt::Key_Return);
+    EXPECT_EQ(t->PanelText(0), "Not connected \u2014 F5 to reconnect");
+    EXPECT_EQ(t->edtSavedCmd->text(), ".pos");
 }
 
 TEST(Terminal, TypedCommandsAloneAreEdited) {

@@ -1,7 +1,12 @@
 // The command layer against the simulated controllers: identification, exchanges, queries,
 // the lock, line rate changes and terminal streaming.
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,7 +69,7 @@ TEST(CommandLayer, IdentifiesEveryPersonality) {
         {"korvexia-prealigner", 3, 3, 0, false, false, false, false, ' ', "Prealigner version QRX-LPA 2.3.7"},
         {"framework-legacy", 5, 1, 1, false, false, false, true, ',', "Standard robot version 2.7.1 (legacy)"},
         {"framework-current", 5, 2, 3, false, false, false, false, ' ', "Robot with Yaw version 3.1.4 (current)"},
-        {"qrx", 4, 0, 0, false, false, false, true, '?', "Command-line QRX version  2.31"},
+        {"qrx", 4, 0, 0, false, false, false, true, '?', "Command-line QRX version 2.31"},
         {"pql", 1, 0, 0, false, false, false, false, '?', "Legacy PQL"},
         {"unknown", 0, 0, 0, false, false, false, false, '?', "Unknown mode"},
     };
@@ -96,7 +101,7 @@ TEST(CommandLayer, IdentificationReadsWholeAnswers) {
         const char* description;
     } cases[] = {{"korvexia", "Standard robot version QRX-RBT 4.10.2"},
                  {"framework-current", "Robot with Yaw version 3.1.4 (current)"},
-                 {"qrx", "Command-line QRX version  2.31"}};
+                 {"qrx", "Command-line QRX version 2.31"}};
     for (const Case& c : cases) {
         for (const int pieces : {2, 5, 13}) {
             SCOPED_TRACE(std::string(c.personality) + " in " + std::to_string(pieces) + " pieces");
@@ -188,6 +193,23 @@ TEST(CommandLayer, GarbledSilentAndMissingTargets) {
         EXPECT_EQ(missing.QueryValue("STA", true), NoValue);
         EXPECT_FALSE(GlobalFlags().CheckPrompts);
     }
+}
+
+// A device the user has no right to open says so first, with the fix; not "does not exist".
+TEST(CommandLayer, ADeviceWithoutPermissionSaysHowToGetIt) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any device; the ordinary user's run checks this";
+    QTemporaryDir dir;
+    const std::string device = dir.path().toStdString() + "/ttyUSB9";
+    ASSERT_TRUE(WriteAll(QString::fromStdString(device), ""));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(device), QFileDevice::Permissions()));
+    RecordingPrompts prompts;
+    TConnectionObject c("x");
+    c.ConnectionString = "RS-232," + device + ",9600,8,,";
+    EXPECT_EQ(c.Open(), nullptr);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0], "Cannot open " + device +
+                                       ": permission denied. Add yourself to the dialout group (sudo adduser $USER "
+                                       "dialout) and log in again.");
 }
 
 TEST(CommandLayer, ExecuteSplitsBodyAndPrompt) {
@@ -395,6 +417,19 @@ TEST(CommandLayer, TerminalStreaming) {
     ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load(); }));
     EXPECT_TRUE(b.Object.NoReply);
     EXPECT_FALSE(b.Object.IsBusy());
+
+    // An output longer than the time-out is no "no reply": the time-out counts silence, and
+    // the answer clears the state the silence above left.
+    ASSERT_TRUE(b.Object.NoReply);
+    FakeTerminal trace(b.Object);
+    b.Object.TerminalSend(&trace, "TRACE\r");
+    for (int i = 0; i < 8; ++i) b.Sim.Send("line " + std::to_string(i) + "\r\n", 100 * i);  // 0.8 s
+    b.Sim.Send("\r\n>", 900);
+    ASSERT_TRUE(WaitUntil([&] { return b.Object.TerminalIdle.load() && trace.Raw.find("\r\n>") != std::string::npos; }));
+    EXPECT_FALSE(b.Object.NoReply);
+    const std::string end = "line 7\r\n\r\n>";
+    ASSERT_GE(trace.Raw.size(), end.size());
+    EXPECT_EQ(trace.Raw.substr(trace.Raw.size() - end.size()), end);
 
     // Output for a window that is no terminal is dropped; a closed terminal is forgotten.
     b.Sim.SetSilent(false);

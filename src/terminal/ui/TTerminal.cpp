@@ -247,6 +247,10 @@ void TTerminal::FollowConnection() {
     });
     Followed[1] = connect(c, &TConnectionObject::deviceLost, this, &TTerminal::DeviceLost);
     Followed[2] = connect(c, &TConnectionObject::deviceBack, this, &TTerminal::DeviceBack);
+    // What was typed ahead goes out when the command before has ended.
+    Followed[3] = connect(c, &TConnectionObject::busyChanged, this, [this](bool busy) {
+        if (!busy) QTimer::singleShot(0, this, &TTerminal::FlushTypeAhead);
+    });
 }
 
 void TTerminal::cbConnectionsChange() {
@@ -776,7 +780,8 @@ bool TTerminal::KeyDown(QKeyEvent* key) {
         return true;
     }
     if (code != Qt::Key_Control) WriteControl(key);
-    if (Busy() || SendingFile) return true;
+    if (SendingFile) return true;
+    if (Busy()) return false;  // typed ahead (KeyPress)
     QString typed = edtSavedCmd->text();
     const int length = int(typed.size());
     switch (code) {
@@ -810,18 +815,78 @@ bool TTerminal::KeyDown(QKeyEvent* key) {
     return true;
 }
 
-bool TTerminal::KeyPress(QKeyEvent* key) {
-    if (Busy() || SendingFile) return true;
+void TTerminal::SubmitTyped() {
+    const std::string typed = edtSavedCmd->text().toLatin1().toStdString();
+    edtSavedCmd->clear();
+    CommandCaret = 0;
+    if (UpperCase(typed) == "EST T") ShowErrorStatus();
+    else SendCommand(typed);
+}
+
+void TTerminal::ShowWaiting() {
+    QString text = "Waiting for the prompt";
+    if (!TypedAhead.isEmpty()) text += "; then: " + TypedAhead.join(", ");
+    if (!edtSavedCmd->text().isEmpty()) text += (TypedAhead.isEmpty() ? "; typed: " : ", ") + edtSavedCmd->text();
+    SetPanelText(0, text);
+}
+
+bool TTerminal::TypeAhead(QKeyEvent* key) {
+    // While a command runs, what is typed waits in the command line, as in a terminal: each
+    // line ended with Enter goes out when the prompt before it has come.
     const int code = key->key();
+    QString typed = edtSavedCmd->text();
+    const int at = std::min(CommandCaret, int(typed.size()));
     if (code == Qt::Key_Return || code == Qt::Key_Enter) {
-        const std::string typed = edtSavedCmd->text().toLatin1().toStdString();
+        TypedAhead << typed;
         edtSavedCmd->clear();
         CommandCaret = 0;
-        if (UpperCase(typed) == "EST T") {
-            ShowErrorStatus();
-        } else {
-            SendCommand(typed);
+    } else if (code == Qt::Key_Escape) {
+        TypedAhead.clear();
+        edtSavedCmd->clear();
+        CommandCaret = 0;
+    } else if (code == Qt::Key_Backspace && at > 0) {
+        edtSavedCmd->setText(typed.remove(at - 1, 1));
+        CommandCaret = at - 1;
+    } else if (const QString text = key->text();
+               !text.isEmpty() && text[0].unicode() >= 32 && !(key->modifiers() & Qt::ControlModifier)) {
+        edtSavedCmd->setText(typed.insert(at, text));
+        CommandCaret = at + int(text.size());
+    }
+    ShowWaiting();
+    return true;
+}
+
+void TTerminal::FlushTypeAhead() {
+    if (Busy() || SendingFile || !Connection()) return;
+    SetPanelText(0, "");
+    if (TypedAhead.isEmpty()) {
+        if (!edtSavedCmd->text().isEmpty()) ShowCommand();  // typed while the command ran
+        return;
+    }
+    // The next line typed ahead goes out as if typed now; what was typed after it waits on.
+    const QString later = edtSavedCmd->text();
+    const int caret = CommandCaret;
+    edtSavedCmd->setText(TypedAhead.takeFirst());
+    CommandCaret = int(edtSavedCmd->text().size());
+    ShowCommand();
+    SubmitTyped();
+    edtSavedCmd->setText(later);
+    CommandCaret = caret;
+    if (Busy()) ShowWaiting();
+    else FlushTypeAhead();
+}
+
+bool TTerminal::KeyPress(QKeyEvent* key) {
+    if (SendingFile) return true;
+    if (Busy()) return TypeAhead(key);
+    const int code = key->key();
+    if (code == Qt::Key_Return || code == Qt::Key_Enter) {
+        if (!Connection() || !Connection()->IsOpen()) {
+            // The typed command stays; the status bar says what is missing.
+            SetPanelText(0, "Not connected \u2014 F5 to reconnect");
+            return true;
         }
+        SubmitTyped();
         return true;
     }
     if (code == Qt::Key_Backspace) {

@@ -104,6 +104,7 @@ public:
     int CommandCaret = 0;  // the caret's place in the command being typed
     int CaretLine = 0;
     int CaretColumn = 0;
+    QStringList TypedAhead;  // commands typed while one ran, oldest first
     bool Logging = false;
     bool LogFailed = false;  // the log's disk refused a write: logging stopped there
     QString LogFileName;
@@ -161,12 +162,18 @@ private:
     bool RememberOptions = false;  // the options' changes are stored once the window is built
     void RememberOption(const char* key, bool on);
     void WriteLog(const QByteArray& bytes);
+    // The typed command goes out (or EST T opens the error browser).
+    void SubmitTyped();
+    // Keys typed while a command runs; lines ended with Enter wait in TypedAhead.
+    bool TypeAhead(QKeyEvent* key);
+    void ShowWaiting();
+    void FlushTypeAhead();
     QFile Log;
     bool RepaintPending = false;
     bool AtLineStart = true;
     // Follows the signals of the bound connection object.
     void FollowConnection();
-    QMetaObject::Connection Followed[3];
+    QMetaObject::Connection Followed[4];
 };
 
 }  // namespace orbiqa
