@@ -25,6 +25,7 @@
 #include "connections/TConnectionObject.h"
 #include "base/TextFile.h"
 #include "base/TextUtils.h"
+#include "connections/TargetFiles.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
 #include "ExitCodes.h"
@@ -48,14 +49,20 @@ const char* const Help =
     "\n"
     "commands:\n"
     "  ident                       identify the target: its description, then\n"
-    "                              kind=K variant=V robot=R echo=0|1\n"
+    "                              kind=K (NAME) variant=V robot=R (NAME) echo=0|1\n"
+    "                              kind: 0 unknown, 1 Legacy PQL, 3 KORVEXIA, 4 Command-line\n"
+    "                              QRX, 5 FRAMEWORK; variant: 1 FRAMEWORK legacy, 2 robot\n"
+    "                              firmware (FRAMEWORK current), 3 prealigner; robot: 0 none,\n"
+    "                              1 standard, 2 dual-arm, 3 yaw; echo: 1 when the target\n"
+    "                              echoes commands\n"
     "  exec TEXT [--chars N]       send TEXT and CR, write the reply's body to stdout\n"
     "                              (N: expected reply size in characters, default 1000)\n"
     "  query NAME [--hex]          send NAME and print its value in decimal (N/A for none;\n"
     "                              nothing, exit 1, when the target refuses NAME)\n"
     "  stop                        send the stop command for this kind of target\n"
-    "  dir                         list the target's current directory, one entry a line:\n"
-    "                              name, size, type, modified, separated by tabs\n"
+    "  dir [--json]                list the target's current directory, one entry a line:\n"
+    "                              name, size, type, modified, separated by tabs; or as JSON\n"
+    "                              with exact sizes in bytes and ISO times\n"
     "  get TARGET [HOSTPATH]       copy a target file to the host (default ./TARGET)\n"
     "  put HOSTPATH [TARGET]       copy a host file to the target (default: its own name)\n"
     "  xrecv HOSTPATH              receive a file by block transfer, no command sent first\n"
@@ -78,7 +85,9 @@ const char* const Help =
     "                              overrides the preference; LOGFILE gets time-stamped\n"
     "                              S:\"...\", R:\"...\" lines\n"
     "  errors LOGFILE [--json]     decode a controller error log (no port needed): each\n"
-    "                              error with its codes explained, or a JSON array\n"
+    "                              error with its time and codes explained, or a JSON array\n"
+    "                              (texts as arrays of lines); exit 1 when the file holds\n"
+    "                              no error block\n"
     "\n"
     "options of get and put: --retries N  answer the first N transfer errors with Retry\n"
     "                                     (default 0: the first error aborts)\n"
@@ -110,6 +119,13 @@ bool ParseCount(const std::string& text, int& value) { return TryStrToInt(text, 
 class CliPrompts : public ConsolePrompts {
 public:
     int RetriesLeft = 0;
+    // Every message with the tool's name in front, as its own messages have it.
+    void Message(MsgKind kind, const std::string& text) override {
+        const char* label = kind == MsgKind::Warning ? "warning: " : "";
+        std::string said = text;
+        for (size_t at = said.find("\r\n"); at != std::string::npos; at = said.find("\r\n", at)) said.replace(at, 2, "\n");
+        std::fprintf(stderr, "orbiqa-cli: %s%s\n", label, said.c_str());
+    }
     Answer Ask(MsgKind kind, const std::string& text, const std::vector<Answer>& buttons) override {
         Message(kind, text);
         const bool canRetry = std::find(buttons.begin(), buttons.end(), Answer::Retry) != buttons.end();
@@ -166,7 +182,7 @@ int ReportTransfer(bool ok, TConnection* link) {
     if (!message.empty() && message != link->LastError && message != link->TransferResult)
         said += (said.empty() ? "" : " ") + message;
     if (!link->LastError.empty()) said += (said.empty() ? "" : " ") + ("(" + link->LastError + ")");
-    if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+    if (!said.empty()) std::fprintf(stderr, "orbiqa-cli: %s\n", said.c_str());
     return ExitErrorPrompt;
 }
 
@@ -238,8 +254,12 @@ int main(int argc, char** argv) {
         log.Begin();
         ReadTextLinesFrom(file, [&log](const std::string& line) { return log.Read(line), true; });
         log.Finish();
-        const char* end = json ? (number ? "\n]\n" : "[]\n") : (number ? "" : "No errors in this log.\n");
-        std::fputs(end, stdout);
+        std::fputs(json ? (number ? "\n]\n" : "[]\n") : "", stdout);
+        if (number == 0) {
+            // A file that is no error log (or an empty one) is said as such, not as a clean log.
+            std::fprintf(stderr, "orbiqa-cli: no error blocks in %s\n", path.c_str());
+            return ExitErrorPrompt;
+        }
         return ExitOk;
     }
     int baud = 9600;
@@ -251,6 +271,7 @@ int main(int argc, char** argv) {
     int chars = 1000;
     int retries = 0;
     bool hex = false;
+    bool jsonForm = false;
     SequenceOptions sequence;
     if (command == "exec" || command == "query") {
         for (size_t k = 0; k < rest.size(); ++k) {
@@ -267,6 +288,8 @@ int main(int argc, char** argv) {
             }
         }
         if (text.empty()) return Usage(command + " needs " + (command == "exec" ? "TEXT" : "NAME"));
+    } else if (command == "dir" && rest.size() == 1 && rest[0] == "--json") {
+        jsonForm = true;
     } else if (command == "ident" || command == "stop" || command == "dir") {
         if (!rest.empty()) return Usage("unexpected '" + rest.front() + "'");
     } else if (command == "get" || command == "put" || command == "xrecv" || command == "xsend") {
@@ -335,12 +358,21 @@ int main(int argc, char** argv) {
             return Usage(e.what());
         }
         if (!opened) {
-            std::fprintf(stderr, "Port does not exist, or already in use.\n");
+            if (link.PermissionDenied) std::fprintf(stderr, "orbiqa-cli: %s\n", link.LastError.c_str());
+            else std::fprintf(stderr, "orbiqa-cli: Port does not exist, or already in use. (%s)\n", link.LastError.c_str());
             return ExitNoPort;
         }
+        // A receiver gives up on a silent sender after about ten seconds (its start time-out);
+        // so does this sender on a silent receiver.
+        link.SenderStartMs = 10000;
         progress.ShowProgress(link, -1, command + " " + text, -2);
         const int code = command == "xrecv" ? link.ReceiveFile(text, "") : link.SendFile(text, "");
         progress.HideProgress();
+        if (code == -1) {
+            std::fprintf(stderr, "orbiqa-cli: nothing answered on %s: no %s started (%s)\n", link.DevicePath.c_str(),
+                         command == "xrecv" ? "sender" : "receiver", link.TransferMessage.Get().c_str());
+            return ExitNoReply;
+        }
         return ReportTransfer(code == 0, &link);
     }
 
@@ -360,7 +392,9 @@ int main(int argc, char** argv) {
     if (!target.OpenLink()) return ExitNoPort;
     if (!prompt.empty()) target.UsePrompt("\r\n" + prompt);
     if (!target.Ping()) {
-        std::fprintf(stderr, "orbiqa-cli: the target does not answer\n");
+        const ConnectReport where = target.DescribeTarget();
+        std::fprintf(stderr, "orbiqa-cli: nothing answered on %s at %s bit/s (sent: CR); check the cable, the port and the line rate\n",
+                     where.Where().c_str(), where.Rate.c_str());
         return ExitNoReply;
     }
     target.Identify();
@@ -375,8 +409,11 @@ int main(int argc, char** argv) {
 
     int exitCode = ExitOk;
     if (command == "ident") {
-        std::printf("%s\nkind=%d variant=%d robot=%d echo=%d\n", target.TargetDescription.c_str(),
-                    int(target.TargetKind), int(target.FirmwareVariant), int(target.RobotType), target.Link->EchoOn ? 1 : 0);
+        static const char* const robots[] = {"none", "standard", "dual-arm", "yaw"};
+        const int robot = target.RobotType <= 3 ? int(target.RobotType) : 0;
+        std::printf("%s\nkind=%d (%s) variant=%d robot=%d (%s) echo=%d\n", target.TargetDescription.c_str(),
+                    int(target.TargetKind), TConnectionObject::KindName(target.TargetKind).c_str(), int(target.FirmwareVariant),
+                    robot, robots[robot], target.Link->EchoOn ? 1 : 0);
     } else if (command == "exec") {
         const ExecReply reply = target.Execute(text + "\r", chars);
         // The reply as lines: without the line end that starts every reply, with one at its end.
@@ -398,9 +435,29 @@ int main(int argc, char** argv) {
             std::printf("%s\n", FormatValue(value).c_str());
         }
     } else if (command == "dir") {
-        for (const TargetFileRow& row : target.ListTargetDir())
-            std::printf("%s\t%s\t%s\t%s\n", row.Caption.c_str(), row.SizeText.c_str(), row.Type.c_str(),
-                        row.Modified.c_str());
+        const std::vector<TargetFileRow> rows = target.ListTargetDir();
+        if (jsonForm) {
+            // For programs: exact sizes and ISO times ("12-13-26 12:04p" is 2026-12-13T12:04).
+            std::string out = "[";
+            for (const TargetFileRow& row : rows) {
+                const std::string key = TargetTimeKey(row.Modified);
+                const bool iso = key.size() == 12 && key.find_first_not_of("0123456789") == std::string::npos;
+                const std::string when = iso ? key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2) + "T" +
+                                                   key.substr(8, 2) + ":" + key.substr(10, 2)
+                                             : row.Modified;
+                const int64_t size = TargetSizeOf(row.RawSize);
+                out += std::string(out.size() > 1 ? ",\n " : "\n ") + "{\"name\": " + JsonString(row.Caption) +
+                       ", \"folder\": " + (row.IsFolder() ? "true" : "false") +
+                       ", \"size\": " + (row.IsFolder() || size < 0 ? std::string("null") : std::to_string(size)) +
+                       ", \"modified\": " + JsonString(when) + "}";
+            }
+            out += rows.empty() ? "]\n" : "\n]\n";
+            std::fputs(out.c_str(), stdout);
+        } else {
+            for (const TargetFileRow& row : rows)
+                std::printf("%s\t%s\t%s\t%s\n", row.Caption.c_str(), row.SizeText.c_str(), row.Type.c_str(),
+                            row.Modified.c_str());
+        }
         if (target.NoReply) exitCode = ExitNoReply;
     } else if (command == "get") {
         const std::string hostPath = second.empty() ? "./" + text : second;
@@ -409,18 +466,30 @@ int main(int argc, char** argv) {
         // A listing that a noisy line spoiled may lack the file: it is asked for again before
         // the copy goes ahead without the size.
         int64_t size = -1;
-        for (int listing = 0; listing < 3 && size < 0 && !target.NoReply; ++listing)
-            for (const TargetFileRow& row : target.ListTargetDir())
+        bool wholeListing = false;
+        std::string why;
+        // A name the target cannot have is refused as such (by the copy), not looked for.
+        const bool nameOk = CheckTargetName(text, why);
+        for (int listing = 0; nameOk && listing < 3 && size < 0 && !wholeListing && !target.NoReply; ++listing) {
+            TargetListingInfo info;
+            for (const TargetFileRow& row : target.ListTargetDir(&info))
                 if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = DigitsToInt(row.RawSize);
-        const bool ok = target.UploadFile(text, hostPath, size);
-        if (!ok && target.TargetKind == tkKorvexia)
-            std::fprintf(stderr, "Unable to transfer %s to host.\n", text.c_str());
-        exitCode = ReportTransfer(ok, target.Link.get());
+            wholeListing = info.FreeBytes >= 0;  // the listing came to its end
+        }
+        if (size < 0 && wholeListing) {
+            std::fprintf(stderr, "orbiqa-cli: %s: no such file on the target\n", text.c_str());
+            exitCode = ExitErrorPrompt;
+        } else {
+            const bool ok = target.UploadFile(text, hostPath, size);
+            if (!ok && target.TargetKind == tkKorvexia)
+                std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to host.\n", text.c_str());
+            exitCode = ReportTransfer(ok, target.Link.get());
+        }
     } else if (command == "put") {
         const std::string name = second.empty() ? QFileInfo(QString::fromStdString(text)).fileName().toStdString() : second;
         const bool ok = target.DownloadFile(text, name);
         if (!ok && target.TargetKind == tkKorvexia)
-            std::fprintf(stderr, "Unable to transfer %s to target.\n", text.c_str());
+            std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to target.\n", text.c_str());
         exitCode = ReportTransfer(ok, target.Link.get());
     } else if (command == "stations") {
         exitCode = stations->Run(target);

@@ -141,6 +141,9 @@ void TErrorLog::ReadLine(const std::string& raw, int32_t offset, int32_t next) {
         CloseBlock();
         BlockOpen = true;
         w.Complete = false;
+        const size_t at = raw.find(" at ");
+        w.Time = at == std::string::npos ? std::string() : RemoveSpace(raw.substr(at + 4));
+        while (!w.Time.empty() && w.Time.back() == ' ') w.Time.pop_back();
         w.StartPos = offset;
         w.EndPos = next;
         if (!OnBlock) Errors.push_back(w);

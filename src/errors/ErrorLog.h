@@ -29,6 +29,8 @@ struct ErrorInfo {
     int32_t CtrlStat = 0;
     // The block reached its encoder line; a block cut short has only what its lines held.
     bool Complete = false;
+    // When the controller wrote it: what follows " at " on its "Error:" line; may be empty.
+    std::string Time;
     using Axes = std::array<int32_t, 6>;
     Axes Sta{}, Hws{}, Pos{}, Err{}, Enc{};
 

@@ -44,8 +44,9 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string ErrorBlockText(const TErrorLog& log, const ErrorInfo& e, int64_t number, int64_t total) {
-    std::string out = "Error " + std::to_string(number) + " of " + std::to_string(total) + " (at character " +
-                      std::to_string(e.StartPos) + (e.Complete ? ")\n" : "; incomplete: the block ends before its encoder line)\n");
+    std::string out = "Error " + std::to_string(number) + " of " + std::to_string(total) + " (" +
+                      (e.Time.empty() ? "" : e.Time + ", ") + "at character " + std::to_string(e.StartPos) +
+                      (e.Complete ? ")\n" : "; incomplete: the block ends before its encoder line)\n");
     out += "  Error code   " + std::to_string(e.EC) + "  " + ErrorTextEc(e.EC, e.RC) + "\n";
     out += "  Axis         " + ErrorAxisText(e.EA) + "\n";
     char rc[16];
@@ -75,20 +76,32 @@ std::string ErrorReportText(const TErrorLog& log) {
     return out;
 }
 
+namespace {
+
+// A text of several lines as a JSON array of its lines.
+std::string JsonLines(const std::string& text) {
+    std::string out = "[";
+    for (const std::string& line : SplitLines(text)) out += (out.size() > 1 ? ", " : "") + JsonString(line);
+    return out + "]";
+}
+
+}  // namespace
+
 std::string ErrorBlockJson(const TErrorLog& log, const ErrorInfo& e) {
     std::string out = "{\"ec\": " + std::to_string(e.EC) + ", \"ea\": " + std::to_string(e.EA) +
                       ", \"rc\": " + std::to_string(e.RC) + ", \"el\": " + std::to_string(e.EL) +
                       ", \"board\": " + std::to_string(e.Board) + ", \"ctrlStat\": " + std::to_string(e.CtrlStat) +
                       ", \"ecText\": " + JsonString(ErrorTextEc(e.EC, e.RC)) +
-                      ", \"ctrlText\": " + JsonString(e.Board == 628 ? ErrorText628(e.CtrlStat) : std::string()) +
-                      ", \"at\": " + std::to_string(e.StartPos) + ", \"complete\": " + (e.Complete ? "true" : "false") +
+                      ", \"ctrlText\": " + JsonLines(e.Board == 628 ? ErrorText628(e.CtrlStat) : std::string()) +
+                      ", \"time\": " + JsonString(e.Time) + ", \"at\": " + std::to_string(e.StartPos) +
+                      ", \"complete\": " + (e.Complete ? "true" : "false") +
                       ", \"axes\": [";
     for (int column = 0; column < log.AxisCount && column < 5; ++column) {
         const int32_t sta = ErrorInfo::At(e.Sta, column), hws = ErrorInfo::At(e.Hws, column);
         out += column ? ", " : "";
         out += "{\"caption\": " + JsonString(log.GroupCaption[column]) + ", \"sta\": " + std::to_string(sta) +
-               ", \"staText\": " + JsonString(ErrorTextSta(sta)) + ", \"hws\": " + std::to_string(hws) +
-               ", \"hwsText\": " + JsonString(ErrorTextHws(hws)) + ", \"pos\": " + std::to_string(ErrorInfo::At(e.Pos, column)) +
+               ", \"staText\": " + JsonLines(ErrorTextSta(sta)) + ", \"hws\": " + std::to_string(hws) +
+               ", \"hwsText\": " + JsonLines(ErrorTextHws(hws)) + ", \"pos\": " + std::to_string(ErrorInfo::At(e.Pos, column)) +
                ", \"err\": " + std::to_string(ErrorInfo::At(e.Err, column)) +
                ", \"enc\": " + std::to_string(ErrorInfo::At(e.Enc, column)) + "}";
     }

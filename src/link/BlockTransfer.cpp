@@ -341,7 +341,8 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         return TransferHostFileError;
     }
     Purge();
-    int r = WaitForChar(0, {NAK, CAN}, 10 * Retries, BlockTimeout);
+    const int startTries = SenderStartMs > 0 ? std::max(1, SenderStartMs / std::max(1, BlockTimeout)) : 10 * Retries;
+    int r = WaitForChar(0, {NAK, CAN}, startTries, BlockTimeout);
     if (r == -1) {
         TransferMessage = "Synchro timeout.";
         return -1;

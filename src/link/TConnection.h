@@ -53,6 +53,9 @@ public:
     int32_t BlockTimeout = 0;
     int32_t ReplyTimeout = 0;
     int32_t Retries = 0;
+    // How long a sender waits for the receiver to start (its first NAK); 0: ten times Retries
+    // block time-outs, as a controller's disk waits.
+    int32_t SenderStartMs = 0;
     int32_t SettleTicks = 0;  // CharTimeout x MsPerChar, rounded
     // Set when the device went away while open (unplugged adapter, closed pseudo-terminal);
     // the link has closed itself and LastError says why.

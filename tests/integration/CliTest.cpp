@@ -83,7 +83,7 @@ void WriteText(const QString& path, const std::string& text) {
 TEST_F(CliTest, IdentPrintsTheDescriptionAndTheKind) {
     const CliRun r = Cli(On({"ident"}));
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(r.Out, "Dual-arm robot version QRX-RBT 4.10.2\nkind=3 variant=2 robot=2 echo=0\n");
+    EXPECT_EQ(r.Out, "Dual-arm robot version QRX-RBT 4.10.2\nkind=3 (KORVEXIA) variant=2 robot=2 (dual-arm) echo=0\n");
 }
 
 TEST_F(CliTest, ExecExitCodesFollowThePrompt) {
@@ -216,6 +216,15 @@ TEST_F(CliTest, FilesOnTheTarget) {
     const std::string today = QDate::currentDate().toString("MM-dd-yy").toStdString();
     EXPECT_EQ(r.Out.rfind("LOGS\t\tFile Folder\t" + today + " ", 0), 0u) << r.Out;
     EXPECT_NE(r.Out.find("AUTOEXEC.BAT\t1 KB\tTarget File\t" + today), std::string::npos);
+    // For programs: exact sizes and ISO times.
+    r = Cli(on + QStringList{"dir", "--json"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    const std::string iso = QDate::currentDate().toString("yyyy-MM-dd").toStdString() + "T";
+    EXPECT_NE(r.Out.find("{\"name\": \"AUTOEXEC.BAT\", \"folder\": false, \"size\": 1412, \"modified\": \"" + iso),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("{\"name\": \"LOGS\", \"folder\": true, \"size\": null, \"modified\": \"" + iso),
+              std::string::npos);
 
     const QString local = work.path() + "/autoexec.bat";
     r = Cli(on + QStringList{"get", "AUTOEXEC.BAT", local});
@@ -226,9 +235,10 @@ TEST_F(CliTest, FilesOnTheTarget) {
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_TRUE(QFileInfo::exists(disk.path() + "/COPY.BAT"));
 
+    // A file the listing lacks is said at once, without a transfer that can only fail.
     r = Cli(on + QStringList{"get", "MISSING.TXT", work.path() + "/missing.txt"});
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Err.find("Transfer canceled."), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "orbiqa-cli: MISSING.TXT: no such file on the target\n");
     EXPECT_FALSE(QFileInfo::exists(work.path() + "/missing.txt"));
 
     sim::TransferFaults once;
@@ -298,16 +308,17 @@ TEST_F(CliTest, DecodesErrorLogs) {
     CliRun r = Cli({"errors", path, "--json"});
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("\"ec\": -1, \"ea\": 1, \"rc\": 7, \"el\": 120, \"board\": 628, \"ctrlStat\": 5242880"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("\"ecText\": \"Software limit violated\", \"ctrlText\": \"Emergency Stop\""), std::string::npos);
-    EXPECT_NE(r.Out.find("{\"caption\": \"Axis R1\", \"sta\": 1026, \"staText\": \"Forward limit reached\\r\\nAxis on target position\", "
-                         "\"hws\": 65841, \"hwsText\": \"Stopped\", \"pos\": 3500, \"err\": -12, \"enc\": 3512}"),
+    EXPECT_NE(r.Out.find("\"ecText\": \"Software limit violated\", \"ctrlText\": [\"Emergency Stop\"], \"time\": \"10:22\""),
+              std::string::npos);
+    EXPECT_NE(r.Out.find("{\"caption\": \"Axis R1\", \"sta\": 1026, \"staText\": [\"Forward limit reached\", \"Axis on target position\"], "
+                         "\"hws\": 65841, \"hwsText\": [\"Stopped\"], \"pos\": 3500, \"err\": -12, \"enc\": 3512}"),
               std::string::npos)
         << r.Out;
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '{'), 5);  // one error, four columns
 
     r = Cli({"errors", path});
     EXPECT_EQ(r.Exit, 0);
-    EXPECT_NE(r.Out.find("Error 1 of 1"), std::string::npos);
+    EXPECT_NE(r.Out.find("Error 1 of 1 (10:22, at character 0)"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("  Axis R1\n    status     00000402  Forward limit reached\n"), std::string::npos) << r.Out;
 
     EXPECT_EQ(Cli({"errors", dir.path() + "/missing.log"}).Exit, 1);
@@ -318,6 +329,8 @@ TEST_F(CliTest, DecodesErrorLogs) {
     }
     r = Cli({"errors", dir.path() + "/empty.log", "--json"});
     EXPECT_EQ(r.Out, "[]\n");
+    EXPECT_EQ(r.Exit, 1);  // no error block: no clean log either
+    EXPECT_EQ(r.Err, "orbiqa-cli: no error blocks in " + dir.path().toStdString() + "/empty.log\n");
 
     // Padding after a last line without a line end is no part of its value; a block cut short
     // is reported with its own codes and where it is, as incomplete.
@@ -344,8 +357,16 @@ TEST_F(CliTest, ASilentTargetOrOneWithoutFilesSaysSo) {
     for (const char* command : {"ident", "dir", "stop"}) {
         const CliRun r = Cli(On({command}));
         EXPECT_EQ(r.Exit, 3) << command;
-        EXPECT_NE(r.Err.find("does not answer"), std::string::npos) << command;
+        EXPECT_NE(r.Err.find("orbiqa-cli: nothing answered on " + Sim.DevicePath() + " at 115200 bit/s (sent: CR)"),
+                  std::string::npos)
+            << r.Err;
     }
+    // A bare send to a receiver that never starts gives up within its start time-out.
+    QTemporaryDir work;
+    WriteText(work.path() + "/out.bin", "data");
+    const CliRun xsend = Cli(On({"xsend", work.path() + "/out.bin"}));
+    EXPECT_EQ(xsend.Exit, 3);
+    EXPECT_NE(xsend.Err.find("no receiver started"), std::string::npos) << xsend.Err;
     Sim.SetSilent(false);
     // The KORVEXIA firmware keeps no files: dir and get say so.
     for (const QStringList& args : {QStringList{"dir"}, QStringList{"get", "ERROR.LOG"}}) {
