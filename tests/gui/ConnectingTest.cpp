@@ -146,6 +146,10 @@ TEST(ConnectionDialogs, TestShowsWhatAnsweredAndSavesNothing) {
     d.SetData("robot|RS-232,COM6,115200,8,,");
     for (const Case& c : cases) {
         d.cbDevice->setCurrentText(QString::fromStdString(c.device));
+        // The line under the box follows it, and says what OK would change.
+        EXPECT_EQ(d.lblDevice->text().toStdString(),
+                  "COM6 is " + c.device + " on this computer. OK makes COM6 " + c.device +
+                      " for every connection on COM6 (it is " + com6Before + " now)");
         d.btTest->click();
         EXPECT_TRUE(WaitUntil([&] { return d.btTest->isEnabled(); }, 10000));
         const std::string text = d.lblTest->text().toStdString();

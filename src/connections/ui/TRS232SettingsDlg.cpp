@@ -129,7 +129,7 @@ TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* paren
     cbBaud = new QComboBox;
     for (const char* rate : {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}) cbBaud->addItem(rate);
     cbDataBits = new QComboBox;
-    cbDataBits->addItem("8");  // the serial code speaks 8 data bits only
+    cbDataBits->addItem("8");
     cbParity = new QComboBox;
     for (const char* parity : {"Even", "Odd", "None"}) cbParity->addItem(parity);
     cbStopBits = new QComboBox;
@@ -146,6 +146,13 @@ TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* paren
     form->addRow("Data bits", cbDataBits);
     form->addRow("Parity", cbParity);
     form->addRow("Stop bits", cbStopBits);
+    // The line always runs 8 data bits, no parity and 1 stop bit: the boxes show what the
+    // connection was written with, and say so, but offer no choice that would not hold.
+    for (QComboBox* fixed : {cbDataBits, cbParity, cbStopBits}) {
+        fixed->setEnabled(false);
+        fixed->setToolTip("The line always runs 8 data bits, no parity and 1 stop bit; the connection keeps "
+                          "what it was written with");
+    }
     lblDevice = new QLabel;
     cbDevice = new QComboBox;
     cbDevice->setEditable(true);
@@ -165,6 +172,7 @@ TRS232SettingsDlg::TRS232SettingsDlg(const std::string& typeName, QWidget* paren
     Body->addLayout(testRow);
     ListDevices("/dev");
     connect(cbPort, &QComboBox::currentIndexChanged, this, [this] { ShowDevice(); });
+    connect(cbDevice, &QComboBox::currentTextChanged, this, [this] { ShowMapping(); });
     connect(OKBtn, &QPushButton::clicked, this, &TRS232SettingsDlg::OKBtnClick);
     connect(btDelete, &QPushButton::clicked, this, &TRS232SettingsDlg::btDeleteClick);
     connect(btTest, &QPushButton::clicked, this, &TRS232SettingsDlg::btTestClick);
@@ -205,7 +213,19 @@ void TRS232SettingsDlg::ShowDevice() {
     }
     const std::string device = Settings()->PortDevice(n);
     cbDevice->setCurrentText(QString::fromStdString(device));
-    lblDevice->setText(QString("COM%1 is %2 on this computer").arg(n).arg(QString::fromStdString(device)));
+    ShowMapping();
+}
+
+void TRS232SettingsDlg::ShowMapping() {
+    const int n = cbPort->currentIndex() + 1;
+    if (n <= 0 || n > ComPorts || !Settings()) return;
+    // What the Device box says, and that OK changes it for every connection on the port.
+    const QString device = cbDevice->currentText();
+    const QString stored = QString::fromStdString(Settings()->PortDevice(n));
+    QString text = QString("COM%1 is %2 on this computer").arg(n).arg(device);
+    if (device != stored)
+        text += QString(". OK makes COM%1 %2 for every connection on COM%1 (it is %3 now)").arg(n).arg(device, stored);
+    lblDevice->setText(text);
 }
 
 void TRS232SettingsDlg::SetData(const std::string& data) {

@@ -77,6 +77,9 @@ public:
 
 private:
     void ShowDevice();
+    // The hint below the Device box: what it maps the COM port to, and that OK changes that for
+    // every connection on the port.
+    void ShowMapping();
     // The connection the running test opens, apart from the configured ones.
     std::shared_ptr<class TConnectionObject> Probe;
 };
