@@ -482,6 +482,14 @@ std::string DocumentsDir() {
     return WithSlash(S(docs));
 }
 
+std::string StateDir() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.local/state";
+    const QString dir = base + "/orbiqa";
+    if (!QDir(dir).exists() && QDir().mkpath(dir)) QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return WithSlash(S(dir));
+}
+
 std::string TempDir() {
     std::string base = qEnvironmentVariable("TEMP").toStdString();
     if (base.empty()) base = S(QDir::tempPath());

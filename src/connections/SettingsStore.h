@@ -113,6 +113,9 @@ bool CheckFirstRun(const std::string& firstArgument);
 
 std::string AppDir();
 std::string DocumentsDir();
+// The program's own state (the window layout): $XDG_STATE_HOME/orbiqa/, else
+// ~/.local/state/orbiqa/; made when missing (mode 0700).
+std::string StateDir();
 // A private per-user folder (mode 0700) under $TEMP, or under the system temporary
 // folder when TEMP is unset, for the fixed temporary copies of target files.
 std::string TempDir();

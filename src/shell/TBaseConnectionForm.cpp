@@ -46,10 +46,14 @@ void TBaseConnectionForm::FillConnections() {
     Filling = false;
 }
 
+std::string TBaseConnectionForm::StartConnection() const {
+    if (!OpenOn.empty()) return OpenOn;
+    return Settings() ? Preferences::Load(*Settings()).DefaultConnection : "";
+}
+
 void TBaseConnectionForm::FormShow() {
     FillConnections();
-    const std::string preferred = Settings() ? Preferences::Load(*Settings()).DefaultConnection : "";
-    cbConnections->setCurrentIndex(cbConnections->findText(QString::fromStdString(preferred)));
+    cbConnections->setCurrentIndex(cbConnections->findText(QString::fromStdString(StartConnection())));
     FallBackIfSilent = true;
     ConnectionChanged();
 }

@@ -5,6 +5,7 @@
 #include "shell/TMDIChild.h"
 
 #include <functional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -19,9 +20,13 @@ public:
     explicit TBaseConnectionForm(int kindTag = ktDiagnostics, QWidget* parent = nullptr);
     ~TBaseConnectionForm() override;
 
-    // Fills the box, picks the default connection and binds it; falls back to "[none]" when
-    // the target does not answer.
+    // Fills the box, picks the connection to start on (StartConnection) and binds it; falls
+    // back to "[none]" when the target does not answer.
     virtual void FormShow();
+    // The connection a new window starts on: OpenOn when set (the main window sets it to the
+    // connection of the window that was active), else the preferred default connection.
+    std::string StartConnection() const;
+    std::string OpenOn;
     // Binds the connection chosen in the box: a job on its line thread opens and identifies
     // it, and Connected follows when that has ended. Work a window starts meanwhile on the
     // connection runs after it.

@@ -49,7 +49,33 @@ namespace orbiqa {
 
 namespace {
 const char* const NotFromFileManager = "Confusion: Not coming from File Manager...";
-}
+
+// The workspace; while no window is open it says what to do first.
+class TWorkspace : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMdiArea::paintEvent(event);
+        if (!subWindowList().isEmpty()) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText).lighter(170));
+        QFont font = painter.font();
+        font.setPointSizeF(font.pointSizeF() * 1.15);
+        painter.setFont(font);
+        painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, TMainForm::StartHint);
+    }
+};
+
+}  // namespace
+
+const QString TMainForm::StartHint =
+    "Connect to a controller: Connection > Terminal, then pick its connection in the Target box.\n"
+    "A new controller port: Connection > New > RS-232.\n\n"
+    "No controller at hand? Start a simulated one in a shell:\n"
+    "orbiqa-sim --personality korvexia --register COM17 --connection \"Sim robot\"\n"
+    "and pick \"Sim robot\" in a terminal.";
 
 TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow(parent), Kinds(kinds) {
     TimerBusy = false;
@@ -57,7 +83,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
     RenameHint.clear();
     setWindowTitle("Tarvex Orbiqa");
     setWindowIcon(ApplicationIcon());
-    MdiArea = new QMdiArea(this);
+    MdiArea = new TWorkspace(this);
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiArea);
@@ -66,7 +92,7 @@ TMainForm::TMainForm(const WindowRegistry& kinds, QWidget* parent) : QMainWindow
         // A connection window that becomes active shows its target's servo state.
         if (w && dynamic_cast<TBaseConnectionForm*>(w->widget())) UpdateServoButtons();
     });
-    LayoutPath = QString::fromStdString(DocumentsDir()) + "Desktop.tmp";
+    LayoutPath = DefaultLayoutPath();
 
     const VersionInfo info = ReadVersionInfo();
     ProductName = info.ProductName;
@@ -421,6 +447,13 @@ TMDIChild* TMainForm::ActiveChild() const {
 }
 
 TMDIChild* TMainForm::AddChild(TMDIChild* child) {
+    // A new tool window works where the technician is: on the connection of the window that
+    // was active (a terminal starts on the default connection, where one is picked).
+    auto* opened = dynamic_cast<TBaseConnectionForm*>(child);
+    const auto* active = dynamic_cast<const TBaseConnectionForm*>(ActiveChild());
+    if (opened && active && child->KindTag() != ktTerminal && active->Connection() &&
+        active->cbConnections->currentIndex() > 0)
+        opened->OpenOn = active->cbConnections->currentText().toStdString();
     QMdiSubWindow* frame = MdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!child->testAttribute(Qt::WA_SetWindowIcon)) frame->setWindowIcon(ApplicationIcon());
@@ -429,7 +462,7 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     child->FormCreate();
     frame->show();
     MdiArea->setActiveSubWindow(frame);  // a new window comes to the front
-    if (auto* connectionWindow = dynamic_cast<TBaseConnectionForm*>(child)) connectionWindow->FormShow();
+    if (opened) opened->FormShow();
     UpdateCommandStates();
     return child;
 }
@@ -571,9 +604,15 @@ void TMainForm::UpdateServoButtons() {
 
 // --- Start, close and layout -------------------------------------------------------------------
 
+QString TMainForm::DefaultLayoutPath() { return QString::fromStdString(StateDir()) + "Desktop.tmp"; }
+
 void TMainForm::FormShow() {
     show();
-    RestoreLayout(LayoutPath);
+    // Earlier versions kept the layout loose in the documents folder: read from there once.
+    QString from = LayoutPath;
+    const QString earlier = QString::fromStdString(DocumentsDir()) + "Desktop.tmp";
+    if (!QFile::exists(from) && LayoutPath == DefaultLayoutPath() && QFile::exists(earlier)) from = earlier;
+    RestoreLayout(from);
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->showNormal();
     if (!GlobalFlags().SaveFormsStates) CascadeSubWindows(*MdiArea);
 }

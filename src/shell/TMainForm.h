@@ -1,6 +1,6 @@
 // The main window: the frame every tool window opens in, its menus, tool bar and status bar,
 // the half-second status timer, the enabling of its commands, the close question and the
-// window layout saved in "Desktop.tmp".
+// window layout saved in "Desktop.tmp" (in the program's state folder).
 #pragma once
 
 #include <QMainWindow>
@@ -45,8 +45,12 @@ public:
     std::string ProductName, VersionText, Copyright, Trademarks;
     QString OpenDialogFolder;  // the last folder and file name of the open dialog
     QString OpenDialogFileName;
-    // Where the layout is kept; DocumentsDir + "Desktop.tmp" unless a caller says otherwise.
+    // Where the layout is kept; DefaultLayoutPath() unless a caller says otherwise.
     QString LayoutPath;
+    // StateDir() + "Desktop.tmp".
+    static QString DefaultLayoutPath();
+    // What the empty workspace says to do first.
+    static const QString StartHint;
 
     // Shows the window and restores the layout (FormShow).
     void FormShow();

@@ -103,6 +103,7 @@ TEST(Look, StatusBarFollowsTheActiveConnectionWindow) {
     auto* a = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     ASSERT_NE(a->Connection(), nullptr);
     Preferences::SetDefaultConnection(*Settings(), "Robot");
+    s.Main.Mdi()->setActiveSubWindow(nullptr);  // no window active: the default connection
     auto* r = static_cast<TBaseConnectionForm*>(Bound(s.Main.NewChild(ktDiagnostics)));
     ASSERT_NE(r->Connection(), nullptr);
     EXPECT_EQ(PanelText(s.Main, "sbConnection"), "Robot");
@@ -114,8 +115,10 @@ TEST(Look, StatusBarFollowsTheActiveConnectionWindow) {
     EXPECT_EQ(PanelText(s.Main, "sbConnection"), "Aligner");
     EXPECT_EQ(PanelText(s.Main, "sbPort"), QString::fromStdString(aligner.DevicePath()));
 
-    // A window without a connection shows none.
+    // A new window opens on the connection of the window that was active; one without a
+    // connection shows none.
     TMDIChild* plain = Bound(s.Main.NewChild(ktDiagnostics));
+    EXPECT_EQ(static_cast<TBaseConnectionForm*>(plain)->cbConnections->currentText(), "Aligner");
     static_cast<TBaseConnectionForm*>(plain)->cbConnections->setCurrentIndex(0);
     static_cast<TBaseConnectionForm*>(plain)->ConnectionChanged();
     Bound(plain);

@@ -248,6 +248,13 @@ TEST_F(SettingsStoreTest, PrivateTemporaryFolder) {
     tempFolder.reset();
     EXPECT_EQ(DocumentsDir().back(), '/');
     EXPECT_EQ(AppDir().back(), '/');
+
+    // The program's own state (the window layout) lives in the state folder, made private.
+    QTemporaryDir state;
+    const ScopedEnv stateHome("XDG_STATE_HOME", state.path());
+    EXPECT_EQ(StateDir(), state.path().toStdString() + "/orbiqa/");
+    ASSERT_EQ(stat((state.path() + "/orbiqa").toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(SettingsStoreTest, KeepsWhatItIsGiven) {

@@ -841,8 +841,14 @@ void TfrmStations::EnableSaveButtons(bool enable) {
 }
 
 void TfrmStations::EnableLoadButtons(bool enable) {
-    // Only a robot that speaks station commands has stations to read.
-    btnLoadStations->setEnabled(enable && RobotSpeaksStations());
+    // Only a robot that speaks station commands has stations to read; the button says why
+    // it cannot be pressed.
+    const bool robot = RobotSpeaksStations();
+    btnLoadStations->setEnabled(enable && robot);
+    btnLoadStations->setToolTip(robot ? QString()
+                                : !Connection() || !Connection()->IsOpen()
+                                    ? "Pick the robot in the Target box first"
+                                    : "This target keeps no stations (only KORVEXIA and FRAMEWORK robots do)");
 }
 
 void TfrmStations::edtNewStationChange() {

@@ -131,7 +131,7 @@ void TfrmStatus::BuildPage(Page& page, bool robot, const char* name, const char*
 void TfrmStatus::FormShow() {
     FillConnections();
     cbConnections->setCurrentIndex(0);
-    SelectConnectionByName(Settings() ? Preferences::Load(*Settings()).DefaultConnection : "");
+    SelectConnectionByName(StartConnection());
     if (Connection() && Connection()->NoReply) {
         cbConnections->setCurrentIndex(0);
         cbConnectionsChange();
