@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         TConnection link;
         link.BlockCount = 180;
         link.TransferMessage = "EOT Successful.";
-        progress.ShowProgress(link, 40000, "Uploading [PROGRAM.TXT]", 0);
+        progress.ShowProgress(link, 40000, "Copying PROGRAM.TXT from the controller", 0);
         progress.ShowBatchPosition(2, 3);  // the second file of a batch of three
         progress.ShowBatchBytes(20480, 102400);
         progress.Timer1Timer();

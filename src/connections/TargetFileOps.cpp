@@ -141,9 +141,9 @@ bool TConnectionObject::UploadFile(const std::string& targetName, const std::str
     while (attempts < TransferAttempts && !abort && !success) {
         if (Link) Link->BlockCount = 0;  // the display starts from nothing, not from the last file's end
         if (size >= 0) {
-            Progress().ShowProgress(*this, size, "Uploading [" + targetName + "]", 0);
+            Progress().ShowProgress(*this, size, "Copying " + targetName + " from the controller", 0);
         } else {
-            Progress().ShowProgress(*this, -1, "Uploading [" + targetName + "] Unknown length...", -2);
+            Progress().ShowProgress(*this, -1, "Copying " + targetName + " from the controller (length unknown)", -2);
         }
         const int kind = Identify();
         if (kind == tkKorvexia || !Link) {
@@ -184,8 +184,8 @@ bool TConnectionObject::DownloadFile(const std::string& hostPath, const std::str
             return false;
         }
         if (Link) Link->BlockCount = 0;
-        Progress().ShowProgress(*this, info.size(),
-                                "Downloading " + info.fileName().toStdString() + " -> " + targetName, 0);
+        // Named as the controller will have it: the host side may be a temporary copy.
+        Progress().ShowProgress(*this, info.size(), "Copying " + targetName + " to the controller", 0);
         kind = Identify();
         if (kind == tkKorvexia || !Link) {
             Progress().HideProgress();

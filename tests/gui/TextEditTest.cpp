@@ -131,13 +131,13 @@ TEST(TextEditor, SavesKeepHardLinksAndWorkInReadOnlyFolders) {
 TEST(TextEditor, TypingMarksItModifiedAndShowsTheCaret) {
     EditorShell s;
     TMDITextEdit* e = s.NewEditor();
-    EXPECT_EQ(e->PanelText(0), "0 : 0");
+    EXPECT_EQ(e->PanelText(0), "1 : 1");
     EXPECT_EQ(e->windowTitle(), "Editor: NewFile1");
     e->RichEdit1->setFocus();
     QTest::keyClicks(e->RichEdit1, "ab");
     QTest::keyClick(e->RichEdit1, Qt::Key_Return);
     QTest::keyClicks(e->RichEdit1, "c");
-    EXPECT_EQ(e->PanelText(0), "1 : 1");
+    EXPECT_EQ(e->PanelText(0), "2 : 2");  // line and column from 1
     EXPECT_TRUE(e->Modified);
     EXPECT_EQ(e->PanelText(1), "Modified");
 

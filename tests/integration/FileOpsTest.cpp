@@ -99,8 +99,8 @@ TEST(FileOps, EachKindCopiesBothWays) {
         EXPECT_TRUE(t.Prompts.Messages.empty());
         EXPECT_TRUE(t.Object.PollEnabled);
         EXPECT_FALSE(t.Object.TransferInProgress);
-        EXPECT_EQ(t.Progress.Titles.front(), "Downloading PROG.TXT -> PROG.TXT");
-        EXPECT_EQ(t.Progress.Titles.back(), "Uploading [PROG.TXT]");
+        EXPECT_EQ(t.Progress.Titles.front(), "Copying PROG.TXT to the controller");
+        EXPECT_EQ(t.Progress.Titles.back(), "Copying PROG.TXT from the controller");
         EXPECT_EQ(t.Progress.Totals.back(), int64_t(text.size()));
         EXPECT_EQ(t.Progress.Hides, 2);
 
@@ -118,7 +118,7 @@ TEST(FileOps, KorvexiaRefusesTransfers) {
     EXPECT_FALSE(t.Object.DownloadFile(t.HostPath("a.txt"), "A.TXT"));
     EXPECT_FALSE(t.Object.UploadFile("A.TXT", t.HostPath("b.txt"), -1));
     EXPECT_EQ(t.Progress.Modes.back(), -2);
-    EXPECT_EQ(t.Progress.Titles.back(), "Uploading [A.TXT] Unknown length...");
+    EXPECT_EQ(t.Progress.Titles.back(), "Copying A.TXT from the controller (length unknown)");
     EXPECT_TRUE(t.Object.PollEnabled);
 }
 

@@ -54,7 +54,7 @@ std::string TMDITextEdit::TempCopy() { return TempDir() + "~upload.tmp"; }
 void TMDITextEdit::FormCreate() {
     TMDIChild::FormCreate();
     LastText = RichEdit1->toPlainText();
-    SetPanelText(0, "0 : 0");
+    SetPanelText(0, "1 : 1");
 }
 
 void TMDITextEdit::SetCaption() {
@@ -72,7 +72,8 @@ void TMDITextEdit::RichEdit1Change() {
 
 void TMDITextEdit::RichEdit111KeyUp() {
     const QTextCursor c = RichEdit1->textCursor();
-    SetPanelText(0, QString("%1 : %2").arg(c.blockNumber()).arg(c.positionInBlock()));
+    // Line and column as an editor counts them, from 1.
+    SetPanelText(0, QString("%1 : %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
     if (Workbench()) Workbench()->CommandStatesChanged();
 }
 

@@ -83,6 +83,9 @@ TControlForm::TControlForm(QWidget* parent) : TBaseConnectionForm(ktControlPanel
     };
     SpeedButton1 = button("SpeedButton1", "Move Axes");
     SpeedButton1->setIcon(MoveSymbol());
+    // A command that moves a robot says so in words, not by an icon alone.
+    SpeedButton1->setText("Move Axes");
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(SpeedButton1, &QToolButton::clicked, this, &TControlForm::SpeedButton1Click);
     btRun = button("btRun", "Run");
     btPause = button("btPause", "Pause");
