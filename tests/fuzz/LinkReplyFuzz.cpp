@@ -44,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
             FUZZ_CHECK(link.DetectPrompts(silence));
             FUZZ_CHECK(!link.Prompt.empty() && !link.ErrorPrompt.empty());
-            // What the probes wrote before the device went away, if it did.
-            FUZZ_CHECK(std::string("\r\raaaaa\raaaaa\r").rfind(link.Written, 0) == 0);
+            // What the probes wrote before the device went away, if it did: a third CR when
+            // the first two answers differed.
+            FUZZ_CHECK(std::string("\r\raaaaa\raaaaa\r").rfind(link.Written, 0) == 0 ||
+                       std::string("\r\r\raaaaa\raaaaa\r").rfind(link.Written, 0) == 0);
             const int64_t probeBound = TConnection::ProbeBoundFactor * silence + TConnection::WaitSliceMs + 1;
-            FUZZ_CHECK(clock.NowMs() - start <= 4 * probeBound);
+            FUZZ_CHECK(clock.NowMs() - start <= 5 * probeBound);
             break;
         }
     }

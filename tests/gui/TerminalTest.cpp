@@ -120,13 +120,13 @@ TEST(Terminal, TypingAheadWaitsForThePromptAndControlKeysGoAtOnce) {
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
     ASSERT_TRUE(t->Busy());
     s.Sim.ClearReceived();
+    QTest::keyClick(t->redTermWin, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(s.Sim.WaitReceived("\x03", 2000));
     QTest::keyClicks(t->redTermWin, ".verx");
     QTest::keyClick(t->redTermWin, Qt::Key_Backspace);
     QTest::keyClick(t->redTermWin, Qt::Key_Return);
     QTest::keyClicks(t->redTermWin, "ab");
     EXPECT_EQ(t->PanelText(0), "Waiting for the prompt; then: .ver, ab");
-    QTest::keyClick(t->redTermWin, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(s.Sim.WaitReceived("\x03", 2000));
     EXPECT_EQ(s.Sim.Received().find(".ver"), std::string::npos);
     s.Sim.SetSilent(false);
     // The terminal time-out ends the wait; the line typed ahead goes out and is answered.
@@ -135,6 +135,25 @@ TEST(Terminal, TypingAheadWaitsForThePromptAndControlKeysGoAtOnce) {
     EXPECT_TRUE(WaitUntil([t] { return t->LastLine().endsWith(">ab"); })) << t->LastLine().toStdString();
     EXPECT_EQ(t->edtSavedCmd->text(), "ab");
     EXPECT_EQ(t->PanelText(0), "");
+
+    // Nothing typed ahead goes out after a stop of the target, or after Ctrl+C.
+    for (const bool breakKey : {false, true}) {
+        SCOPED_TRACE(breakKey ? "Ctrl+C" : "F9");
+        s.Sim.SetSilent(true);
+        QTest::keyClick(t->redTermWin, Qt::Key_Escape);
+        QTest::keyClicks(t->redTermWin, "X");
+        QTest::keyClick(t->redTermWin, Qt::Key_Return);
+        ASSERT_TRUE(t->Busy());
+        QTest::keyClicks(t->redTermWin, "MOVA");
+        QTest::keyClick(t->redTermWin, Qt::Key_Return);
+        if (breakKey) QTest::keyClick(t->redTermWin, Qt::Key_C, Qt::ControlModifier);
+        else QTest::keyClick(t->redTermWin, Qt::Key_F9);
+        s.Sim.SetSilent(false);
+        EXPECT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(t->PanelText(0).startsWith("Dropped after")) << t->PanelText(0).toStdString();
+        EXPECT_EQ(s.Sim.Received().find("MOVA"), std::string::npos);
+    }
 }
 
 TEST(Terminal, BackspaceAndEscapeLeaveTheOutputAlone) {

@@ -754,6 +754,11 @@ void TTerminal::WriteControl(QKeyEvent* key) {
         case Qt::Key_C:
             c->SendNow("\x03");
             CancelSend = CancelSend || SendingFile;  // and a file being sent stops
+            if (!TypedAhead.isEmpty()) {
+                // A break drops what was typed to follow it.
+                SetPanelText(0, "Dropped after Ctrl+C: " + TypedAhead.join(", "));
+                TypedAhead.clear();
+            }
             break;
         case Qt::Key_T: c->SendNow("\x14"); break;
         case Qt::Key_X: c->SendNow("\x18"); break;
@@ -837,6 +842,7 @@ bool TTerminal::TypeAhead(QKeyEvent* key) {
     QString typed = edtSavedCmd->text();
     const int at = std::min(CommandCaret, int(typed.size()));
     if (code == Qt::Key_Return || code == Qt::Key_Enter) {
+        if (TypedAhead.isEmpty() && Connection()) StopsBeforeTypeAhead = Connection()->Stops();
         TypedAhead << typed;
         edtSavedCmd->clear();
         CommandCaret = 0;
@@ -851,6 +857,8 @@ bool TTerminal::TypeAhead(QKeyEvent* key) {
                !text.isEmpty() && text[0].unicode() >= 32 && !(key->modifiers() & Qt::ControlModifier)) {
         edtSavedCmd->setText(typed.insert(at, text));
         CommandCaret = at + int(text.size());
+    } else {
+        return true;  // nothing typed (a control key went out at once, or nothing at all)
     }
     ShowWaiting();
     return true;
@@ -858,9 +866,16 @@ bool TTerminal::TypeAhead(QKeyEvent* key) {
 
 void TTerminal::FlushTypeAhead() {
     if (Busy() || SendingFile || !Connection()) return;
-    SetPanelText(0, "");
+    if (PanelText(0).startsWith("Waiting for the prompt")) SetPanelText(0, "");
     if (TypedAhead.isEmpty()) {
         if (!edtSavedCmd->text().isEmpty()) ShowCommand();  // typed while the command ran
+        return;
+    }
+    // A stop of the target (F9, Stop, a stop from another window) since the lines were typed
+    // drops them: nothing typed before a stop goes out after it.
+    if (Connection()->Stops() != StopsBeforeTypeAhead) {
+        SetPanelText(0, "Dropped after the stop: " + TypedAhead.join(", "));
+        TypedAhead.clear();
         return;
     }
     // The next line typed ahead goes out as if typed now; what was typed after it waits on.

@@ -105,6 +105,7 @@ public:
     int CaretLine = 0;
     int CaretColumn = 0;
     QStringList TypedAhead;  // commands typed while one ran, oldest first
+    int StopsBeforeTypeAhead = 0;  // the connection's stops when the first of them was typed
     bool Logging = false;
     bool LogFailed = false;  // the log's disk refused a write: logging stopped there
     QString LogFileName;
