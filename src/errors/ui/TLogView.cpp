@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -82,10 +83,10 @@ void TLogView::Copy() const {
 }
 
 void TLogView::Measure() {
-    const QFontMetrics metrics(font());
-    CharWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    LineHeight = std::max(1, metrics.lineSpacing());
-    Ascent = metrics.ascent();
+    const QFontMetricsF metrics(font());
+    CharWidth = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
+    LineHeight = std::max(1, qCeil(metrics.lineSpacing()));
+    Ascent = qRound(metrics.ascent());
     UpdateScrollBars();
 }
 
@@ -96,10 +97,10 @@ void TLogView::UpdateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, LineCount() - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const int width = (Widest + 1) * CharWidth + 4;
+    const int width = qCeil((Widest + 1) * CharWidth) + 4;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(CharWidth);
+    horizontalScrollBar()->setSingleStep(qCeil(CharWidth));
 }
 
 void TLogView::EnsureVisible(int position) {
@@ -107,7 +108,7 @@ void TLogView::EnsureVisible(int position) {
     const int first = verticalScrollBar()->value(), visible = VisibleLines();
     if (line < first) verticalScrollBar()->setValue(line);
     else if (line >= first + visible) verticalScrollBar()->setValue(line - visible + 1);
-    const int x = (position - Starts[size_t(line)]) * CharWidth;
+    const int x = qRound((position - Starts[size_t(line)]) * CharWidth);
     const int left = horizontalScrollBar()->value(), width = viewport()->width();
     if (x < left) horizontalScrollBar()->setValue(std::max(0, x - width / 4));
     else if (x + CharWidth > left + width) horizontalScrollBar()->setValue(x - width * 3 / 4);
@@ -115,7 +116,7 @@ void TLogView::EnsureVisible(int position) {
 
 int TLogView::PositionAt(const QPoint& point) const {
     const int line = std::clamp(verticalScrollBar()->value() + point.y() / LineHeight, 0, LineCount() - 1);
-    const int column = (point.x() + horizontalScrollBar()->value() - 2 + CharWidth / 2) / CharWidth;
+    const int column = int((point.x() + horizontalScrollBar()->value() - 2 + CharWidth / 2) / CharWidth);
     return Starts[size_t(line)] + std::clamp(column, 0, LineEnd(line) - Starts[size_t(line)]);
 }
 
@@ -126,8 +127,8 @@ void TLogView::paintEvent(QPaintEvent*) {
     const int first = verticalScrollBar()->value();
     const int last = std::min(LineCount() - 1, first + VisibleLines());
     const int left = horizontalScrollBar()->value();
-    const int firstColumn = left / CharWidth;
-    const int columns = viewport()->width() / CharWidth + 2;
+    const int firstColumn = int(left / CharWidth);
+    const int columns = int(viewport()->width() / CharWidth) + 2;
     const int from = SelectionStart(), to = SelectionEnd();
     for (int line = first; line <= last; ++line) {
         const int y = (line - first) * LineHeight;
@@ -136,11 +137,11 @@ void TLogView::paintEvent(QPaintEvent*) {
         const int a = std::min(end, start + firstColumn), b = std::min(end, a + columns);
         QString text(b - a, Qt::Uninitialized);
         for (int i = a; i < b; ++i) text[i - a] = Shown(uchar(Content[size_t(i)]));
-        const int x0 = 2 + (a - start) * CharWidth - left;
+        const double x0 = 2 + (a - start) * CharWidth - left;
         // The selection, the line end within it as one column.
         const int selA = std::max(from, start), selB = std::min(to, end + 1);
         if (selA < selB)
-            painter.fillRect(QRect(2 + (selA - start) * CharWidth - left, y, (selB - selA) * CharWidth, LineHeight),
+            painter.fillRect(QRectF(2 + (selA - start) * CharWidth - left, y, (selB - selA) * CharWidth, LineHeight),
                              colours.highlight());
         for (int i = 0; i < text.size(); ++i) {
             const int at = a + i;
@@ -148,14 +149,14 @@ void TLogView::paintEvent(QPaintEvent*) {
             // Runs of one colour are drawn together.
             int j = i + 1;
             while (j < text.size() && ((a + j >= from && a + j < to) == (at >= from && at < to))) ++j;
-            painter.drawText(x0 + i * CharWidth, y + Ascent, text.mid(i, j - i));
+            painter.drawText(QPointF(x0 + i * CharWidth, y + Ascent), text.mid(i, j - i));
             i = j - 1;
         }
     }
     if (hasFocus()) {
         const int line = LineOf(CaretAt);
         if (line >= first && line <= last) {
-            const int x = 2 + (CaretAt - Starts[size_t(line)]) * CharWidth - left;
+            const int x = qRound(2 + (CaretAt - Starts[size_t(line)]) * CharWidth - left);
             painter.fillRect(QRect(x, (line - first) * LineHeight, 1, LineHeight), colours.text());
         }
     }

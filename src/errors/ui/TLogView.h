@@ -67,7 +67,7 @@ private:
     int AnchorAt = 0;
     int CaretAt = 0;
     int Widest = 0;  // characters of the longest line
-    int CharWidth = 8;
+    double CharWidth = 8;  // the font's own advance: a run of text is drawn at that pace
     int LineHeight = 16;
     int Ascent = 12;
 };
