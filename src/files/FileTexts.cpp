@@ -17,7 +17,8 @@ std::string FormatByteSize(int64_t n) {
 
 std::string FormatKBMB(bool isFolder, int64_t n) {
     if (isFolder || n < 0) return {};
-    if (n < 1024) n = 1024;
+    // An empty file is 0 KB, as the target's pane shows it; 1 to 1023 bytes count as 1 KB.
+    if (n >= 1 && n < 1024) n = 1024;
     const int64_t k = n / 1024;
     if (k < 524288) return std::to_string(k) + " KB";
     return std::to_string(k / 1024) + " MB";

@@ -128,7 +128,8 @@ TEST(Sizes, ByteSizeAndKbMb) {
         bool folder;
         int64_t n;
         const char* text;
-    } kbmb[] = {{false, 0, "1 KB"},
+    } kbmb[] = {{false, 0, "0 KB"},  // as the target's pane shows an empty file
+                {false, 1, "1 KB"},
                 {false, 1500, "1 KB"},
                 {false, 2048, "2 KB"},
                 {true, 5000, ""},
