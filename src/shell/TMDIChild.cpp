@@ -127,11 +127,15 @@ void TMDIChild::Save() {
     else SaveToFile(FileName);
 }
 
+bool TMDIChild::RefuseUnstorable(const std::string& name) {
+    const std::string why = UnstorableContent();
+    if (why.empty()) return false;
+    Prompts().Message(MsgKind::Error, "Cannot save " + name + ": " + why);
+    return true;
+}
+
 void TMDIChild::SaveAs() {
-    if (const std::string why = UnstorableContent(); !why.empty()) {
-        Prompts().Message(MsgKind::Error, "Cannot save " + FileName + ": " + why);
-        return;
-    }
+    if (RefuseUnstorable(FileName)) return;
     const QString folder = QString::fromStdString(Settings() ? Preferences::Load(*Settings()).WorkDirectory : "");
     const QString chosen = AskFileName(this, folder, QString::fromLocal8Bit(FileName.c_str()), SaveFilter);
     if (chosen.isEmpty()) return;
@@ -155,13 +159,10 @@ TMDIChild::FileNameAsker TMDIChild::AskFileName = [](QWidget* parent, const QStr
 };
 
 bool TMDIChild::SaveToFile(const std::string& name) {
-    if (const std::string why = UnstorableContent(); !why.empty()) {
-        Prompts().Message(MsgKind::Error, "Cannot save " + name + ": " + why);
-        return false;
-    }
+    if (RefuseUnstorable(name)) return false;
     FileName = name;
-    // Written beside the file and put in its place only when complete: a full disk or a
-    // failing write leaves the old file as it was, and the window keeps its modified mark.
+    // Written whole or not at all where the folder allows it (WriteFileWhole): a full disk or
+    // a failing write leaves the old file as it was, and the window keeps its modified mark.
     std::string why;
     if (!WriteFileWhole(QString::fromStdString(name), [this](QIODevice& out) { return WriteContent(out); }, why)) {
         Prompts().Message(MsgKind::Error, "Cannot write file " + name + ": " + why);

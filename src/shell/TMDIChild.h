@@ -81,6 +81,8 @@ public:
     // Why the content cannot be written as it stands (a character the file cannot hold);
     // empty when it can. Nothing is written then.
     virtual std::string UnstorableContent() const { return {}; }
+    // Says why the content cannot be saved as name, when it cannot: true then.
+    bool RefuseUnstorable(const std::string& name);
     bool SaveToFile(const std::string& name);
     bool LoadFromFile(const std::string& name);
     virtual void ReadContent(QIODevice&) {}

@@ -156,10 +156,7 @@ void TMDITextEdit::OpenFromTarget(TConnectionObject* connection, const std::stri
 void TMDITextEdit::SaveToTarget(TConnectionObject* connection, const std::string& targetName) {
     if (IsSending()) return;
     const std::string name = targetName;  // the caller may pass FileName, which saving changes
-    if (const std::string why = UnstorableContent(); !why.empty()) {
-        Prompts().Message(MsgKind::Error, "Cannot save " + name + ": " + why);
-        return;
-    }
+    if (RefuseUnstorable(name)) return;
     if (!connection || !connection->IsOpen()) {
         // Closed meanwhile (Close All, a lost adapter): said so, and opened again on request.
         if (!connection) {
