@@ -402,6 +402,7 @@ void TConnectionObject::Connect(QObject* context, std::function<void(const Conne
     QPointer<TConnectionObject> self(this);
     const QObject* owner = context ? context : this;
     ++ConnectsShown;
+    const int started = ++ConnectsStarted;
     Progress().ShowConnecting(target.ConnectingText(), [self, owner, pressed] {
         if (!self) return;
         *pressed = true;
@@ -411,11 +412,11 @@ void TConnectionObject::Connect(QObject* context, std::function<void(const Conne
     QPointer<QObject> window(context);
     PostJob(
         owner, this, [this, result] { *result = ConnectHere(*result); },
-        [this, result, pressed, window, done = std::move(done), report, hasWindow = context != nullptr] {
+        [this, result, pressed, window, done = std::move(done), report, started, hasWindow = context != nullptr] {
             --ConnectsShown;
             Progress().HideConnecting();
             ConnectReport& r = *result;
-            if (r.Cancelled) {
+            if (r.Cancelled && started == ConnectsStarted) {
                 Close();
                 NoReply = true;
             }

@@ -328,6 +328,9 @@ private:
     std::vector<std::string> ConnectSent;
     // Connects whose display is shown (window thread).
     int ConnectsShown = 0;
+    // Connects started (window thread): a cancelled connect that a later one followed leaves
+    // the link to it.
+    int ConnectsStarted = 0;
     // RunJob with the job's owner (whose cancel ends it) apart from the receiver of done.
     void PostJob(const QObject* owner, QObject* receiver, std::function<void()> work, std::function<void()> done);
     std::atomic<bool> Busy{false};

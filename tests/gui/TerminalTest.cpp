@@ -252,6 +252,7 @@ TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
     QFile::remove(link);
     ASSERT_EQ(symlink(again.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
     ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("press F5 to reconnect"); }, 5000));
+    // Two reconnects in a row: the first, cancelled by the second, leaves the line to it.
     QTest::keyClick(t->redTermWin, Qt::Key_F5);
     s.Main.Refresh1Click();
     Bound(t);
