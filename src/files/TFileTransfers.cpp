@@ -198,8 +198,10 @@ TFileTransfers::Step TFileTransfers::SendOne(const std::string& path, bool askNa
         if (const Step step = present ? overwriteStep(name) : Step::Sent; step != Step::Sent) return step;
         if (IsLongTargetName(name)) {
             const Answer a = Prompts().Ask(MsgKind::Confirmation,
-                                           "Target does not support long file names.\r\nSpecify a "
-                                           "new one, or ignore to continue anyway?",
+                                           "Target does not support long file names: " + name +
+                                               " is longer than 8.3.\r\nYes: send it under another name."
+                                               "\r\nIgnore: send it as " + name +
+                                               " anyway.\r\nNo: do not send it.",
                                            {Answer::Yes, Answer::No, Answer::Ignore});
             if (a == Answer::Yes)
                 askForName = true;

@@ -590,9 +590,12 @@ TEST(FilesWindow, ProtectedFilesAreUnlockedAndLockedAgainOnEveryWayOut) {
 
 TEST(FilesWindow, LongNamesAskAndIgnoreKeepsTheName) {
     FilesShell s;
-    const char* const question =
-        "Target does not support long file names.\r\nSpecify a new one, or ignore to continue "
-        "anyway?";
+    // The question names the file and says what each answer does.
+    const auto question = [](const std::string& name) {
+        return "Target does not support long file names: " + name +
+               " is longer than 8.3.\r\nYes: send it under another name.\r\nIgnore: send it as " + name +
+               " anyway.\r\nNo: do not send it.";
+    };
     struct Case {
         const char* host;
         bool asks;
@@ -619,7 +622,7 @@ TEST(FilesWindow, LongNamesAskAndIgnoreKeepsTheName) {
         w->SendToTarget(false);
         Settle(w);
         EXPECT_EQ(s.Prompts.Questions,
-                  c.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
+                  c.asks ? std::vector<std::string>{question(c.host)} : std::vector<std::string>{});
         if (c.typed) {
             EXPECT_EQ(s.Prompts.TextQuestions,
                       std::vector<std::string>{"Send ABC.TEXT as / New file name / ABC.TEXT"});
