@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex Orbiqa");
-    QApplication::setApplicationDisplayName("Tarvex Orbiqa");
+    // No display name: the window manager would add it to titles that already carry it
+    // ("Tarvex Orbiqa - [Editor: NOTE.TXT]").
     QApplication::setDesktopFileName(DesktopId);
     QApplication::setWindowIcon(ApplicationIcon());  // every window and dialog carries it
     app.installEventFilter(new DialogFit(&app));     // and is as wide as its title
