@@ -102,6 +102,9 @@ TEST(Terminal, SendsCommandsAndKeepsTheirHistory) {
     s.Type(t, "ver_");
     s.Type(t, "VER_");  // differs only in case: one entry, the newer one, at the end
     EXPECT_EQ(t->History, (QStringList{"A", "B", "C", "VER_"}));
+    // The reply follows on the line after its command, with no blank line between.
+    EXPECT_TRUE(t->redTermWin->toPlainText().contains(QRegularExpression("VER_\n\\S")))
+        << t->redTermWin->toPlainText().toStdString();
     s.Sim.ClearReceived();
     s.Type(t, "");  // a lone CR; the history stays
     EXPECT_EQ(s.Sim.Received(), "\r");

@@ -351,7 +351,9 @@ void TTerminal::AppendToPane(const std::string& text, bool received, const std::
             if (!shown.isEmpty() && !atLineStart) shown.prepend('\n');
         } else {
             shown = PaneText(text);
+            if (received && EchoEndedLine && shown.startsWith('\n')) shown.remove(0, 1);
         }
+        if (received && !text.empty()) EchoEndedLine = false;
         if (PaneTimeStamps && received) {
             // Each line of output starts with the time it began to arrive, as in the log.
             const QString stamp = QTime::currentTime().toString("hh:mm:ss.zzz ");
@@ -477,6 +479,7 @@ void TTerminal::EchoCommand(const std::string& text) {
     QTextCursor end(redTermWin->document());
     end.movePosition(QTextCursor::End);
     end.insertText("\n");
+    EchoEndedLine = true;
     redTermWin->moveCursor(QTextCursor::End);
     WriteLog(QByteArray(text.data(), qsizetype(text.size())) + "\r\n");
 }

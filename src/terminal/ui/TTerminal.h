@@ -172,6 +172,9 @@ private:
     QFile Log;
     bool RepaintPending = false;
     bool AtLineStart = true;
+    // The pane ended the echoed command's line itself: the line end its reply starts with is
+    // not shown again.
+    bool EchoEndedLine = false;
     // Follows the signals of the bound connection object.
     void FollowConnection();
     QMetaObject::Connection Followed[4];
