@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "base/TextUtils.h"
+#include "connections/TargetFiles.h"
 
 namespace orbiqa {
 
@@ -32,6 +33,13 @@ std::string FileTimeText(const QDateTime& fileTime) {
     return (locale.toString(local.date(), QLocale::ShortFormat) + "  " +
             locale.toString(local.time(), timeFormat))
         .toStdString();
+}
+
+std::string TargetFileTimeText(const std::string& modified) {
+    const std::string key = TargetTimeKey(modified);
+    if (key == modified) return modified;
+    const QDateTime time = QDateTime::fromString(QString::fromStdString(key), "yyyyMMddHHmm");
+    return time.isValid() ? FileTimeText(time) : modified;
 }
 
 }  // namespace orbiqa

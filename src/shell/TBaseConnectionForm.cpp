@@ -24,7 +24,10 @@ TBaseConnectionForm::TBaseConnectionForm(int kindTag, QWidget* parent) : TMDIChi
     Label1 = new QLabel("Target", LTopPanel);
     strip->addWidget(Label1);
     cbConnections = new QComboBox(LTopPanel);
-    cbConnections->setFixedWidth(201);
+    // As wide as the longest connection name, within bounds that keep the window's width.
+    cbConnections->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbConnections->setMinimumWidth(201);
+    cbConnections->setMaximumWidth(320);
     strip->addWidget(cbConnections);
     strip->addStretch(1);
     PanelLayout()->addWidget(LTopPanel);

@@ -162,6 +162,11 @@ TEST(Time, FormatDateTimeParts) {
     EXPECT_EQ(FormatDateTime(t, 2, true), "050607");
     EXPECT_EQ(FormatDateTime(t, 3, false), "Invalid request");
     EXPECT_EQ(FileTimeText(t).find(":07"), std::string::npos);  // no seconds
+    // The target's listing times read as the host's: the same form, 12 p.m. as noon.
+    EXPECT_EQ(TargetFileTimeText("03-04-26  5:06a"), FileTimeText(QDateTime(QDate(2026, 3, 4), QTime(5, 6))));
+    EXPECT_EQ(TargetFileTimeText("12-13-26 12:04p"), FileTimeText(QDateTime(QDate(2026, 12, 13), QTime(12, 4))));
+    EXPECT_EQ(TargetFileTimeText("02-30-26 12:04p"), "02-30-26 12:04p");  // no such day: as it came
+    EXPECT_EQ(TargetFileTimeText("<DIR>"), "<DIR>");
 }
 
 TEST(Time, VirtualClockMovesOnlyWhenWaitedOn) {

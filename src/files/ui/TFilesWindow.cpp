@@ -178,11 +178,9 @@ void TFilesWindow::BuildForm() {
         targetStrip->insertWidget(2, sbtTDirUp);
         targetStrip->insertWidget(3, sbtTRefresh);
     }
-    // The box shares the strip with the host's: as wide as its longest name, up to its usual
-    // width, so that a name is not cut while there is room.
+    // The box shares the strip with the host's: as wide as its longest name, within bounds,
+    // so that a name is not cut while there is room.
     cbConnections->setMinimumWidth(80);
-    cbConnections->setMaximumWidth(201);
-    cbConnections->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbConnections->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     // The panes.
@@ -836,7 +834,7 @@ void TFilesWindow::FillTargetList(const std::vector<TargetFileRow>& rows, const 
         }
         for (const TargetFileRow& row : rows) {
             auto* item = new TFileRow(QStringList{Latin1(row.Caption), Latin1(row.SizeText), Latin1(row.Type),
-                                                  Latin1(row.Modified), Latin1(row.Marker), Latin1(row.RawSize)});
+                                                  Latin1(TargetFileTimeText(row.Modified)), Latin1(row.Marker), Latin1(row.RawSize)});
             item->SetRank(row.IsFolder() ? 0 : 1);
             item->SetSortKey(1, qlonglong(row.IsFolder() ? -1 : TargetSizeOf(row.RawSize)));
             item->SetSortKey(3, Latin1(TargetTimeKey(row.Modified)));
