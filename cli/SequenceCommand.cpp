@@ -79,7 +79,7 @@ public:
         else if (line.What != SequenceLine::Empty) std::printf("# %s\n", line.Text.c_str());
         std::fflush(stdout);
     }
-    void Reply(const std::string& reply, const std::string& prompt, bool) override {
+    void Reply(const std::string& reply, const std::string& prompt, Look) override {
         if (reply.empty() && prompt.empty()) {
             std::printf("(no reply)\n");  // as the sequencer window shows it
             std::fflush(stdout);

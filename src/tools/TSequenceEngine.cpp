@@ -94,8 +94,8 @@ void TimeStats::Add(int64_t ms) {
 }
 
 std::string TimeStats::Text() const {
-    return std::to_string(Last) + "(" + std::to_string(Min) + ", " + std::to_string(std::llround(Mean)) + ", " +
-           std::to_string(Max) + ") ";
+    return std::to_string(Last) + " ms (min " + std::to_string(Min) + ", mean " + std::to_string(std::llround(Mean)) +
+           ", max " + std::to_string(Max) + ")";
 }
 
 TSequenceEngine::TSequenceEngine(Clock clock, Pause pause) : Now(std::move(clock)), Sleep(std::move(pause)) {
@@ -167,7 +167,7 @@ void TSequenceEngine::PassTiming() {
     if (CycleCount == 0) {
         CycleCount = 1;
     } else if (CycleCount == 1) {
-        if (View) View->CycleTime("Cycle time: " + std::to_string(now - CycleStart));
+        if (View) View->CycleTime("Cycle time: " + std::to_string(now - CycleStart) + " ms");
         CycleCount = 2;
     } else {
         Cycles.Add(now - CycleStart);
@@ -204,12 +204,15 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
             Sleep(period);
         }
     }
-    // Mode 2: the status command's word must equal the value.
+    // Mode 2: the status command's word must equal the value. The polls are timed, as in mode 1.
     for (;;) {
+        const int64_t asked = Now();
         const ExecReply reply = c.Execute(statusCommand + "\r", 0);
+        recordStatus(Now() - asked);
         lastReply = reply.Body;
         const std::string word =
             GetField(BlankCrLfEq(reply.Body), " ", reply.Body.find('=') != std::string::npos ? 2 : 1);
+        ConditionWord = word;
         if (word == statusValue || !c.IsOpen() || StopRequested(c)) return;  // met, stopped, or no device
         if (expired()) {
             TimedOut = true;
@@ -264,31 +267,29 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
             own = c->ExecuteLong(line.Send + "\r", timeout);
             lastReply = own.Body;
         } else {
-            const int64_t sent = Now();
             own = c->Execute(line.Send + "\r", 0);
             lastReply = own.Body;
-            if (mode == 2) {
-                Status.Add(Now() - sent);
-                if (View) View->StatusTime("Status Time: " + Status.Text());
-            }
             Wait(*c, mode, period, timeout, statusCommand, statusValue, lastReply);
         }
         LastUnanswered = own.PromptSeen.empty();
         LastRefused = !LastUnanswered && !own.Accepted;
         const std::string shown = line.OwnReply ? own.Body : lastReply;
         if (View) {
-            View->Reply(shown, own.PromptSeen, line.OwnReply);
+            using Look = ISequenceView::Look;
+            View->Reply(shown, own.PromptSeen,
+                        LastUnanswered || LastRefused ? Look::Failed : line.OwnReply ? Look::Own : Look::Plain);
             View->Log("S:\"" + line.Send + "\", R:\"" + shown + "\"");
         }
         if (!c->IsOpen()) {
             // The device went away: the run ends, and why is shown where the replies are.
             Stop();
-            if (View && c->Link) View->Reply(c->Link->LastError, "", false);
+            if (View && c->Link) View->Reply(c->Link->LastError, "", ISequenceView::Look::Failed);
         } else if (StopRequested(*c)) {
             EndForStop(NextLine);
         } else if (TimedOut) {
             EndReason = "The condition of line " + std::to_string(NextLine + 1) + " of " +
-                        std::to_string(Lines.size()) + " was not met in time: the sequence stopped";
+                        std::to_string(Lines.size()) + " was not met in time (" + statusCommand + " answered \"" +
+                        ConditionWord + "\", expected \"" + statusValue + "\"): the sequence stopped";
         }
     }
     if (++NextLine >= int(Lines.size())) {

@@ -48,7 +48,7 @@ struct TimeStats {
     int64_t Last = 0, Min = 0, Max = 0;
     double Mean = 0;
     void Add(int64_t ms);
-    // "last(min, mean, max) ".
+    // "last ms (min a, mean b, max c)".
     std::string Text() const;
 };
 
@@ -58,8 +58,11 @@ public:
     virtual ~ISequenceView() = default;
     // A line as it starts (blue in the window).
     virtual void Echo(const SequenceLine& line) = 0;
-    // The reply shown and the prompt the command itself got; own-reply lines are blue.
-    virtual void Reply(const std::string& reply, const std::string& prompt, bool ownReply) = 0;
+    // How a reply is drawn: the reply to the command itself (blue), a refused or unanswered
+    // command (red), or the last poll's of a line that went through.
+    enum class Look { Own, Failed, Plain };
+    // The reply shown and the prompt the command itself got.
+    virtual void Reply(const std::string& reply, const std::string& prompt, Look look) = 0;
     virtual void CycleTime(const std::string& text) { (void)text; }
     virtual void StatusTime(const std::string& text) { (void)text; }
     // "S:\"command\", R:\"reply\"" for the terminal's log.
@@ -89,6 +92,8 @@ public:
     // What the last line's own command got: refused (the error prompt) or no reply at all.
     bool LastRefused = false;
     bool LastUnanswered = false;
+    // The word the last mode-2 poll read.
+    std::string ConditionWord;
     // Why the run ended, when it was not its own end: "Stop at line 3 of 7" and the like.
     std::string EndReason;
     // Asked before each line and during each wait; true ends the run (Ctrl+C in the

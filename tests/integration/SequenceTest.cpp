@@ -13,12 +13,12 @@ namespace {
 // What a run showed.
 struct Shown : ISequenceView {
     std::vector<std::string> Echoes, Replies, Prompts, Cycles, Logs;
-    std::vector<bool> Own;
+    std::vector<Look> Looks;
     void Echo(const SequenceLine& line) override { Echoes.push_back(line.Echo); }
-    void Reply(const std::string& reply, const std::string& prompt, bool own) override {
+    void Reply(const std::string& reply, const std::string& prompt, Look look) override {
         Replies.push_back(reply);
         Prompts.push_back(prompt);
-        Own.push_back(own);
+        Looks.push_back(look);
     }
     void CycleTime(const std::string& text) override { Cycles.push_back(text); }
     void Log(const std::string& line) override { Logs.push_back(line); }
@@ -74,9 +74,9 @@ TEST(Sequence, AnOwnReplyLineShowsTheCommandsReplyNotThePolls) {
     f.RunToEnd();
     ASSERT_EQ(f.View.Replies.size(), 2u);
     EXPECT_NE(f.View.Replies[0].find("0002"), std::string::npos);
-    EXPECT_TRUE(f.View.Own[0]);
+    EXPECT_EQ(f.View.Looks[0], ISequenceView::Look::Own);
     EXPECT_NE(f.View.Replies[1].find("0500"), std::string::npos);  // the last poll's
-    EXPECT_FALSE(f.View.Own[1]);
+    EXPECT_EQ(f.View.Looks[1], ISequenceView::Look::Plain);
     EXPECT_EQ(f.Engine.Status.Count, 2);
 }
 
@@ -96,6 +96,10 @@ TEST(Sequence, ModeTwoWaitsForTheWordAndATimeOutStopsTheRun) {
     SequenceFixture late({"GO!STA_!0A00!_!100!1000", ".info"});
     late.RunToEnd();
     EXPECT_TRUE(late.Engine.TimedOut);
+    // The polls are timed, not the command; the reason names the line, the word and the value.
+    EXPECT_EQ(late.Engine.Status.Count, 11);
+    EXPECT_EQ(late.Engine.EndReason, "The condition of line 1 of 2 was not met in time (STA_ answered \"0002\", "
+                                     "expected \"0A00\"): the sequence stopped");
     EXPECT_TRUE(late.Engine.IsStopped);
     EXPECT_EQ(late.Robot.Sim.Received().find(".info\r"), std::string::npos);
 
@@ -115,8 +119,8 @@ TEST(Sequence, PassTimesFromTheSecondPassAndAbortWhileStopped) {
         f.Engine.Tick(&f.Robot.Object);
     }
     ASSERT_EQ(f.View.Cycles.size(), 3u);
-    EXPECT_EQ(f.View.Cycles[0], "Cycle time: 100");
-    EXPECT_EQ(f.View.Cycles[1], "Cycle time: 100(100, 100, 100) ");
+    EXPECT_EQ(f.View.Cycles[0], "Cycle time: 100 ms");
+    EXPECT_EQ(f.View.Cycles[1], "Cycle time: 100 ms (min 100, mean 100, max 100)");
 
     f.Engine.Stop();
     f.Robot.Sim.ClearReceived();

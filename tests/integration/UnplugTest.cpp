@@ -68,7 +68,7 @@ public:
 
 struct SequenceView : ISequenceView {
     void Echo(const SequenceLine&) override {}
-    void Reply(const std::string& reply, const std::string&, bool) override { Shown += reply + "\n"; }
+    void Reply(const std::string& reply, const std::string&, Look) override { Shown += reply + "\n"; }
     std::string Shown;
 };
 

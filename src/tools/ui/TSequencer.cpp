@@ -66,8 +66,8 @@ public:
     void Echo(const SequenceLine& line) override {
         Post([line](TSequencer& w) { w.Echo(line); });
     }
-    void Reply(const std::string& reply, const std::string& prompt, bool ownReply) override {
-        Post([=](TSequencer& w) { w.Reply(reply, prompt, ownReply); });
+    void Reply(const std::string& reply, const std::string& prompt, Look look) override {
+        Post([=](TSequencer& w) { w.Reply(reply, prompt, look); });
     }
     void CycleTime(const std::string& text) override {
         Post([text](TSequencer& w) { w.CycleTime(text); });
@@ -429,7 +429,7 @@ QWidget* TSequencer::LoggingTerminal() const {
 
 void TSequencer::Echo(const SequenceLine& line) { AddOutput(Latin1(line.Echo), Qt::blue); }
 
-void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool ownReply) {
+void TSequencer::Reply(const std::string& reply, const std::string& prompt, Look look) {
     // The reply, then the prompt on a line of its own, without the line ends around them.
     const std::string body = TrimCrLf(reply);
     // A line that got nothing back says so, instead of an empty line.
@@ -439,7 +439,7 @@ void TSequencer::Reply(const std::string& reply, const std::string& prompt, bool
     }
     QString shown = Latin1(body.empty() ? TrimCrLf(prompt) : body + "\n" + TrimCrLf(prompt));
     shown.replace("\r\n", "\n").replace('\r', '\n');
-    AddOutput(shown, ownReply ? QColor(Qt::blue) : QColor(Qt::red));
+    AddOutput(shown, look == Look::Own ? QColor(Qt::blue) : look == Look::Failed ? QColor(Qt::red) : QColor());
 }
 
 void TSequencer::CycleTime(const std::string& text) { SetPanelText(2, Latin1(text)); }

@@ -55,7 +55,7 @@ public:
 
     // ISequenceView
     void Echo(const SequenceLine& line) override;
-    void Reply(const std::string& reply, const std::string& prompt, bool ownReply) override;
+    void Reply(const std::string& reply, const std::string& prompt, Look look) override;
     void CycleTime(const std::string& text) override;
     void StatusTime(const std::string& text) override;
     void Log(const std::string& line) override;
