@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -78,7 +79,15 @@ void TMDIChild::FormCreate() {
         frame->installEventFilter(this);
         NormalBounds = frame->geometry();
     }
+    if (minimumSize() == maximumSize()) KeepFrameSize();
     SetCaption();
+}
+
+void TMDIChild::KeepFrameSize() {
+    if (QMdiSubWindow* frame = Frame()) {
+        frame->setWindowFlags(frame->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+        if (QLayout* layout = frame->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }
 
 void TMDIChild::MakeUniqueName() {

@@ -73,6 +73,9 @@ public:
 
     // Called once the window sits in its frame inside the main window.
     virtual void FormCreate();
+    // A window of one size: its frame neither resizes nor maximises (a maximised one would
+    // float in an empty band). FormCreate does it for a window already of fixed size.
+    void KeepFrameSize();
 
     void Save();
     void SaveAs();

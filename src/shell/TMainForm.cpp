@@ -461,6 +461,7 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     child->SetWorkbench(this);
     child->FormCreate();
     frame->show();
+    KeepInArea(*MdiArea, *frame);
     MdiArea->setActiveSubWindow(frame);  // a new window comes to the front
     if (opened) opened->FormShow();
     UpdateCommandStates();
@@ -626,17 +627,27 @@ void TMainForm::PlaceOnFirstStart() {
     }
     const QRect available = where->availableGeometry();
     const QSize size = (available.size() * 0.8).expandedTo(QSize(640, 480)).boundedTo(available.size());
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+    Place(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+QRect TMainForm::FramePlacement() const { return QRect(pos(), size()); }
+
+void TMainForm::Place(const QRect& placement) {
+    // The position is the frame's (a move), so that the title bar lands where it was and
+    // never above the screen, whatever gravity the window manager gives a client position.
+    resize(placement.size());
+    move(placement.topLeft());
+    NormalBounds = FramePlacement();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
+    if (windowState() == Qt::WindowNoState) NormalBounds = FramePlacement();
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
+    if (windowState() == Qt::WindowNoState) NormalBounds = FramePlacement();
 }
 
 bool TMainForm::FormCloseQuery() {

@@ -41,7 +41,11 @@ public:
     bool TimerBusy = false;
     int SkipTicks = 0;
     std::string RenameHint;
+    // The window's place when neither maximised nor minimised: the frame's top left and the
+    // client's size, as the layout keeps it.
     QRect NormalBounds;
+    QRect FramePlacement() const;
+    void Place(const QRect& placement);
     std::string ProductName, VersionText, Copyright, Trademarks;
     QString OpenDialogFolder;  // the last folder and file name of the open dialog
     QString OpenDialogFileName;

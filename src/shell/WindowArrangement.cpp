@@ -74,6 +74,11 @@ void CascadeSubWindows(QMdiArea& area) {
     }
 }
 
+void KeepInArea(QMdiArea& area, QMdiSubWindow& window) {
+    if (window.isMaximized() || window.isMinimized()) return;
+    Place(&window, window.geometry(), area.viewport()->size());
+}
+
 QRect PlacementWithin(int64_t left, int64_t top, int64_t width, int64_t height, const QRect& room) {
     const int64_t w = std::clamp<int64_t>(width, 1, std::max(1, room.width()));
     const int64_t h = std::clamp<int64_t>(height, 1, std::max(1, room.height()));

@@ -21,6 +21,9 @@ QSize LeastSize(const QMdiSubWindow& window);
 void TileSubWindows(QMdiArea& area, Qt::Orientation orientation);
 // Each window a title bar lower and to the right of the one before, all of one size.
 void CascadeSubWindows(QMdiArea& area);
+// Moves a window that the area placed partly outside its visible part back in, as far as it
+// fits (a new window the area put below its bottom edge).
+void KeepInArea(QMdiArea& area, QMdiSubWindow& window);
 // A placement read from a layout file, held to what a screen of `room` can show: no larger
 // than it, and at least partly on it. A damaged file cannot ask for a window the size of a
 // terabyte or a rectangle whose edges overflow.

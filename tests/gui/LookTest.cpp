@@ -170,10 +170,14 @@ TEST(Look, ArrangingNeverMakesAWindowSmallerThanItsLeast) {
     s.Main.resize(900, 600);
     auto* browser = static_cast<TErrorBrowse*>(Bound(s.Main.NewChild(ktErrorBrowser)));
     ASSERT_NE(browser, nullptr);
-    s.Main.NewChild(ktTextEditor);
-    s.Main.NewChild(ktTextEditor);
+    for (int i = 0; i < 6; ++i) s.Main.NewChild(ktTextEditor);
     QApplication::processEvents();
     const QRect area = s.Main.Mdi()->viewport()->rect();
+    // A new window opens inside the area where it fits, never below or right of its edge.
+    for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) {
+        if (w->width() <= area.width()) EXPECT_LE(w->geometry().right(), area.right()) << w->windowTitle().toStdString();
+        if (w->height() <= area.height()) EXPECT_LE(w->geometry().bottom(), area.bottom()) << w->windowTitle().toStdString();
+    }
     for (const char* command : {"TileVertically", "TileHorizontally", "Cascade"}) {
         s.Main.Action(command)->trigger();
         for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) {

@@ -415,6 +415,8 @@ TEST(StatusPanel, AnotherKindOfTargetShowsNoWord) {
     ConnectionList()->RefreshConnections();
     auto* w = s.Open<TfrmStatus>(ktStatus);
     ASSERT_EQ(w->RobotPage.Hex->text(), "0x0A04");
+    // A window of one size has no maximise button.
+    EXPECT_FALSE(w->Frame()->windowFlags() & Qt::WindowMaximizeButtonHint);
     Choose(w->cbConnections, w->cbConnections->findText("framework"));
     Settle(w);
     EXPECT_EQ(w->RobotPage.Hex->text(), "no status word");

@@ -537,11 +537,7 @@ void TfrmStations::SetBoxesVisible(std::initializer_list<QLineEdit*> boxes, bool
 void TfrmStations::FormCreate() {
     TBaseConnectionForm::FormCreate();
     TakeFixedSize();
-    if (QMdiSubWindow* frame = Frame()) {
-        // The window keeps its size: no resizing, no maximizing.
-        frame->setWindowFlags(frame->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        if (QLayout* layout = frame->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
-    }
+    KeepFrameSize();
     FillConnections();
     cbConnections->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     RelayoutPending = true;
