@@ -1,6 +1,7 @@
 #include "shell/TAboutBox.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -13,6 +14,24 @@ static void InitResources() { Q_INIT_RESOURCE(orbiqa); }
 
 namespace orbiqa {
 
+namespace {
+
+// The logo at half size, with a band of its own background on the right: its name runs close
+// to the picture's edge, and the band gives it the room the emblem has on the left.
+QPixmap PaddedLogo() {
+    const QImage logo = QImage(":/logo.jpg").scaled(351, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (logo.isNull()) return {};
+    const int band = 20;
+    QImage padded(logo.width() + band, logo.height(), QImage::Format_RGB32);
+    for (int y = 0; y < logo.height(); ++y) {
+        const QRgb edge = logo.pixel(logo.width() - 1, y);
+        for (int x = 0; x < padded.width(); ++x) padded.setPixel(x, y, x < logo.width() ? logo.pixel(x, y) : edge);
+    }
+    return QPixmap::fromImage(padded);
+}
+
+}  // namespace
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About");
     // A fixed box in front of the main window, without minimise and maximise buttons.
@@ -22,7 +41,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
     InitResources();
     imgLogo = new QLabel;
-    imgLogo->setPixmap(QPixmap(":/logo.jpg").scaled(351, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    imgLogo->setPixmap(PaddedLogo());
     layout->addWidget(imgLogo, 0, Qt::AlignHCenter);
     ProductName = new QLabel;
     QFont bold = ProductName->font();
