@@ -114,7 +114,9 @@ TEST(CommandLayer, IdentificationReadsWholeAnswers) {
         Bench b(c.personality);
         ASSERT_NE(b.Object.OpenLink(), nullptr);
         b.Sim.Send("\r\n>");
-        ASSERT_TRUE(WaitUntil([&] { return b.Object.Link->HasInput(); }));
+        // Waited for without running the event loop, whose terminal poll would take it.
+        b.Object.Link->WaitForInput(5000);
+        ASSERT_TRUE(b.Object.Link->HasInput());
         b.Object.Identify();
         EXPECT_EQ(b.Object.Description(), c.description);
     }
