@@ -173,10 +173,16 @@ TEST(Look, ArrangingNeverMakesAWindowSmallerThanItsLeast) {
     for (int i = 0; i < 6; ++i) s.Main.NewChild(ktTextEditor);
     QApplication::processEvents();
     const QRect area = s.Main.Mdi()->viewport()->rect();
-    // A new window opens inside the area where it fits, never below or right of its edge.
+    // A new window opens inside the area where it fits, never below or right of its edge (the
+    // area's scroll bars, which a window too large for it brings, aside).
+    const QRect whole = s.Main.Mdi()->contentsRect().translated(-s.Main.Mdi()->contentsRect().topLeft());
     for (QMdiSubWindow* w : s.Main.Mdi()->subWindowList()) {
-        if (w->width() <= area.width()) EXPECT_LE(w->geometry().right(), area.right()) << w->windowTitle().toStdString();
-        if (w->height() <= area.height()) EXPECT_LE(w->geometry().bottom(), area.bottom()) << w->windowTitle().toStdString();
+        if (w->width() <= whole.width()) {
+            EXPECT_LE(w->geometry().right(), whole.right()) << w->windowTitle().toStdString();
+        }
+        if (w->height() <= whole.height()) {
+            EXPECT_LE(w->geometry().bottom(), whole.bottom()) << w->windowTitle().toStdString();
+        }
     }
     for (const char* command : {"TileVertically", "TileHorizontally", "Cascade"}) {
         s.Main.Action(command)->trigger();
