@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target orbiqa orbiqa-cli orbiqa-sim orbiqa-icons orbiqa-man-pages -j"$(nproc)"
+cmake --build build --target orbiqa orbiqa-cli orbiqa-sim orbiqa-icons orbiqa-man-pages orbiqa-changelog -j"$(nproc)"
 (cd build && cpack -G DEB)
 ls build/packages/orbiqa_*.deb

@@ -12,7 +12,7 @@ packages=(
     socat lrzsz
     clang libclang-rt-14-dev
     fonts-dejavu-core fontconfig
-    qt6-svg-dev help2man desktop-file-utils appstream file
+    qt6-svg-dev desktop-file-utils appstream file
 )
 
 missing=()
