@@ -97,7 +97,7 @@ TEST(Sequence, ModeTwoWaitsForTheWordAndATimeOutStopsTheRun) {
     late.RunToEnd();
     EXPECT_TRUE(late.Engine.TimedOut);
     // The polls are timed, not the command; the reason names the line, the word and the value.
-    EXPECT_EQ(late.Engine.Status.Count, 11);
+    EXPECT_EQ(late.Engine.Status.Count, 12);  // at 0, 100, ... 1100 ms
     EXPECT_EQ(late.Engine.EndReason, "The condition of line 1 of 2 was not met in time (STA_ answered \"0002\", "
                                      "expected \"0A00\"): the sequence stopped");
     EXPECT_TRUE(late.Engine.IsStopped);
