@@ -61,4 +61,6 @@ if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland*" >/dev/null; then
     export QT_QPA_PLATFORM=xcb
 fi
-build/orbiqa --open-terminal "Sim FRAMEWORK robot" --open-terminal "Sim KORVEXIA prealigner" --tile
+# Other windows open on the KORVEXIA robot, for this run only (the user's Preferences stay).
+build/orbiqa --open-terminal "Sim FRAMEWORK robot" --open-terminal "Sim KORVEXIA prealigner" --tile \
+    --default-connection "Sim KORVEXIA robot"

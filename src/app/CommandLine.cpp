@@ -21,7 +21,7 @@ static void InitShellResources() { Q_INIT_RESOURCE(orbiqa); }
 namespace orbiqa {
 
 const char* const WorkbenchHelp =
-    "Usage: orbiqa [/i] [--open-terminal CONNECTION]... [--tile]\n"
+    "Usage: orbiqa [/i] [--open-terminal CONNECTION]... [--tile] [--default-connection CONNECTION]\n"
     "\n"
     "The workbench for servicing wafer-handling robots and prealigners over RS-232 serial\n"
     "lines: terminal, file transfer, file manager, editor, stations, diagnostics, sequencer\n"
@@ -32,6 +32,10 @@ const char* const WorkbenchHelp =
     "  --open-terminal CONNECTION  open a terminal on the configured connection CONNECTION\n"
     "                              (may be given more than once)\n"
     "  --tile                      tile the open windows side by side\n"
+    "  --default-connection CONNECTION\n"
+    "                              new windows open on CONNECTION in this run, where the\n"
+    "                              active window does not give one; the default connection\n"
+    "                              of the Preferences stays as it is\n"
     "  --check-data                show where the command reference files, the icon and\n"
     "                              the logo are found and whether the tool-bar icons can be\n"
     "                              drawn, and exit (1 when one is missing)\n"
@@ -76,6 +80,12 @@ WorkbenchOptions ParseWorkbenchOptions(int argc, char** argv) {
                 return options;
             }
             options.Terminals.push_back(argv[++i]);
+        } else if (a == "--default-connection") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                options.Error = "--default-connection needs a connection name";
+                return options;
+            }
+            options.DefaultConnection = argv[++i];
         }
     }
     return options;
@@ -114,6 +124,12 @@ int CheckDataFiles(std::FILE* out) {
 }
 
 void OpenRequestedWindows(TMainForm& main, const WorkbenchOptions& options) {
+    if (!options.DefaultConnection.empty()) {
+        if (ConnectionList() && ConnectionList()->IndexOf(options.DefaultConnection) >= 0)
+            main.RunConnection = options.DefaultConnection;
+        else
+            std::fprintf(stderr, "orbiqa: there is no connection \"%s\"\n", options.DefaultConnection.c_str());
+    }
     for (const std::string& name : options.Terminals) {
         if (!ConnectionList() || ConnectionList()->IndexOf(name) < 0) {
             std::fprintf(stderr, "orbiqa: there is no connection \"%s\"\n", name.c_str());

@@ -18,6 +18,7 @@ struct WorkbenchOptions {
     bool CheckData = false;
     bool Tile = false;                   // tile the child windows side by side once open
     std::vector<std::string> Terminals;  // connections to open a terminal on, in this order
+    std::string DefaultConnection;       // new windows' connection for this run; empty: the Preferences' 
     std::string Error;                   // a usage error; empty when the line is good
 };
 

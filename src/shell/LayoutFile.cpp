@@ -32,7 +32,7 @@ bool LayoutFile::Save(const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     bool ok = WriteShortString(file, "Corrupted..") && WriteShortString(file, Main.OpenDialogFileName.toStdString());
     WindowPlacement record;
-    const QRect bounds = Main.NormalBounds.isValid() ? Main.NormalBounds : Main.FramePlacement();
+    const QRect bounds = Main.NormalBounds.isValid() ? Main.NormalBounds : Main.geometry();
     record.Top = bounds.top();
     record.Left = bounds.left();
     record.Height = bounds.height();
@@ -66,7 +66,8 @@ bool LayoutFile::Restore(const QString& path) {
         Main.showNormal();
         const QScreen* screen = Main.screen() ? Main.screen() : QGuiApplication::primaryScreen();
         const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-        Main.Place(PlacementWithin(record.Left, record.Top, record.Width, record.Height, room));
+        Main.setGeometry(PlacementWithin(record.Left, record.Top, record.Width, record.Height, room));
+        Main.NormalBounds = Main.geometry();
         if (record.State == 2) Main.showMaximized();
         else if (record.State == 1) Main.showMinimized();
     }

@@ -454,6 +454,8 @@ TMDIChild* TMainForm::AddChild(TMDIChild* child) {
     if (opened && active && child->KindTag() != ktTerminal && active->Connection() &&
         active->cbConnections->currentIndex() > 0)
         opened->OpenOn = active->cbConnections->currentText().toStdString();
+    else if (opened)
+        opened->OpenOn = RunConnection;
     QMdiSubWindow* frame = MdiArea->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!child->testAttribute(Qt::WA_SetWindowIcon)) frame->setWindowIcon(ApplicationIcon());
@@ -627,27 +629,17 @@ void TMainForm::PlaceOnFirstStart() {
     }
     const QRect available = where->availableGeometry();
     const QSize size = (available.size() * 0.8).expandedTo(QSize(640, 480)).boundedTo(available.size());
-    Place(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
-}
-
-QRect TMainForm::FramePlacement() const { return QRect(pos(), size()); }
-
-void TMainForm::Place(const QRect& placement) {
-    // The position is the frame's (a move), so that the title bar lands where it was and
-    // never above the screen, whatever gravity the window manager gives a client position.
-    resize(placement.size());
-    move(placement.topLeft());
-    NormalBounds = FramePlacement();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (windowState() == Qt::WindowNoState) NormalBounds = FramePlacement();
+    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (windowState() == Qt::WindowNoState) NormalBounds = FramePlacement();
+    if (windowState() == Qt::WindowNoState) NormalBounds = geometry();
 }
 
 bool TMainForm::FormCloseQuery() {

@@ -41,11 +41,10 @@ public:
     bool TimerBusy = false;
     int SkipTicks = 0;
     std::string RenameHint;
-    // The window's place when neither maximised nor minimised: the frame's top left and the
-    // client's size, as the layout keeps it.
     QRect NormalBounds;
-    QRect FramePlacement() const;
-    void Place(const QRect& placement);
+    // The connection new windows open on in this run where the active window gives none (the
+    // command line's --default-connection); empty: the Preferences' default connection.
+    std::string RunConnection;
     std::string ProductName, VersionText, Copyright, Trademarks;
     QString OpenDialogFolder;  // the last folder and file name of the open dialog
     QString OpenDialogFileName;

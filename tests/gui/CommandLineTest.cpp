@@ -61,7 +61,18 @@ TEST(WorkbenchCommandLine, OpensATerminalOnEachNamedConnectionSideBySide) {
     EXPECT_TRUE(WaitUntil([&] { return frames[0]->height() == height && frames[1]->height() == height; }));
     EXPECT_EQ(frames[0]->x(), 0);
     EXPECT_EQ(frames[1]->x(), frames[0]->width());
-    for (QMdiSubWindow* w : frames) delete w;
+    for (QMdiSubWindow* w : frames) w->close();
+    QApplication::processEvents();
+
+    // --default-connection: a new window, with none active, opens on it; the Preferences'
+    // default stays as it was.
+    const std::string stored = Settings()->ReadString("Preferences", "DefaultConnection", "");
+    OpenRequestedWindows(s.Main, Parse({"--default-connection", "Sim prealigner"}));
+    auto* terminal = qobject_cast<TTerminal*>(Bound(s.Main.NewChild(ktTerminal)));
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(terminal->cbConnections->currentText(), "Sim prealigner");
+    EXPECT_EQ(Settings()->ReadString("Preferences", "DefaultConnection", ""), stored);
+    delete terminal->Frame();
 }
 
 TEST(WorkbenchCommandLine, ReadsItsOptionsAndLeavesOthersToTheSettingsAndTheToolkit) {
@@ -74,4 +85,6 @@ TEST(WorkbenchCommandLine, ReadsItsOptionsAndLeavesOthersToTheSettingsAndTheTool
     EXPECT_TRUE(Parse({"--check-data"}).CheckData);
     for (const auto& args : {std::vector<std::string>{"--open-terminal"}, {"--open-terminal", ""}})
         EXPECT_EQ(Parse(args).Error, "--open-terminal needs a connection name");
+    EXPECT_EQ(Parse({"--default-connection", "Sim robot"}).DefaultConnection, "Sim robot");
+    EXPECT_EQ(Parse({"--default-connection"}).Error, "--default-connection needs a connection name");
 }

@@ -225,7 +225,7 @@ void TTerminal::FormShow() {
     FillConnections();
     cbConnections->setCurrentIndex(0);
     FallBackIfSilent = true;
-    SelectConnectionByName(Settings() ? Preferences::Load(*Settings()).DefaultConnection : "");
+    SelectConnectionByName(StartConnection());
 }
 
 void TTerminal::SelectConnectionByName(const std::string& name) {
