@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev
     libsimpleini-dev
+    libcmark-gfm-dev libcmark-gfm-extensions-dev
     socat lrzsz
     clang libclang-rt-14-dev
     fonts-dejavu-core fontconfig

@@ -5,9 +5,13 @@
 // pages. A link to a page or section that does not exist, or an image that is missing, fails
 // the build.
 //
-// The Markdown is the small part of it that the manual uses: headings (#, ##, ###), paragraphs,
-// lists ("- ", "1. ") with continuation lines, fenced code blocks, pipe tables, block quotes
-// ("> ", shown as notes), and inline code, **strong**, *emphasis*, links and images.
+// The pages are GitHub-flavoured Markdown (CommonMark with pipe tables), read and written by
+// cmark-gfm. In between this tool edits the document: links and images point where they lie in
+// OUTDIR, block quotes become notes and a picture on its own becomes a figure with its caption.
+// The written headings then get the ids that links to sections use.
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,26 +19,39 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
+
+// Without CMARK_OPT_UNSAFE: no HTML gets through from a page (see ShowAsText).
+constexpr int Options = CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8;
+
+struct FreeNode {
+    void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+struct FreeParser {
+    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
 
 struct Page {
     QString Source;  // the Markdown file
     QString Name;    // its base name: NAME.md becomes NAME.html
-    QStringList Lines;
     QString Title;
     std::set<QString> Anchors;
+    std::vector<QString> Ids;  // the headings' ids, in the order of the headings
+    std::unique_ptr<cmark_parser, FreeParser> Parser;  // it holds the extensions the renderer needs
+    std::unique_ptr<cmark_node, FreeNode> Document;
 };
 
 struct Context {
     const Page* Current = nullptr;
     std::map<QString, const Page*> Pages;  // by name
-    QString OutDir;
     QStringList Errors;
     std::map<QString, QString> Images;  // destination file name -> source path
     int Line = 0;
@@ -52,13 +69,28 @@ QString Slug(const QString& heading) {
     return slug;
 }
 
-// Heading text without its inline markup, for titles and anchors.
-QString PlainText(QString text) {
-    text.remove('`');
-    text.remove("**");
-    static const QRegularExpression link(R"(\[([^\]]*)\]\([^)]*\))");
-    text.replace(link, "\\1");
+// A node's text without its markup, for titles, anchors and captions.
+QString PlainText(cmark_node* node) {
+    QString text;
+    cmark_iter* iter = cmark_iter_new(node);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* n = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_ENTER) continue;
+        const cmark_node_type type = cmark_node_get_type(n);
+        if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE)
+            text += QString::fromUtf8(cmark_node_get_literal(n));
+        else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK)
+            text += ' ';
+    }
+    cmark_iter_free(iter);
     return text.trimmed();
+}
+
+// Inline nodes may have no position of their own; the block around them has.
+int LineOf(cmark_node* node) {
+    for (; node; node = cmark_node_parent(node))
+        if (const int line = cmark_node_get_start_line(node); line > 0) return line;
+    return 0;
 }
 
 void Fail(Context& ctx, const QString& what) {
@@ -95,177 +127,77 @@ QString ResolveImage(Context& ctx, const QString& src) {
     return "screenshots/" + name;
 }
 
-// Finds the ")" that closes a link's address starting at from; -1 when there is none.
-int CloseParen(const QString& text, int from) {
-    int depth = 0;
-    for (int i = from; i < text.size(); ++i) {
-        if (text[i] == '(') ++depth;
-        if (text[i] == ')' && depth-- == 0) return i;
-    }
-    return -1;
+void SetUrl(cmark_node* node, const QString& url) { cmark_node_set_url(node, url.toUtf8().constData()); }
+
+// Puts a block's children into a block written as enter, the children, exit, in its place.
+void Wrap(cmark_node* block, const QString& enter, const QString& exit) {
+    cmark_node* wrapper = cmark_node_new(CMARK_NODE_CUSTOM_BLOCK);
+    cmark_node_set_on_enter(wrapper, enter.toUtf8().constData());
+    cmark_node_set_on_exit(wrapper, exit.toUtf8().constData());
+    while (cmark_node* child = cmark_node_first_child(block)) cmark_node_append_child(wrapper, child);
+    cmark_node_replace(block, wrapper);
+    cmark_node_free(block);
 }
 
-QString Inline(Context& ctx, const QString& text) {
+// The pages hold no HTML: what looks like a tag, such as <port>, is text to show as written,
+// where the renderer would leave it out.
+void ShowAsText(cmark_node* html) {
+    const QString literal = QString::fromUtf8(cmark_node_get_literal(html));
+    cmark_node* text = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(text, literal.trimmed().toUtf8().constData());
+    cmark_node* replacement = text;
+    if (cmark_node_get_type(html) == CMARK_NODE_HTML_BLOCK) {
+        replacement = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        cmark_node_append_child(replacement, text);
+    }
+    cmark_node_replace(html, replacement);
+    cmark_node_free(html);
+}
+
+// A paragraph of nothing but a picture.
+bool IsFigure(cmark_node* paragraph) {
+    cmark_node* child = cmark_node_first_child(paragraph);
+    return child && !cmark_node_next(child) && cmark_node_get_type(child) == CMARK_NODE_IMAGE;
+}
+
+// Points links and images at the built pages and pictures and dresses notes and figures. The
+// blocks change once the walk is over, as it must not lose its place.
+void Edit(Context& ctx, Page& page) {
+    std::vector<cmark_node*> notes, figures, html;
+    cmark_iter* iter = cmark_iter_new(page.Document.get());
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER) continue;
+        cmark_node* node = cmark_iter_get_node(iter);
+        ctx.Line = LineOf(node);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_LINK) SetUrl(node, ResolveLink(ctx, QString::fromUtf8(cmark_node_get_url(node))));
+        else if (type == CMARK_NODE_IMAGE) SetUrl(node, ResolveImage(ctx, QString::fromUtf8(cmark_node_get_url(node))));
+        else if (type == CMARK_NODE_BLOCK_QUOTE) notes.push_back(node);
+        else if (type == CMARK_NODE_PARAGRAPH && IsFigure(node)) figures.push_back(node);
+        else if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK) html.push_back(node);
+    }
+    cmark_iter_free(iter);
+    for (cmark_node* node : html) ShowAsText(node);
+    for (cmark_node* node : notes) Wrap(node, "<div class=\"note\">", "</div>");
+    for (cmark_node* node : figures) {
+        const QString caption = PlainText(cmark_node_first_child(node));
+        Wrap(node, "<figure>", "<figcaption>" + Escape(caption) + "</figcaption></figure>");
+    }
+}
+
+// cmark writes headings without ids; they get theirs in the order the headings were read.
+QString AddIds(const QString& html, const std::vector<QString>& ids) {
+    static const QRegularExpression opening(R"(<h([1-6])>)");
     QString out;
-    bool strong = false, em = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == '\\' && i + 1 < text.size() && QString("\\`*_[]()#+-.!|<>").contains(text[i + 1])) {
-            out += Escape(text.mid(++i, 1));
-        } else if (c == '`') {
-            int run = 1;
-            while (i + run < text.size() && text[i + run] == '`') ++run;
-            const QString fence(run, '`');
-            const int end = text.indexOf(fence, i + run);
-            if (end < 0) {
-                out += Escape(fence);
-                i += run - 1;
-                continue;
-            }
-            out += "<code>" + Escape(text.mid(i + run, end - i - run).trimmed()) + "</code>";
-            i = end + run - 1;
-        } else if ((c == '!' && i + 1 < text.size() && text[i + 1] == '[') || c == '[') {
-            const bool image = c == '!';
-            const int open = image ? i + 1 : i;
-            const int close = text.indexOf(']', open);
-            if (close < 0 || close + 1 >= text.size() || text[close + 1] != '(') {
-                out += Escape(QString(c));
-                continue;
-            }
-            const int end = CloseParen(text, close + 2);
-            if (end < 0) {
-                out += Escape(QString(c));
-                continue;
-            }
-            const QString label = text.mid(open + 1, close - open - 1);
-            const QString target = text.mid(close + 2, end - close - 2).trimmed();
-            if (image)
-                out += "<img src=\"" + Escape(ResolveImage(ctx, target)) + "\" alt=\"" + Escape(label) + "\">";
-            else
-                out += "<a href=\"" + Escape(ResolveLink(ctx, target)) + "\">" + Inline(ctx, label) + "</a>";
-            i = end;
-        } else if (c == '*' && i + 1 < text.size() && text[i + 1] == '*') {
-            out += strong ? "</strong>" : "<strong>";
-            strong = !strong;
-            ++i;
-        } else if (c == '*' && (em || (i + 1 < text.size() && !text[i + 1].isSpace()))) {
-            out += em ? "</em>" : "<em>";
-            em = !em;
-        } else {
-            out += Escape(QString(c));
-        }
+    qsizetype from = 0;
+    size_t next = 0;
+    for (auto it = opening.globalMatch(html); it.hasNext() && next < ids.size();) {
+        const auto m = it.next();
+        out += html.mid(from, m.capturedStart() - from);
+        out += QString("<h%1 id=\"%2\">").arg(m.captured(1), ids[next++]);
+        from = m.capturedEnd();
     }
-    if (em) out += "</em>";
-    if (strong) out += "</strong>";
-    return out;
-}
-
-const QRegularExpression HeadingLine(R"(^(#{1,4})\s+(.*)$)");
-const QRegularExpression BulletLine(R"(^[-*]\s+(.*)$)");
-const QRegularExpression NumberLine(R"(^\d+\.\s+(.*)$)");
-const QRegularExpression TableRule(R"(^\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$)");
-
-bool IsTableStart(const QStringList& lines, int i) {
-    return lines[i].startsWith('|') && i + 1 < lines.size() && TableRule.match(lines[i + 1]).hasMatch();
-}
-
-bool StartsBlock(const QStringList& lines, int i) {
-    const QString& l = lines[i];
-    return l.startsWith("```") || HeadingLine.match(l).hasMatch() || BulletLine.match(l).hasMatch() ||
-           NumberLine.match(l).hasMatch() || l.startsWith('>') || IsTableStart(lines, i);
-}
-
-// The cells of a table row: split at "|" outside code spans; "\|" is a bar in a cell.
-QStringList Cells(QString row) {
-    row = row.trimmed();
-    if (row.startsWith('|')) row.remove(0, 1);
-    if (row.endsWith('|') && !row.endsWith("\\|")) row.chop(1);
-    QStringList cells;
-    QString cell;
-    bool code = false;
-    for (int i = 0; i < row.size(); ++i) {
-        if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
-            cell += code ? "|" : "\\|";
-            ++i;
-        } else if (row[i] == '`') {
-            code = !code;
-            cell += row[i];
-        } else if (row[i] == '|' && !code) {
-            cells << cell.trimmed();
-            cell.clear();
-        } else {
-            cell += row[i];
-        }
-    }
-    cells << cell.trimmed();
-    return cells;
-}
-
-QString Body(Context& ctx, const Page& page) {
-    QString out;
-    const QStringList& lines = page.Lines;
-    int i = 0;
-    while (i < lines.size()) {
-        ctx.Line = i + 1;
-        const QString& line = lines[i];
-        if (line.trimmed().isEmpty()) {
-            ++i;
-        } else if (line.startsWith("```")) {
-            QString code;
-            for (++i; i < lines.size() && !lines[i].startsWith("```"); ++i) code += lines[i] + "\n";
-            if (i == lines.size()) Fail(ctx, "code block without its closing ```");
-            out += "<pre><code>" + Escape(code) + "</code></pre>\n";
-            ++i;
-        } else if (const auto h = HeadingLine.match(line); h.hasMatch()) {
-            const QString level = QString::number(h.captured(1).size());
-            const QString text = h.captured(2).trimmed();
-            out += "<h" + level + " id=\"" + Slug(PlainText(text)) + "\">" + Inline(ctx, text) + "</h" + level + ">\n";
-            ++i;
-        } else if (IsTableStart(lines, i)) {
-            out += "<table>\n<thead><tr>";
-            for (const QString& cell : Cells(line)) out += "<th>" + Inline(ctx, cell) + "</th>";
-            out += "</tr></thead>\n<tbody>\n";
-            for (i += 2; i < lines.size() && lines[i].startsWith('|'); ++i) {
-                ctx.Line = i + 1;
-                out += "<tr>";
-                for (const QString& cell : Cells(lines[i])) out += "<td>" + Inline(ctx, cell) + "</td>";
-                out += "</tr>\n";
-            }
-            out += "</tbody>\n</table>\n";
-        } else if (line.startsWith('>')) {
-            QString text;
-            for (; i < lines.size() && lines[i].startsWith('>'); ++i) text += lines[i].mid(1).trimmed() + " ";
-            out += "<div class=\"note\"><p>" + Inline(ctx, text.trimmed()) + "</p></div>\n";
-        } else if (BulletLine.match(line).hasMatch() || NumberLine.match(line).hasMatch()) {
-            const bool numbered = NumberLine.match(line).hasMatch();
-            const QRegularExpression& item = numbered ? NumberLine : BulletLine;
-            // A numbered list broken by a table or a picture goes on with its own numbers.
-            const int first = numbered ? line.left(line.indexOf('.')).toInt() : 1;
-            out += !numbered ? "<ul>\n" : first == 1 ? "<ol>\n" : QString("<ol start=\"%1\">\n").arg(first);
-            while (i < lines.size()) {
-                const auto m = item.match(lines[i]);
-                if (!m.hasMatch()) break;
-                QString text = m.captured(1);
-                // Continuation lines are indented; a blank line between items keeps the list.
-                for (++i; i < lines.size() && lines[i].startsWith("  ") && !lines[i].trimmed().isEmpty(); ++i)
-                    text += " " + lines[i].trimmed();
-                out += "<li>" + Inline(ctx, text) + "</li>\n";
-                if (i + 1 < lines.size() && lines[i].trimmed().isEmpty() && item.match(lines[i + 1]).hasMatch()) ++i;
-                ctx.Line = i + 1;
-            }
-            out += numbered ? "</ol>\n" : "</ul>\n";
-        } else {
-            QString text;
-            for (; i < lines.size() && !lines[i].trimmed().isEmpty() && (text.isEmpty() || !StartsBlock(lines, i)); ++i)
-                text += (text.isEmpty() ? "" : " ") + lines[i].trimmed();
-            static const QRegularExpression lone(R"(^!\[([^\]]*)\]\(([^)]*)\)$)");
-            if (const auto img = lone.match(text); img.hasMatch())
-                out += "<figure>" + Inline(ctx, text) + "<figcaption>" + Escape(img.captured(1)) + "</figcaption></figure>\n";
-            else
-                out += "<p>" + Inline(ctx, text) + "</p>\n";
-        }
-    }
-    return out;
+    return out + html.mid(from);
 }
 
 QString Navigation(const std::vector<Page>& pages, size_t index, const char* cls) {
@@ -291,6 +223,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString outDir = args[0];
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_syntax_extension* table = cmark_find_syntax_extension("table");
+    if (!table) {
+        std::fprintf(stderr, "orbiqa-mkmanual: cmark-gfm has no table extension\n");
+        return 1;
+    }
+    // All pages are read first: a link may go to a section of any of them.
     std::vector<Page> pages;
     for (const QString& source : args.mid(2)) {
         QFile file(source);
@@ -301,38 +240,44 @@ int main(int argc, char** argv) {
         Page page;
         page.Source = source;
         page.Name = QFileInfo(source).completeBaseName();
-        page.Lines = QString::fromUtf8(file.readAll()).split('\n');
-        for (QString& l : page.Lines)
-            if (l.endsWith('\r')) l.chop(1);
-        bool inCode = false;
-        for (const QString& l : page.Lines) {
-            if (l.startsWith("```")) inCode = !inCode;
-            const auto h = HeadingLine.match(l);
-            if (inCode || !h.hasMatch()) continue;
-            const QString text = PlainText(h.captured(2));
-            if (page.Title.isEmpty()) page.Title = text;
-            page.Anchors.insert(Slug(text));
+        page.Parser.reset(cmark_parser_new(Options));
+        cmark_parser_attach_syntax_extension(page.Parser.get(), table);
+        const QByteArray text = file.readAll();
+        cmark_parser_feed(page.Parser.get(), text.constData(), text.size());
+        page.Document.reset(cmark_parser_finish(page.Parser.get()));
+        cmark_iter* iter = cmark_iter_new(page.Document.get());
+        for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+            cmark_node* node = cmark_iter_get_node(iter);
+            if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_HEADING) continue;
+            const QString heading = PlainText(node);
+            if (page.Title.isEmpty()) page.Title = heading;
+            page.Ids.push_back(Slug(heading));
+            page.Anchors.insert(page.Ids.back());
         }
+        cmark_iter_free(iter);
         if (page.Title.isEmpty()) page.Title = page.Name;
-        pages.push_back(page);
+        pages.push_back(std::move(page));
     }
 
     Context ctx;
-    ctx.OutDir = outDir;
     for (const Page& page : pages) ctx.Pages[page.Name] = &page;
     QDir().mkpath(outDir + "/screenshots");
     bool ok = true;
     for (size_t i = 0; i < pages.size(); ++i) {
-        ctx.Current = &pages[i];
-        const QString body = Body(ctx, pages[i]);
-        const QString title = i == 0 ? pages[i].Title : pages[i].Title + " - " + pages[0].Title;
+        Page& page = pages[i];
+        ctx.Current = &page;
+        Edit(ctx, page);
+        char* rendered = cmark_render_html(page.Document.get(), Options, cmark_parser_get_syntax_extensions(page.Parser.get()));
+        const QString body = AddIds(QString::fromUtf8(rendered), page.Ids);
+        std::free(rendered);
+        const QString title = i == 0 ? page.Title : page.Title + " - " + pages[0].Title;
         const QString html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                              "<title>" + Escape(title) + "</title>\n"
                              "<link rel=\"stylesheet\" href=\"manual.css\">\n</head>\n<body>\n" +
                              Navigation(pages, i, "top") + "<main>\n" + body + "</main>\n" +
                              Navigation(pages, i, "bottom") + "</body>\n</html>\n";
-        ok &= WriteFile(outDir + "/" + pages[i].Name + ".html", html.toUtf8());
+        ok &= WriteFile(outDir + "/" + page.Name + ".html", html.toUtf8());
     }
     for (const auto& [name, source] : ctx.Images) {
         QFile in(source);
