@@ -135,5 +135,5 @@ TEST(SequenceLines, FormsInTheirOrderOfTests) {
 
     TimeStats stats;
     for (int ms : {30, 10, 20}) stats.Add(ms);
-    EXPECT_EQ(stats.Text(), "20(10, 20, 30) ");
+    EXPECT_EQ(stats.Text(), "20 ms (min 10, mean 20, max 30)");
 }
