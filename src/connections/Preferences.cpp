@@ -27,6 +27,7 @@ Preferences Preferences::Load(const SettingsStore& store) {
     p.LftTimeOut2 = number("LftTimeOut2", d.LftTimeOut2);
     p.SyncDateToTarget = flag("SyncDateToTarget", d.SyncDateToTarget);
     p.BoostFileTransfer = flag("BoostFileTransfer", d.BoostFileTransfer);
+    p.ReconnectAutomatically = flag("ReconnectAutomatically", d.ReconnectAutomatically);
     p.SeqMode = number("SeqMode", d.SeqMode);
     p.StatusCommand = text("StatusCommand", d.StatusCommand);
     p.StatusValue = text("StatusValue", d.StatusValue);
@@ -64,6 +65,7 @@ std::string Preferences::Save(SettingsStore& store) const {
     number("LftTimeOut2", LftTimeOut2);
     flag("SyncDateToTarget", SyncDateToTarget);
     flag("BoostFileTransfer", BoostFileTransfer);
+    flag("ReconnectAutomatically", ReconnectAutomatically);
     number("SeqMode", SeqMode);
     text("StatusCommand", StatusCommand);
     text("StatusValue", StatusValue);

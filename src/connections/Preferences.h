@@ -22,6 +22,8 @@ struct Preferences {
     int LftTimeOut2 = 150;       // and BlockTimeout
     bool SyncDateToTarget = false;
     bool BoostFileTransfer = false;
+    // A connection whose device went away opens again by itself when the device is back.
+    bool ReconnectAutomatically = true;
     int SeqMode = 0;  // 0 unconditional, 1 motion complete, 2 other condition
     std::string StatusCommand;
     std::string StatusValue;

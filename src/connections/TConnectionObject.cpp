@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ TConnectionObject::TConnectionObject(const std::string& name, QObject* parent) :
 TConnectionObject::~TConnectionObject() {
     // A connect whose end this object will not see any more takes its display with it.
     if (ConnectsShown > 0) Progress().HideConnecting();
+    Ending = true;
     Close();
     Line.reset();  // the thread ends before the members its jobs used
 }
@@ -229,6 +231,7 @@ TConnection* TConnectionObject::OpenLink() {
 TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
     why.clear();
     LastOpenError.clear();
+    if (Ending) return nullptr;
     const std::lock_guard<std::recursive_mutex> use(LinkUse);
     // A link whose device went away is replaced by a fresh one (the adapter may be back).
     if (Link && !Link->IsOpen()) ReplaceLink(nullptr);
@@ -271,6 +274,7 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
                 this,
                 [this, why, device] {
                     LostDevice = device;
+                    ReconnectedAt.clear();
                     WatchForDeviceReturn();
                     if (!TerminalIdle) {
                         // A terminal command waiting for its prompt gets none: it ends now,
@@ -297,21 +301,47 @@ TConnection* TConnectionObject::OpenLinkQuietly(std::string& why) {
 }
 
 void TConnectionObject::WatchForDeviceReturn() {
-    QTimer::singleShot(1000, this, [this] {
+    // A look four times a second: a replugged adapter is working again well within a second
+    // of its device appearing, plus the identification.
+    QTimer::singleShot(250, this, [this] {
         if (LostDevice.empty() || IsOpen()) return;  // reopened or replaced meanwhile
-        if (QFile::exists(QString::fromStdString(LostDevice))) {
-            const std::string device = std::exchange(LostDevice, std::string());
+        if (!QFile::exists(QString::fromStdString(LostDevice))) return WatchForDeviceReturn();
+        const std::string device = std::exchange(LostDevice, std::string());
+        // Reopened for the windows that still hold the connection, unless the technician
+        // wants to say when (F5).
+        if (UserCount > 0 && Settings() && Preferences::Load(*Settings()).ReconnectAutomatically)
+            ReconnectTo(device);
+        else
             emit deviceBack(device);
-        } else {
-            WatchForDeviceReturn();
-        }
     });
+}
+
+void TConnectionObject::ReconnectTo(const std::string& device) {
+    const std::string before = Description();
+    const int kind = TargetKind;
+    Reconnecting = device;
+    Connect(
+        nullptr,
+        [this, device, before, kind](const ConnectReport& r) {
+            if (std::exchange(Reconnecting, std::string()) != device) return;  // closed meanwhile
+            if (!r.Opened || !IsOpen()) {
+                // A device node can be there before it can be opened (its rights come a
+                // moment later): tried again at the next look.
+                LostDevice = device;
+                return WatchForDeviceReturn();
+            }
+            ReconnectedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
+            emit reconnected(before, kind);
+        },
+        false);
 }
 
 void TConnectionObject::Close() {
     PollTimer.stop();
     TerminalForm = nullptr;
     LostDevice.clear();
+    Reconnecting.clear();
+    ReconnectedAt.clear();
     if (Line) Line->Unwatch();
     // A job that uses the link ends at its next wait; the link goes after it.
     CancelJob();

@@ -117,6 +117,11 @@ public:
     std::string DeviceName() const;
     int LineRate() const;
     bool IsDeviceLost() const;
+    // The device went away and is watched for, to reopen when it is back.
+    bool WaitingForDevice() const { return !LostDevice.empty() || !Reconnecting.empty(); }
+    // When the connection last opened again by itself ("hh:mm:ss"); empty when it has not
+    // since its device last went.
+    std::string ReconnectedAt;
     int Identify();
     // A bare CR; true when a prompt came back within a reply of charCount characters' time.
     bool Ping(int charCount = 500);
@@ -310,8 +315,12 @@ signals:
     void outputReceived(QObject* terminal, const std::string& text, const std::string& raw);
     // The device went away while open (why says how); the link has closed itself.
     void deviceLost(const std::string& why);
-    // A device that went away is there again: opening the connection anew can succeed.
+    // A device that went away is there again: opening the connection anew can succeed. Not
+    // told when the connection reopens by itself ("ReconnectAutomatically"): reconnected is.
     void deviceBack(const std::string& device);
+    // The connection opened again by itself when its device came back, and identified its
+    // target; previousDescription and previousKind are what answered before.
+    void reconnected(const std::string& previousDescription, int previousKind);
     // Identification ended; TargetKind and TargetDescription say what was found.
     void identified();
     // The command lock was taken or given back.
@@ -320,6 +329,9 @@ signals:
 private:
     void SetBusy(bool busy);
     void WatchForDeviceReturn();
+    // Opens the connection again on its device, which is back, for the windows that hold it.
+    void ReconnectTo(const std::string& device);
+    std::string Reconnecting;  // the device a reconnect runs on (window thread)
     // The link opened with its prompts; nullptr with why set to the message when it cannot be.
     TConnection* OpenLinkQuietly(std::string& why);
     std::string LastOpenError;  // the link's reason of the last failed open
@@ -334,6 +346,9 @@ private:
     // RunJob with the job's owner (whose cancel ends it) apart from the receiver of done.
     void PostJob(const QObject* owner, QObject* receiver, std::function<void()> work, std::function<void()> done);
     std::atomic<bool> Busy{false};
+    // Set as the object goes: a job still queued then opens no link (it would outlive the
+    // line thread that watches it).
+    std::atomic<bool> Ending{false};
     int UserCount = 0;
     // Guards the writing of the identification's texts against their copies elsewhere.
     mutable std::mutex IdentityLock;

@@ -83,10 +83,18 @@ void TBaseConnectionForm::ConnectionChanged() {
     const int index = cbConnections->currentIndex();
     if (list && index >= 0 && index < list->Count()) BindConnection(*list, index, ConnectionHold(), this, connected);
     else connected(ConnectReport{});
+    disconnect(ReconnectWatch);
+    if (TConnectionObject* c = Connection())
+        ReconnectWatch = connect(c, &TConnectionObject::reconnected, this,
+                                 [this](const std::string& description, int kind) { Reconnected(description, kind); });
     SetCaption();
 }
 
 void TBaseConnectionForm::Connected() {}
+
+void TBaseConnectionForm::Reconnected(const std::string&, int previousKind) {
+    if (Connection() && Connection()->TargetKind != previousKind) ConnectionChanged();
+}
 
 void TBaseConnectionForm::ReloadConnections() {
     QString name = cbConnections->currentText();

@@ -73,6 +73,11 @@ protected:
     // The binding of ConnectionChanged has ended: the connection is identified, silent, not
     // open, or none ("[none]"). The caption is set already.
     virtual void Connected();
+    // The connection opened again by itself after its device came back (previousKind: what
+    // answered before). A window of the same kind goes on, its polls finding the line open
+    // again; for another kind it is bound anew, and builds what it shows for that kind or
+    // says that it cannot. Nothing a window was doing is taken up again.
+    virtual void Reconnected(const std::string& previousDescription, int previousKind);
     // The next binding's connection is let go for "[none]" (through cbConnectionsChange) when
     // it does not answer: a window opened on the default connection.
     bool FallBackIfSilent = false;
@@ -81,6 +86,7 @@ private:
     bool Filling = false;
     int Bindings = 0;
     bool ConnectPending = false;
+    QMetaObject::Connection ReconnectWatch;
     int LineJobs = 0;
     int AskingJobs = 0;  // of LineJobs, those a close asks about
     bool CloseWhenIdle = false;

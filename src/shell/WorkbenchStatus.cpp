@@ -66,9 +66,11 @@ QString WorkbenchStatus::RateText(const TConnectionObject& connection) {
 }
 
 QString WorkbenchStatus::StateText(const TConnectionObject& connection) {
-    if (connection.IsDeviceLost()) return "device lost";
+    if (connection.WaitingForDevice()) return "device lost \u2014 waiting";
+    if (connection.IsDeviceLost()) return "device back: F5 reconnects";
     if (!connection.IsOpen()) return "closed";
     if (connection.NoReply) return "no reply";
+    if (!connection.ReconnectedAt.empty()) return QString::fromStdString("reconnected " + connection.ReconnectedAt);
     return "connected";
 }
 
@@ -81,6 +83,7 @@ void WorkbenchStatus::Follow(TConnectionObject* connection) {
     auto refresh = [this] { Refresh(); };
     Watches.push_back(connect(connection, &TConnectionObject::deviceLost, this, refresh));
     Watches.push_back(connect(connection, &TConnectionObject::deviceBack, this, refresh));
+    Watches.push_back(connect(connection, &TConnectionObject::reconnected, this, refresh));
     Watches.push_back(connect(connection, &TConnectionObject::identified, this, refresh));
     Watches.push_back(connect(connection, &TConnectionObject::busyChanged, this, refresh));
 }
@@ -92,7 +95,8 @@ void WorkbenchStatus::Refresh() {
     SetText(Rate, c ? RateText(*c) : QString());
     const QString state = c ? StateText(*c) : QString();
     SetText(State, state);
-    const char* color = state == "connected" ? "#1d7a35" : state == "no reply" ? "#9a6700" : "#c5221f";
+    const bool good = state == "connected" || state.startsWith("reconnected");
+    const char* color = good ? "#1d7a35" : state == "no reply" ? "#9a6700" : "#c5221f";
     const QString sheet = state.isEmpty() ? QString() : QString("QLabel { color: %1; font-weight: bold; }").arg(color);
     if (State->styleSheet() != sheet) State->setStyleSheet(sheet);
 }

@@ -130,7 +130,7 @@ TEST(Look, StatusBarFollowsTheActiveConnectionWindow) {
     s.Main.Mdi()->setActiveSubWindow(a->Frame());
     aligner.Disconnect();
     a->Connection()->Execute("STA_\r", 0);
-    EXPECT_TRUE(WaitUntil([&] { return PanelText(s.Main, "sbState") == "device lost"; }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return PanelText(s.Main, "sbState") == "device lost \u2014 waiting"; }, 3000))
         << PanelText(s.Main, "sbState").toStdString();
 
     // A target that stops answering.

@@ -21,6 +21,8 @@
 #include "ControllerSim.h"
 #include "base/ScopedOverride.h"
 #include "base/TextUtils.h"
+#include "connections/ConnectionSpec.h"
+#include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
 #include "stations/TStationFile.h"
@@ -609,6 +611,33 @@ TEST(StationsForm, StationFileOnTheControllersDisk) {
 
 // Leaving a box without typing in it changes nothing: an untaught value shown as "N/A" stays
 // not given, and nothing is marked to be saved.
+// The robot's adapter is pulled and plugged in again: the connection reopens by itself, and
+// the window keeps the edits, reads nothing behind the technician's back, and says the robot
+// may have lost writes it had not stored.
+TEST(StationsForm, AReplugKeepsTheEditsAndSaysTheRobotMayHaveRestarted) {
+    StationsShell s("korvexia");
+    const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
+    ASSERT_TRUE(s.Sim.SetLinkPath(link));
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
+    ConnectionList()->RefreshConnections();
+    TfrmStations* w = s.OpenAndRead();
+    Enter(w->edtPitch, "7000");
+    ASSERT_TRUE(w->Table.Current()->Changed);
+
+    s.Sim.Disconnect();
+    ASSERT_TRUE(WaitUntil([w] { return w->Connection()->WaitingForDevice(); }, 5000));
+    ASSERT_TRUE(s.Sim.Reconnect());
+    ASSERT_TRUE(WaitUntil([w] { return w->PanelText(0).startsWith("Reconnected: the robot may have restarted"); },
+                          10000))
+        << w->PanelText(0).toStdString();
+    s.Sim.ClearReceived();
+    Settle(w);
+    EXPECT_TRUE(w->Connection()->IsOpen());
+    EXPECT_EQ(w->edtPitch->text(), "7000");
+    EXPECT_TRUE(w->Table.Current()->Changed);
+    EXPECT_EQ(s.Sim.Received(), "");  // nothing read or written again
+}
+
 TEST(StationsForm, LeavingABoxUntouchedChangesNothing) {
     StationsShell s("korvexia");
     s.Sim.SetAnswer("PGD_ B", "\r\n_NA\r\n>");

@@ -236,33 +236,67 @@ TEST(Terminal, TrimsThePaneAndLogs) {
     EXPECT_NE(stamped.find(" two more\r\n"), std::string::npos);
 }
 
-TEST(Terminal, SaysWhenTheDeviceGoesAndComesBack) {
+// The adapter is pulled and plugged in again: the connection opens again by itself, the
+// terminal says so (in its log too) and works on; a controller of another kind on the same
+// adapter is named as such; with the preference off the technician reconnects with F5.
+TEST(Terminal, ReconnectsWhenTheDeviceComesBack) {
     TerminalShell s;
-    const QString link = s.Docs.path() + "/ttyROBOT";
-    ASSERT_EQ(symlink(s.Sim.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
-    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link.toStdString(), 115200).Format());
+    const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
+    ASSERT_TRUE(s.Sim.SetLinkPath(link));  // as a by-id name, it follows the device
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
     ConnectionList()->RefreshConnections();
     TTerminal* t = s.Open();
     ASSERT_NE(t->Connection(), nullptr);
     ASSERT_TRUE(t->Connection()->IsOpen());
+    static QString logPath;
+    logPath = s.Docs.path() + "/session.log";
+    const ScopedOverride ask(TTerminal::AskLogFile, [](QWidget*) { return TTerminal::LogChoice{logPath, false}; });
+    t->StartLog();
+    const auto* state = s.Main.findChild<QLabel*>("sbState");
+    ASSERT_NE(state, nullptr);
+    auto pane = [t] { return t->redTermWin->toPlainText(); };
 
     s.Sim.Disconnect();  // the adapter is pulled
-    ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("Waiting for it to come back"); }, 5000));
-    EXPECT_TRUE(t->redTermWin->toPlainText().contains("went away"));
+    ASSERT_TRUE(WaitUntil([&] { return pane().contains("Waiting for it to come back"); }, 5000));
+    EXPECT_TRUE(pane().contains("went away"));
+    EXPECT_TRUE(WaitUntil([&] { return state->text() == "device lost \u2014 waiting"; })) << state->text().toStdString();
 
-    ControllerSim again("korvexia");  // and plugged in again
-    ASSERT_TRUE(again.Start());
-    QFile::remove(link);
-    ASSERT_EQ(symlink(again.DevicePath().c_str(), link.toLocal8Bit().constData()), 0);
-    ASSERT_TRUE(WaitUntil([t] { return t->redTermWin->toPlainText().contains("press F5 to reconnect"); }, 5000));
+    ASSERT_TRUE(s.Sim.Reconnect());  // and plugged in again
+    ASSERT_TRUE(WaitUntil([&] { return pane().contains("reconnected to"); }, 10000)) << pane().toStdString();
+    EXPECT_TRUE(pane().contains("(target: Standard robot version QRX-RBT 4.10.2) ***"));
+    EXPECT_TRUE(WaitUntil([&] { return state->text().startsWith("reconnected "); })) << state->text().toStdString();
+    ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
+    s.Type(t, ".ver");  // no F5 needed
+    EXPECT_TRUE(pane().contains("KORVEXIA QRX Robot Controller"));
+    t->StopLog();
+    EXPECT_NE(ReadAll(logPath).find(" reconnected to "), std::string::npos);
+
+    // Another controller on the same adapter: named as what it is now.
+    s.Sim.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return state->text() == "device lost \u2014 waiting"; }));
+    ControllerSim other("framework-current");
+    ASSERT_TRUE(other.Start());
+    QFile::remove(QString::fromStdString(link));
+    ASSERT_TRUE(other.SetLinkPath(link));
+    ASSERT_TRUE(WaitUntil([&] { return pane().contains("robot now answers as Robot with Yaw version 3.1.4 (current), "
+                                                       "was Standard robot version QRX-RBT 4.10.2"); },
+                          10000))
+        << pane().toStdString();
+
+    // Reconnecting by hand: the device's return is said, and F5 reconnects.
+    Settings()->WriteInteger("Preferences", "ReconnectAutomatically", 0);
+    other.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return state->text() == "device lost \u2014 waiting"; }));
+    ASSERT_TRUE(other.Reconnect());
+    ASSERT_TRUE(WaitUntil([&] { return pane().contains("is back: press F5 to reconnect"); }, 5000));
+    EXPECT_FALSE(t->Connection()->IsOpen());
+    EXPECT_EQ(state->text(), "device back: F5 reconnects");
     // Two reconnects in a row: the first, cancelled by the second, leaves the line to it.
     QTest::keyClick(t->redTermWin, Qt::Key_F5);
     s.Main.Refresh1Click();
     Bound(t);
     ASSERT_TRUE(WaitUntil([t] { return !t->Busy(); }));
     EXPECT_TRUE(t->Connection()->IsOpen());
-    s.Type(t, ".ver");
-    EXPECT_TRUE(t->redTermWin->toPlainText().contains("KORVEXIA QRX Robot Controller"));
 }
 
 TEST(Terminal, AnyBytesAndAnUnwritableLog) {

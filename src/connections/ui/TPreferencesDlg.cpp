@@ -76,7 +76,11 @@ TPreferencesDlg::TPreferencesDlg(QWidget* parent) : QDialog(parent) {
     chkSyncTargetDate = new QCheckBox("Sync date on Target");
     chkBoostFileTrx = new QCheckBox("Try to boost file transfer");
     chkBoostFileTrx->setToolTip("Try to switch baudrate (if supported) during file transfer");
+    chkReconnect = new QCheckBox("Reconnect automatically when the device returns");
+    chkReconnect->setToolTip("A connection whose adapter was unplugged (or whose device went away) opens and "
+                             "identifies its target again as soon as the device is back");
     c->addRow(chkSyncTargetDate);
+    c->addRow(chkReconnect);
     c->addRow(chkBoostFileTrx);
     Pages->addTab(connection, "Connection");
 
@@ -168,6 +172,7 @@ void TPreferencesDlg::LoadValues() {
     ledTOut2->setText(QString::number(p.LftTimeOut2));
     for (QWidget* w : std::initializer_list<QWidget*>{ledTOut1, ledTOut2, lblTOut1, lblTOut2}) w->setVisible(false);
     chkSyncTargetDate->setChecked(p.SyncDateToTarget);
+    chkReconnect->setChecked(p.ReconnectAutomatically);
     chkBoostFileTrx->setChecked(p.BoostFileTransfer);
     switch (p.SeqMode) {
         case 1: rbMotionComplete->setChecked(true); break;
@@ -215,6 +220,7 @@ bool TPreferencesDlg::OKBtnClick() {
     p.LftTimeOut1 = Number(ledTOut1);
     p.LftTimeOut2 = Number(ledTOut2);
     p.SyncDateToTarget = chkSyncTargetDate->isChecked();
+    p.ReconnectAutomatically = chkReconnect->isChecked();
     p.BoostFileTransfer = chkBoostFileTrx->isChecked();
     p.SeqMode = rbOtherCondition->isChecked() ? 2 : rbMotionComplete->isChecked() ? 1 : 0;
     p.StatusCommand = eCommand->text().toStdString();

@@ -35,7 +35,7 @@ public:
     QComboBox* cbConnections;
     QLineEdit *eTerminalTimeOut, *ledTOut1, *ledTOut2;
     QLabel *lblTOut1, *lblTOut2;
-    QCheckBox *chkSyncTargetDate, *chkBoostFileTrx;
+    QCheckBox *chkSyncTargetDate, *chkBoostFileTrx, *chkReconnect;
     QRadioButton *rbUnconditional, *rbMotionComplete, *rbOtherCondition;
     QLineEdit *eCommand, *eValue, *eDelay, *eSequencerPeriod, *eTOtoAbort, *eSeqDefFile;
     QToolButton* sbtDfltFileSelect;

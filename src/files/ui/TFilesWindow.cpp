@@ -433,6 +433,14 @@ void TFilesWindow::Connected() {
     ShowTargetFolder();
 }
 
+void TFilesWindow::Reconnected(const std::string& previousDescription, int previousKind) {
+    TConnectionObject* c = Connection();
+    if (!c || IsBusy()) return;
+    if (c->TargetKind != previousKind) return TBaseConnectionForm::Reconnected(previousDescription, previousKind);
+    if (c->TargetKind == tkNone || c->TargetKind == tkCommandLine) ListTarget();
+    else ClearTargetList();
+}
+
 void TFilesWindow::ShowTargetFolder() {
     FirstShow = false;
     TConnectionObject* c = Connection();

@@ -150,6 +150,9 @@ private:
     void HalfAndHalf();
     void KeepHeadersOverPanes(QSplitter* moved);
     void Connected() override;
+    // The same kind of target: its listing is made again where that asks nothing of the
+    // controller (a robot's firmware is not stopped behind the technician's back).
+    void Reconnected(const std::string& previousDescription, int previousKind) override;
     // Lists the target's folder, the window being told of nothing else meanwhile.
     void ShowTargetFolder();
     // Runs work on the line as the window's target command: the window keeps its connection

@@ -681,6 +681,20 @@ void TfrmStations::Connected() {
         });
 }
 
+void TfrmStations::Reconnected(const std::string& previousDescription, int previousKind) {
+    TConnectionObject* c = Connection();
+    if (!c || Table.FileMode) return;
+    if (c->TargetKind != previousKind) {
+        StationsCapable = false;
+        SetPanelText(0, Latin1(cbConnections->currentText().toStdString() + " now answers as " + c->Description() +
+                               ", was " + previousDescription + ": pick the connection again to read its stations"));
+    } else {
+        SetPanelText(0, "Reconnected: the robot may have restarted and lost writes it had not stored; "
+                        "read the stations again to see what it holds");
+    }
+    SetCaption();
+}
+
 void TfrmStations::ShowStatus(int panel, const std::string& text) {
     // Told by the robot's work on the line thread: shown here when the window thread gets to it.
     QMetaObject::invokeMethod(

@@ -47,6 +47,9 @@ public:
     void FormShow() override;
     void ConnectionChanged() override;
     void Connected() override;
+    // The window keeps what it shows and its edits: the robot is not read again behind the
+    // technician's back, and what it says now is in the status bar.
+    void Reconnected(const std::string& previousDescription, int previousKind) override;
     void cbConnectionsChange() override;
     bool CloseQuery() override;
 

@@ -744,6 +744,20 @@ void TTerminal::DeviceBack(const std::string& device) {
     AppendToPane("*** " + device + " is back: press F5 to reconnect. ***\r\n", false);
 }
 
+void TTerminal::Reconnected(const std::string& previousDescription, int previousKind) {
+    TConnectionObject* c = Connection();
+    if (!c) return;
+    const std::string now = QTime::currentTime().toString("hh:mm:ss").toStdString();
+    const std::string target = c->NoReply ? "not answering" : c->Description();
+    std::string text = std::string(LastLine().isEmpty() ? "" : "\r\n") + "*** " + now + " reconnected to " + c->DeviceName() + " (target: " + target + ") ***\r\n";
+    if (c->TargetKind != previousKind && c->TargetKind != tkNone)
+        text += "*** " + cbConnections->currentText().toStdString() + " now answers as " + c->Description() +
+                ", was " + previousDescription + " ***\r\n";
+    AppendToPane(text, false);
+    // The target's prompt, as when the terminal first connected.
+    if (c->IsOpen() && !c->NoReply) c->TerminalSend(this, "\r");
+}
+
 void TTerminal::closeEvent(QCloseEvent* event) {
     TBaseConnectionForm::closeEvent(event);
     if (event->isAccepted()) StopLog();
