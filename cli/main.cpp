@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QFile>
@@ -38,7 +40,8 @@ using namespace orbiqa::cli;
 namespace {
 
 const char* const Help =
-    "Usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] [--prompt TEXT] COMMAND ...\n"
+    "Usage: orbiqa-cli [--port PORT | --connection NAME] [--baud RATE] [--prompt TEXT]\n"
+    "                  [--wait-device SECONDS] COMMAND ...\n"
     "\n"
     "  PORT is a device path or COMn (mapped through [Ports] of the settings store);\n"
     "  NAME is a configured connection; RATE defaults to 9600 (or the connection's own).\n"
@@ -46,6 +49,8 @@ const char* const Help =
     "  --prompt TEXT: the target's prompt as it follows a line end (\"ROBOT>\"); without it\n"
     "  the prompt is \">\", or learned from the target when the settings store's\n"
     "  CheckPrompts preference is on (about 4 s more).\n"
+    "  --wait-device SECONDS: wait up to SECONDS for the port's device to appear (an adapter\n"
+    "  being plugged in) before the command; exit 4 when it does not.\n"
     "\n"
     "commands:\n"
     "  ident                       identify the target: its description, then\n"
@@ -107,6 +112,26 @@ const char* const Help =
     "            met in time, 3 when a line got no reply, 6 when the file cannot be read\n"
     "            or has no command; 130 interrupted (Ctrl+C or SIGTERM: the target is\n"
     "            sent its stop at once)\n";
+
+// Waits until the device of the connection's port is there, for a script started while the
+// adapter is being plugged in; says which device it waited for when it does not come.
+bool WaitForDevice(const std::string& connectionString, int seconds) {
+    const std::string port = ConnectionSpec::Parse(connectionString).Port;
+    std::string device = port;
+    if (int n = 0; UpperCase(port).rfind("COM", 0) == 0) {
+        if (!TryStrToInt(port.substr(3), n)) return true;  // the open says what is wrong with the name
+        device = ResolvePortDevice(n);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!QFile::exists(QString::fromStdString(device))) {
+        if (std::chrono::steady_clock::now() >= until) {
+            std::fprintf(stderr, "orbiqa-cli: %s did not appear within %d s\n", device.c_str(), seconds);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "orbiqa-cli: %s (see --help)\n", message.c_str());
@@ -200,7 +225,7 @@ public:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string port, connection, rate, prompt;
+    std::string port, connection, rate, prompt, waitDevice;
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -213,13 +238,20 @@ int main(int argc, char** argv) {
             std::printf("orbiqa-cli (%s) %s\n", info.ProductName.c_str(), info.Version.c_str());
             return ExitOk;
         }
-        if (a != "--port" && a != "--connection" && a != "--baud" && a != "--prompt") break;
+        if (a != "--port" && a != "--connection" && a != "--baud" && a != "--prompt" && a != "--wait-device") break;
         if (i + 1 >= args.size()) return Usage(a + " needs a value");
         const std::string value = args[++i];
-        (a == "--port" ? port : a == "--connection" ? connection : a == "--baud" ? rate : prompt) = value;
+        (a == "--port"         ? port
+         : a == "--connection" ? connection
+         : a == "--baud"       ? rate
+         : a == "--prompt"     ? prompt
+                               : waitDevice) = value;
     }
     if (!port.empty() && !connection.empty()) return Usage("give --port or --connection, not both");
     if (prompt.find_first_of("\r\n") != std::string::npos) return Usage("--prompt is the text after the line end");
+    int waitSeconds = 0;
+    if (!waitDevice.empty() && (!TryStrToInt(waitDevice, waitSeconds) || waitSeconds < 0 || waitSeconds > 86400))
+        return Usage("--wait-device takes 0 to 86400 seconds");
     if (i >= args.size()) return Usage("no command given");
     const std::string command = args[i++];
     const std::vector<std::string> rest(args.begin() + long(i), args.end());
@@ -341,6 +373,8 @@ int main(int argc, char** argv) {
         if (port.find(',') != std::string::npos) return Usage("'" + port + "' is not a port");
         connectionString = ConnectionSpec::Serial(port, baud).Format();
     }
+
+    if (waitSeconds > 0 && !WaitForDevice(connectionString, waitSeconds)) return ExitNoPort;
 
     CliPrompts prompts;
     prompts.RetriesLeft = retries;

@@ -182,6 +182,8 @@ TEST_F(CliTest, UsageErrorsAndMissingPorts) {
         {{"--connection", "Nobody", "ident"}, 2},
         {{"ident"}, 2},
         {{"--port", "/dev/orbiqa-no-such-port", "ident"}, 4},
+        {{"--port", "/dev/x", "--wait-device", "soon", "ident"}, 2},
+        {{"--port", "/dev/orbiqa-no-such-port", "--wait-device", "1", "ident"}, 4},
     };
     for (const Case& c : cases) {
         const CliRun r = Cli(c.args);
@@ -197,6 +199,19 @@ TEST_F(CliTest, UsageErrorsAndMissingPorts) {
     EXPECT_NE(version.Out.find("Version "), std::string::npos);
     for (const char* command : {"ident", "exec", "query", "stop"})
         EXPECT_NE(help.Out.find(command), std::string::npos);
+}
+
+// A script started while the adapter is plugged in: the command waits for the device.
+TEST_F(CliTest, WaitsForTheDeviceToAppear) {
+    const QString link = Home.path() + "/ttyPLUGGED";
+    QProcess p;
+    Start(p, QStringList{"--port", link, "--baud", "115200", "--wait-device", "20", "ident"});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(300));  // waiting, not failed
+    ASSERT_TRUE(QFile::link(QString::fromStdString(Sim.DevicePath()), link));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_NE(p.readAllStandardOutput().toStdString().find("kind=3"), std::string::npos);
 }
 
 TEST_F(CliTest, FilesOnTheTarget) {
