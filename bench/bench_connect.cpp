@@ -17,6 +17,7 @@
 #include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionList.h"
+#include "connections/TConnectionObject.h"
 
 using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
@@ -56,7 +57,10 @@ int main(int argc, char** argv) {
             for (int r = 0; r < rounds; ++r) {
                 ConnectionUse use;
                 const double t0 = bench::Now();
-                BindConnection(*ConnectionList(), ConnectionList()->IndexOf("bench"), use, nullptr);
+                bool bound = false;
+                BindConnection(*ConnectionList(), ConnectionList()->IndexOf("bench"), use, nullptr,
+                               [&bound](const ConnectReport&) { bound = true; });
+                while (!bound) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 seconds.push_back(bench::Now() - t0);
             }
             FreeConnectionList();
@@ -64,6 +68,38 @@ int main(int argc, char** argv) {
             std::printf("binding to a %s target at %6d bit/s: median %.2f s, max %.2f s (%d rounds)\n",
                         silent ? "silent" : "live  ", baud, seconds[seconds.size() / 2], seconds.back(), rounds);
         }
+    }
+    // An adapter unplugged and plugged in again: from its device appearing until the connection
+    // that windows hold has reopened and identified the target by itself.
+    for (const int baud : {9600, 115200}) {
+        ControllerSim sim("korvexia");
+        if (!sim.Start()) return 1;
+        sim.SetLineRate(baud);
+        const std::string link = (dir.path() + "/ttyBENCH").toStdString();
+        if (!sim.SetLinkPath(link)) return 1;
+        Settings()->WriteString("Connections", "bench", ConnectionSpec::Serial(link, baud).Format());
+        CreateConnectionList();
+        ConnectionUse use;
+        BindConnection(*ConnectionList(), ConnectionList()->IndexOf("bench"), use, nullptr);
+        while (!use->IsOpen() || use->TargetKind == tkNone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        std::vector<double> seconds;
+        for (int r = 0; r < rounds; ++r) {
+            bool back = false;
+            const auto watch =
+                QObject::connect(use.get(), &TConnectionObject::reconnected, [&back](const std::string&, int) { back = true; });
+            sim.Disconnect();
+            while (!use->WaitingForDevice()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            if (!sim.Reconnect()) return 1;
+            const double t0 = bench::Now();
+            while (!back && bench::Now() - t0 < 30) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            seconds.push_back(bench::Now() - t0);
+            QObject::disconnect(watch);
+        }
+        use.Reset();
+        FreeConnectionList();
+        std::sort(seconds.begin(), seconds.end());
+        std::printf("reconnect after a replug at %6d bit/s: median %.2f s, max %.2f s (%d rounds)\n", baud,
+                    seconds[seconds.size() / 2], seconds.back(), rounds);
     }
     CloseSettings();
     SetPrompts(before);
