@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 
 #include "../support/ShellSupport.h"
 #include "ControllerSim.h"
+#include "connections/ConnectionSpec.h"
+#include "connections/TConnectionList.h"
 #include "connections/TConnectionObject.h"
 #include "shell/TMainForm.h"
 #include "tools/StatusWord.h"
@@ -187,6 +190,44 @@ TEST(Diagnostics, AnyOtherTargetLeavesTheWindowOnNone) {
     for (QTreeWidget* list : {w->AxesListView, w->InpsListView, w->OutsListView, w->AllListView})
         EXPECT_EQ(list->topLevelItemCount(), 0) << list->objectName().toStdString();
     EXPECT_EQ(w->PanelText(1), "");
+}
+
+// The adapter is pulled and plugged in again: the window polls again on its own; another
+// kind of controller on the same adapter is let go of, and gets none of a KORVEXIA's polls.
+TEST(Diagnostics, AReplugResumesAndAnotherKindIsLetGo) {
+    ToolsShell s;
+    const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
+    ASSERT_TRUE(s.Sim.SetLinkPath(link));
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
+    ConnectionList()->RefreshConnections();
+    auto* w = s.Open<TDiagnostic>(ktDiagnostics);
+    ASSERT_NE(w->Connection(), nullptr);
+    TConnectionObject* c = w->Connection();
+    auto unplug = [c](ControllerSim& sim) {
+        sim.Disconnect();
+        return WaitUntil([c] { return c->WaitingForDevice(); }, 5000);
+    };
+
+    ASSERT_TRUE(unplug(s.Sim));
+    ASSERT_TRUE(s.Sim.Reconnect());
+    ASSERT_TRUE(WaitUntil([c] { return !c->ReconnectedAt.empty(); }, 10000));
+    Settle(w);
+    s.Sent();  // the identification
+    Refresh(w);
+    EXPECT_NE(s.Sent().find(".pos"), std::string::npos);
+    EXPECT_EQ(Column(w->AxesListView, 0), (QStringList{"T", "R", "Z"}));
+
+    ASSERT_TRUE(unplug(s.Sim));
+    ControllerSim other("framework-current");
+    ASSERT_TRUE(other.Start());
+    QFile::remove(QString::fromStdString(link));
+    ASSERT_TRUE(other.SetLinkPath(link));
+    ASSERT_TRUE(WaitUntil([w] { return w->cbConnections->currentIndex() == 0; }, 10000));
+    Settle(w);
+    EXPECT_EQ(w->Connection(), nullptr);
+    // Identification only: none of the window's lists or polls.
+    for (const char* poll : {".in\r", ".out\r", ".err"})
+        EXPECT_EQ(other.Received().find(poll), std::string::npos) << poll << " in " << other.Received();
 }
 
 TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
