@@ -100,6 +100,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+bool IsCommandWord(const std::string& word) {
+    if (word.empty()) return false;
+    for (const unsigned char c : word)
+        if (c <= 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
 std::string UpperCase(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

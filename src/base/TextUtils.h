@@ -23,6 +23,9 @@ std::string BlankCrLfEq(std::string text);
 std::vector<std::string> SplitLines(const std::string& text);
 // ASCII letters upper-cased; every other byte unchanged.
 std::string UpperCase(std::string text);
+// A word taken from a reply that can go back into a command as one word: printable ASCII
+// without blanks, so that it can neither end the command line nor split the command.
+bool IsCommandWord(const std::string& word);
 int64_t HexToInt(const std::string& text);
 int DigitsToInt(const std::string& text);
 int NthCharPos(char ch, const std::string& text, int n);

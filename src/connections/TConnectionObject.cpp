@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "connections/ConnectionSpec.h"
@@ -621,6 +622,11 @@ std::vector<std::string> TConnectionObject::Axes() const {
     return AxisNames;
 }
 
+std::string TConnectionObject::AxisListProblem() const {
+    const std::lock_guard<std::mutex> hold(IdentityLock);
+    return AxisProblem;
+}
+
 void TConnectionObject::AnalyseAxes() {
     SetInfoMode(3, -1);
     const std::string p = Execute(".pos\r", 0).Body;
@@ -839,11 +845,30 @@ void TConnectionObject::ReadAxisNames(std::vector<std::string>* list) {
     Execute(".info text\r", 0);
     const std::string body = Execute(".pos\r", 0).Body;
     std::vector<std::string> names;
-    for (const std::string& line : SplitFields(body, "\r\n")) names.push_back(line.substr(0, line.find('=')));
+    std::string problem;
+    for (const std::string& line : SplitFields(body, "\r\n")) {
+        const std::string name = line.substr(0, line.find('='));
+        if (IsCommandWord(name)) {
+            names.push_back(name);
+        } else if (!line.empty()) {
+            // Sent on in ".Vel NAME" and the like, a line end or blank in a name would make
+            // two commands of one: the whole list is refused, and why is kept.
+            std::string shown;
+            for (const unsigned char ch : name) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+                shown += ch > 0x20 && ch < 0x7F ? std::string(1, char(ch)) : std::string(escaped);
+            }
+            problem = "The target's axis list (.pos) has a name that cannot be sent in a command: \"" + shown + "\"";
+            names.clear();
+            break;
+        }
+    }
     if (list) *list = names;
     {
         const std::lock_guard<std::mutex> hold(IdentityLock);
         AxisNames = std::move(names);
+        AxisProblem = problem;
     }
     RestoreInfoMode();
 }

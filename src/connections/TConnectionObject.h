@@ -89,9 +89,13 @@ public:
     std::string TargetDescription;
     std::string FirmwareVersion;  // the version identification read ("unknown" when unreadable); empty when none
     std::vector<std::string> AxisNames;
+    std::string AxisProblem;
     std::string Description() const;
     std::string Version() const;
     std::vector<std::string> Axes() const;
+    // Why the last list of axis names was not taken (a name that cannot go into a command);
+    // empty when it was.
+    std::string AxisListProblem() const;
     std::atomic<uint8_t> InfoMode{0};
     std::atomic<int> InfoNumber{-1};
     std::atomic<char> ValueSeparator{' '};

@@ -545,6 +545,28 @@ TEST(ControlPanel, ThreeAxesSizeTheWindow) {
     EXPECT_TRUE(w->Timer1.isActive());
 }
 
+// Axis names come from the ".pos" reply and go back into commands (".Vel NAME", ".hal NAME"):
+// a name with a line end or a blank in it would make two commands of one. Such a list is
+// refused whole, said, and nothing of it is sent.
+TEST(ControlPanel, AnAxisNameThatWouldSplitACommandIsRefused) {
+    ToolsShell s;
+    for (const char* reply : {"T=0\r\nR\r.Go T=0\r\nZ=0", "T=0\r\nR\n.Go=0", "T=0\r\nR X=0"}) {
+        SCOPED_TRACE(reply);
+        s.Answer(".pos", reply);
+        s.Sent();
+        auto* w = s.Open<TControlForm>(ktControlPanel);
+        EXPECT_TRUE(w->Model.Axes.empty());
+        EXPECT_TRUE(w->PanelText(2).startsWith("The target's axis list (.pos) has a name that cannot be sent"))
+            << w->PanelText(2).toStdString();
+        const std::string sent = s.Sent();
+        for (const char* command : {".Vel", ".Go", ".RLI", "X\r"})
+            EXPECT_EQ(sent.find(command), std::string::npos) << command << " in " << sent;
+        delete w->Frame();
+    }
+    // The sequencer's start, which zeroes every axis it knows, knows none of them.
+    EXPECT_TRUE(ConnectionList()->Object(ConnectionList()->IndexOf("robot"))->Axes().empty());
+}
+
 TEST(ControlPanel, TheBarsWorkOnlyWithinLimitsThatAreSet) {
     ToolsShell s;
     s.Answer(".RLI T", "-1000");

@@ -263,9 +263,10 @@ void TControlForm::ShowBuild(const TControlModel& built) {
         Histories.clear();
         ShowAxes();
         SpeedButton1->setEnabled(false);
-        SetPanelText(2, c->NoReply || !c->IsOpen()
-                            ? "No reply from the target: nothing to move"
-                            : "The control panel moves KORVEXIA and legacy PQL controllers only");
+        const std::string problem = c->AxisListProblem();
+        SetPanelText(2, c->NoReply || !c->IsOpen() ? QString("No reply from the target: nothing to move")
+                        : !problem.empty()         ? QString::fromLatin1(problem.c_str()) + ": nothing to move"
+                                                   : QString("The control panel moves KORVEXIA and legacy PQL controllers only"));
         return;
     }
     SpeedButton1->setEnabled(true);
