@@ -202,7 +202,9 @@ int ReportTransfer(bool ok, TConnection* link) {
     if (ok || !link) return ok ? ExitOk : ExitErrorPrompt;
     // The protocol's verdict, its last step, and beside them what the port itself last said
     // went wrong.
-    std::string said = link->TransferResult;
+    // The blocks may all have gone through while a step after them failed: their "Transfer
+    // successful." is never said of a copy that failed.
+    std::string said = link->TransferResult == TConnection::TransferResultText(0) ? std::string() : link->TransferResult;
     const std::string message = link->TransferMessage.Get();
     if (!message.empty() && message != link->LastError && message != link->TransferResult)
         said += (said.empty() ? "" : " ") + message;

@@ -130,6 +130,11 @@ bool CheckTargetName(const std::string& name, std::string& why) {
         why = "it contains \"/\"";
         return false;
     }
+    // The name goes into command lines ("DEL NAME"): a blank would make two arguments of it.
+    if (name.find(' ') != std::string::npos) {
+        why = "it contains a blank";
+        return false;
+    }
     if (name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) {
         why = "it is an absolute path";
         return false;

@@ -68,18 +68,9 @@ bool HasNameIgnoringCase(const std::vector<std::string>& names, const std::strin
                        [&upper](const std::string& n) { return UpperCase(n) == upper; });
 }
 
-bool CheckCommandName(const std::string& name, std::string& why) {
-    if (!CheckTargetName(name, why)) return false;
-    if (name.find(' ') != std::string::npos) {
-        why = "it contains a blank";
-        return false;
-    }
-    return true;
-}
-
 bool AcceptCommandName(const std::string& name) {
     std::string why;
-    if (CheckCommandName(name, why)) return true;
+    if (CheckTargetName(name, why)) return true;
     Prompts().Message(MsgKind::Error,
                       "The target file name \"" + name + "\" cannot be used: " + why + ".");
     return false;

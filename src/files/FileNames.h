@@ -40,11 +40,8 @@ bool IsProtectedTargetFile(const std::string& name);
 // True when names holds name, without regard to case.
 bool HasNameIgnoringCase(const std::vector<std::string>& names, const std::string& name);
 
-// A name that goes into a controller command line or a host path must be one plain word:
-// besides the transfer's name check (no "/", no ".." part, no control character, not
-// absolute) it holds no blank. False, with the reason, otherwise.
-bool CheckCommandName(const std::string& name, std::string& why);
-// The same, telling the user why a name is refused.
+// A name that goes into a controller command line or a host path must be one plain word
+// (CheckTargetName); false, telling the user why, otherwise.
 bool AcceptCommandName(const std::string& name);
 
 }  // namespace orbiqa

@@ -8,10 +8,10 @@ using namespace orbiqa;
 namespace {
 
 // What the check promises: not empty, not absolute ("\\..." or "X:..."), no "/", no ".."
-// part between backslashes, no control character.
+// part between backslashes, no control character, no blank.
 bool PlainName(const std::string& name) {
     if (name.empty() || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return false;
-    if (name.find('/') != std::string::npos) return false;
+    if (name.find('/') != std::string::npos || name.find(' ') != std::string::npos) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return false;
     size_t start = 0;

@@ -249,6 +249,13 @@ TEST_F(CliTest, FilesOnTheTarget) {
     r = Cli(on + QStringList{"put", local, "COPY.BAT"});
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_TRUE(QFileInfo::exists(disk.path() + "/COPY.BAT"));
+    // A target name with a blank would make two arguments of the controller's commands
+    // ("DEL HELLO.TXT DATA.BIN"): refused before anything is sent.
+    files.ClearReceived();
+    r = Cli(on + QStringList{"put", local, "HELLO.TXT DATA.BIN"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("it contains a blank"), std::string::npos) << r.Err;
+    EXPECT_EQ(files.Received().find("HELLO.TXT"), std::string::npos) << files.Received();
 
     // A file the listing lacks is said at once, without a transfer that can only fail.
     r = Cli(on + QStringList{"get", "MISSING.TXT", work.path() + "/missing.txt"});

@@ -185,7 +185,7 @@ TEST(TargetNames, NamesThatWouldSplitACommandAreRefused) {
                  {"", "the name is empty"}};
     for (const Case& c : cases) {
         std::string why;
-        EXPECT_EQ(CheckCommandName(c.name, why), c.why == nullptr) << c.name;
+        EXPECT_EQ(CheckTargetName(c.name, why), c.why == nullptr) << c.name;
         if (c.why) {
             EXPECT_EQ(why, c.why) << c.name;
         }

@@ -67,7 +67,7 @@ TEST(TargetFiles, NamesThatCannotBeUsed) {
                  {"", false},            {"/etc/passwd", false},   {"sub/file", false},
                  {"..", false},          {"..\\X", false},         {"A\\..\\B", false},
                  {"\\ROOT.TXT", false},  {"C:FILE", false},        {"X\rDEL *.*", false},
-                 {"X\n", false},         {"tab\there", false}};
+                 {"X\n", false},         {"tab\there", false},  {"HELLO.TXT DATA.BIN", false}};
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(CheckTargetName(c.name, why), c.ok) << c.name;
