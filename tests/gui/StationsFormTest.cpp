@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -636,6 +637,25 @@ TEST(StationsForm, AReplugKeepsTheEditsAndSaysTheRobotMayHaveRestarted) {
     EXPECT_EQ(w->edtPitch->text(), "7000");
     EXPECT_TRUE(w->Table.Current()->Changed);
     EXPECT_EQ(s.Sim.Received(), "");  // nothing read or written again
+
+    // A robot of another kind on the same adapter: the window says so and sends it nothing of
+    // what it holds, whatever the technician edits or presses, until the connection is
+    // picked again.
+    s.Sim.Disconnect();
+    ASSERT_TRUE(WaitUntil([w] { return w->Connection()->WaitingForDevice(); }, 5000));
+    ControllerSim other("framework-current");
+    ASSERT_TRUE(other.Start());
+    QFile::remove(QString::fromStdString(link));
+    ASSERT_TRUE(other.SetLinkPath(link));
+    ASSERT_TRUE(WaitUntil([w] { return w->PanelText(0).contains(" now answers as "); }, 10000))
+        << w->PanelText(0).toStdString();
+    Settle(w);
+    other.ClearReceived();
+    Enter(w->edtPitch, "7100");
+    Enter(w->ledThickness, "800");
+    for (QPushButton* button : {w->btnSaveStation, w->btnSaveAll2Robot, w->btnLoadStations, w->btnDeleteStation})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_EQ(other.Received(), "");
 }
 
 TEST(StationsForm, LeavingABoxUntouchedChangesNothing) {

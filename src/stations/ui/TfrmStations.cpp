@@ -88,6 +88,8 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption) {
 }  // namespace
 
 void TfrmStations::RunWithRobot(std::function<void(TRobotStations&)> work, std::function<void()> done) {
+    // Another robot on the connection now: nothing of this window's goes to it.
+    if (TargetReplaced) return;
     BindRobot();
     if (!Robot) return;
     // The window is busy until done has run: nothing else of it touches the table meanwhile,
@@ -598,7 +600,7 @@ void TfrmStations::btnExitClick() {
 // --- The connection -------------------------------------------------------------------------
 
 bool TfrmStations::RobotLinked() const {
-    return Connection() && Connection()->IsOpen();
+    return !TargetReplaced && Connection() && Connection()->IsOpen();
 }
 
 bool TfrmStations::RobotSpeaksStations() const {
@@ -663,6 +665,7 @@ void TfrmStations::ConnectionChanged() {
 }
 
 void TfrmStations::Connected() {
+    TargetReplaced = false;
     StationsCapable = RobotSpeaksStations();
     SetCaption();
     if (!StationsCapable) return;
@@ -685,9 +688,12 @@ void TfrmStations::Reconnected(const std::string& previousDescription, int previ
     TConnectionObject* c = Connection();
     if (!c || Table.FileMode) return;
     if (c->TargetKind != previousKind) {
+        TargetReplaced = true;
         StationsCapable = false;
         SetPanelText(0, Latin1(cbConnections->currentText().toStdString() + " now answers as " + c->Description() +
                                ", was " + previousDescription + ": pick the connection again to read its stations"));
+        ShowStation();  // its buttons follow
+        EnableLoadButtons(true);
     } else {
         SetPanelText(0, "Reconnected: the robot may have restarted and lost writes it had not stored; "
                         "read the stations again to see what it holds");

@@ -105,6 +105,9 @@ public:
     // The exchange with the robot of the bound connection; none without a connection.
     std::unique_ptr<TRobotStations> Robot;
     bool StationsCapable = false;
+    // The connection came back with another kind of target: what the window holds is the
+    // old robot's, and nothing of it goes to the new one until the connection is picked again.
+    bool TargetReplaced = false;
     bool FromTarget = false;
     bool RelayoutPending = true;
     bool ShowSmtSbt = false;
