@@ -95,6 +95,22 @@ TEST_F(TransferTest, ReceiverFaultsAndRepairs) {
     ASSERT_EQ(Download(OnHost("out.bin"), "DATA.BIN"), 0);
     EXPECT_EQ(Count(Sim.Received(), std::string("\x01\x01\xFE", 3)), 4);
 
+    // A receiver that refuses the block every time: past the retry limit the send ends failed
+    // and says so with CANs; an EOT would let the receiver keep a file without its tail.
+    TransferFaults refusing;
+    refusing.NakBlocks = 1000;
+    refusing.Transfers = 1;
+    Sim.SetTransferFaults(refusing);
+    Sim.ClearReceived();
+    EXPECT_LT(Download(OnHost("out.bin"), "REFUSED.BIN"), 0);
+    const std::string line = Sim.Received();
+    const size_t last = line.rfind(std::string("\x01\x01\xFE", 3));
+    ASSERT_NE(last, std::string::npos);
+    const std::string after = line.substr(std::min(line.size(), last + 133));
+    EXPECT_EQ(after.find('\x04'), std::string::npos);  // no EOT
+    EXPECT_NE(after.find('\x18'), std::string::npos);  // CANs
+    EXPECT_FALSE(QFile::exists(OnDisk("REFUSED.BIN")));
+
     TransferFaults cancel;
     cancel.CancelAtBlock = 2;
     Sim.SetTransferFaults(cancel);
