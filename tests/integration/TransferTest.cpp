@@ -103,12 +103,15 @@ TEST_F(TransferTest, ReceiverFaultsAndRepairs) {
     Sim.SetTransferFaults(refusing);
     Sim.ClearReceived();
     EXPECT_LT(Download(OnHost("out.bin"), "REFUSED.BIN"), 0);
-    const std::string line = Sim.Received();
-    const size_t last = line.rfind(std::string("\x01\x01\xFE", 3));
-    ASSERT_NE(last, std::string::npos);
-    const std::string after = line.substr(std::min(line.size(), last + 133));
+    // What followed the last attempt, once the simulator has read the CANs off the line.
+    std::string after;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string line = Sim.Received();
+        const size_t last = line.rfind(std::string("\x01\x01\xFE", 3));
+        after = last == std::string::npos ? std::string() : line.substr(std::min(line.size(), last + 133));
+        return after.find('\x18') != std::string::npos;
+    })) << "no CAN after the last attempt";
     EXPECT_EQ(after.find('\x04'), std::string::npos);  // no EOT
-    EXPECT_NE(after.find('\x18'), std::string::npos);  // CANs
     EXPECT_FALSE(QFile::exists(OnDisk("REFUSED.BIN")));
 
     TransferFaults cancel;
