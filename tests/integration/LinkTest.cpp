@@ -87,6 +87,9 @@ TEST_F(LinkTest, PromptAfterTheTimeOutIsNoReply) {
     Sim.Send("\r\nlate\r\n>", 200);
     EXPECT_EQ(Link.ReplyTimeoutFor(100), 43);
     EXPECT_EQ(Link.ReadReply(100), "");
+    // It is the next read's, whenever it comes; read here, it cannot end the wait below early
+    // on a machine slow enough to start that wait before it came.
+    EXPECT_EQ(Link.ReadReply(5000), "\r\nlate\r\n>");
     // charCount 0 falls back to ReplyTimeout.
     Link.ReplyTimeout = 150;
     Sim.SetSilent(true);
