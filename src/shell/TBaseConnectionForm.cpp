@@ -96,6 +96,11 @@ void TBaseConnectionForm::Reconnected(const std::string&, int previousKind) {
     if (Connection() && Connection()->TargetKind != previousKind) ConnectionChanged();
 }
 
+std::string TBaseConnectionForm::TargetReplacedText(const std::string& previousDescription) const {
+    return cbConnections->currentText().toStdString() + " now answers as " +
+           (Connection() ? Connection()->Description() : std::string()) + ", was " + previousDescription;
+}
+
 void TBaseConnectionForm::ReloadConnections() {
     QString name = cbConnections->currentText();
     if (Workbench() && !Workbench()->RenamedConnection().empty())

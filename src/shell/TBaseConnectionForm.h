@@ -78,6 +78,8 @@ protected:
     // again; for another kind it is bound anew, and builds what it shows for that kind or
     // says that it cannot. Nothing a window was doing is taken up again.
     virtual void Reconnected(const std::string& previousDescription, int previousKind);
+    // "NAME now answers as WHAT, was WHAT BEFORE": said by windows when that happens.
+    std::string TargetReplacedText(const std::string& previousDescription) const;
     // The next binding's connection is let go for "[none]" (through cbConnectionsChange) when
     // it does not answer: a window opened on the default connection.
     bool FallBackIfSilent = false;

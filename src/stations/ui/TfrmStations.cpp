@@ -690,8 +690,7 @@ void TfrmStations::Reconnected(const std::string& previousDescription, int previ
     if (c->TargetKind != previousKind) {
         TargetReplaced = true;
         StationsCapable = false;
-        SetPanelText(0, Latin1(cbConnections->currentText().toStdString() + " now answers as " + c->Description() +
-                               ", was " + previousDescription + ": pick the connection again to read its stations"));
+        SetPanelText(0, Latin1(TargetReplacedText(previousDescription) + ": pick the connection again to read its stations"));
         ShowStation();  // its buttons follow
         EnableLoadButtons(true);
     } else {

@@ -751,8 +751,7 @@ void TTerminal::Reconnected(const std::string& previousDescription, int previous
     const std::string target = c->NoReply ? "not answering" : c->Description();
     std::string text = std::string(LastLine().isEmpty() ? "" : "\r\n") + "*** " + now + " reconnected to " + c->DeviceName() + " (target: " + target + ") ***\r\n";
     if (c->TargetKind != previousKind && c->TargetKind != tkNone)
-        text += "*** " + cbConnections->currentText().toStdString() + " now answers as " + c->Description() +
-                ", was " + previousDescription + " ***\r\n";
+        text += "*** " + TargetReplacedText(previousDescription) + " ***\r\n";
     AppendToPane(text, false);
     // The target's prompt, as when the terminal first connected.
     if (c->IsOpen() && !c->NoReply) c->TerminalSend(this, "\r");
