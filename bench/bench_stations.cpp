@@ -3,8 +3,12 @@
 // and replies need on the wire (bytes × 10 / rate both ways), and the host's CPU time. The
 // simulator paces its replies only (a pty passes the host's bytes at once), so the time the
 // commands would take on a real line is added to the wall time before the two are compared.
+// Then a station file of 1,000 and of 10,000 sections: reading it, and saving it after one
+// field changed.
 // Usage: bench_stations [--rounds N]
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "connections/ConnectionSpec.h"
 #include "connections/TConnectionObject.h"
 #include "stations/TRobotStations.h"
+#include "stations/TStationFile.h"
 
 using namespace orbiqa;
 using orbiqa::sim::ControllerSim;
@@ -61,6 +66,31 @@ int main(int argc, char** argv) {
                     "line (%.1f%% of the wall time on the pty) (best of %d)\n",
                     defined, rate, best, bestCommands, onLine, bestWire, onLine / bestWire, bestCpu,
                     100 * bestCpu / onLine, 100 * bestCpu / best, rounds);
+    }
+
+    // A hostile file: many sections under few names. Its messages (a repeated name is said
+    // once) go to standard error.
+    QTemporaryDir dir;
+    for (const int sections : {1000, 10000}) {
+        std::string text = "[General]\nStations=" + std::to_string(sections) + "\nAxes=3\n";
+        for (int i = 0; i < sections; ++i)
+            text += "[Station." + std::to_string(i) + "]\nStationName=" + char('A' + i % 26) +
+                    "\nNumberOfSlots=25\nPitch=1000\nPickupPosT=" + std::to_string(i) + "\n";
+        const QString path = dir.filePath("big.ini");
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return 1;
+        out.close();
+        TStationFile file;
+        TStationTable table;
+        const double read0 = bench::Now();
+        if (!file.Load(path.toStdString(), table)) return 1;
+        const double read = bench::Now() - read0;
+        if (TStationRecord* a = table.Row(StationIndex('A', 0))) a->Pitch = 1100;
+        const double save0 = bench::Now();
+        if (!file.SaveTable(table)) return 1;
+        std::printf("station file of %d sections (%.1f MB): read %.3f s, saved after one change %.3f s\n", sections,
+                    double(text.size()) / 1e6, read, bench::Now() - save0);
     }
     return 0;
 }

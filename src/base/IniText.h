@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orbiqa {
@@ -22,7 +24,7 @@ public:
 
     // The value of key in section, without blanks around it; nullopt when there is none.
     std::optional<std::string> Value(const std::string& section, const std::string& key) const;
-    bool HasSection(const std::string& section) const { return FindSection(section) >= 0; }
+    bool HasSection(const std::string& section) const { return FirstBlock(section) != nullptr; }
     // The names of the sections as written, each section once, in the order of the text.
     std::vector<std::string> Sections() const;
     // The names of the keys of a section as written, each key once.
@@ -43,15 +45,27 @@ private:
         std::string Text;
         std::string End;  // its own line end; empty for a last line without one
     };
+    // The lines from one section header to the next; the first block holds the lines before
+    // the first header and has no name. Keys are indexed per block, when first looked for
+    // after a change, so that reading a file with thousands of sections stays linear.
+    struct Block {
+        std::vector<Line> Lines;  // a named block's first line is its header
+        std::string Name;         // as written
+        mutable std::unordered_map<std::string, size_t> KeyLines;  // name key -> first line
+        mutable std::vector<std::string> KeyNames;                 // as written, each once
+        mutable bool Indexed = false;
+    };
     std::optional<std::string> HeaderName(const Line& line) const;
     std::optional<std::string> KeyName(const Line& line) const;
-    bool Same(const std::string& a, const std::string& b) const { return Key(a) == Key(b); }
-    int FindSection(const std::string& section, int from = 0) const;
-    int SectionEnd(int header) const;
-    int FindKey(const std::string& section, const std::string& key) const;
-    void Insert(int at, std::string text);
+    const Block* FirstBlock(const std::string& section) const;
+    void Index(const Block& block) const;
+    // The block and line of key in section; nullopt when there is none.
+    std::optional<std::pair<size_t, size_t>> FindKey(const std::string& section, const std::string& key) const;
+    void Insert(Block& block, size_t at, std::string text);
+    void IndexSections();
 
-    std::vector<Line> Lines;
+    std::vector<Block> Blocks;
+    std::unordered_map<std::string, std::vector<size_t>> SectionBlocks;  // name key -> blocks
     std::string Bom;               // a UTF-8 byte order mark the text began with
     std::string LineEnd = "\n";    // for new lines: the first line end of the text
     bool BlankBeforeSections = false;  // sections are set apart by a blank line

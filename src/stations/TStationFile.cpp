@@ -6,6 +6,8 @@
 
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 
 #include "base/TextUtils.h"
@@ -40,7 +42,20 @@ struct TStationFile::Ini {
     std::string ReadText(const std::string& section, const char* key) const {
         return Data.Value(section, key).value_or("");
     }
-    void Write(const std::string& section, const char* key, int value) { Data.Set(section, key, std::to_string(value)); }
+    // A number is written only where the file does not already say it, so that a key's own
+    // spelling ("007", a comment after it) stays while its value does.
+    void Write(const std::string& section, const char* key, int value) {
+        int now = 0;
+        if (!ReadExact(section, key, now) || now != value) Data.Set(section, key, std::to_string(value));
+    }
+    // The value a read of the file gives a station's field: the key's number, nothing for an
+    // optional key that is not there, else the number its text begins with.
+    int Loaded(const std::string& section, const StationField& field) const {
+        int value = 0;
+        if (ReadExact(section, field.Key, value)) return value;
+        if (field.Optional && !Data.Value(section, field.Key)) return NoValue;
+        return Read(section, field.Key);
+    }
     void Write(const std::string& section, const char* key, const std::string& value) { Data.Set(section, key, value); }
     bool HasSection(const std::string& section) const { return Data.HasSection(section); }
 };
@@ -152,6 +167,7 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
                     SectionName(missing) + "]");
     }
     std::vector<std::string> longNames;
+    std::unordered_map<std::string, bool> listed;  // display name -> its repeat was said
     for (const auto& [n, section] : sections) {
         const std::string name = in.ReadText(section, "StationName");
         const char letter = name.empty() ? '#' : name[0];
@@ -196,9 +212,10 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
             }
         }
         r->Loaded = true;
-        if (table.ListIndexOf(display) >= 0) {
+        if (const auto seen = listed.emplace(display, false); !seen.second) {
             if (strict) return bad(section, "StationName", "a second station of that name");
-            Prompts().TitledMessage(MsgKind::Error, "Error", "Duplicated Station: " + display);
+            if (!std::exchange(seen.first->second, true))  // said once a name
+                Prompts().TitledMessage(MsgKind::Error, "Error", "Duplicated Station: " + display);
         }
         table.List.push_back(display);
         table.CurrentIndex = row;
@@ -253,12 +270,23 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
         out.Data.EraseSection(section);
         return true;
     }
-    out.Write(section, "StationName", std::string(1, letter));
-    if (table.SetsEnabled) out.Write(section, "StationSet", IsLowerStation(letter) ? set - 1 : set);
+    // A station already in the file gets the keys whose value changed and no others: a key
+    // the table holds as the file reads it (missing, unreadable, an upper-case station's set)
+    // stays as it is written.
+    const bool known = out.HasSection(section);
+    const std::string name = out.ReadText(section, "StationName");
+    if (!known || name.empty() || name[0] != letter) out.Write(section, "StationName", std::string(1, letter));
+    if (table.SetsEnabled && (!known || IsLowerStation(letter))) {
+        const int stored = out.Read(section, "StationSet") + 1;
+        if (!known || (stored >= 1 && stored <= StationSetCount ? stored : 1) != set)
+            out.Write(section, "StationSet", IsLowerStation(letter) ? set - 1 : set);
+    }
     const StationFeatures f = table.Features();
-    for (const StationField& field : StationFileFields())
-        if (field.Applies(f) && !(field.Optional && field.Get(record) == NoValue))
-            out.Write(section, field.Key, field.Get(record));
+    for (const StationField& field : StationFileFields()) {
+        const int value = field.Get(record);
+        if (!field.Applies(f) || (field.Optional && value == NoValue)) continue;
+        if (!known || out.Loaded(section, field) != value) out.Write(section, field.Key, value);
+    }
     return true;
 }
 

@@ -127,33 +127,35 @@ TEST(StationFile, ADuplicatedNameIsShownOnceAndTheLaterSectionWins) {
     EXPECT_EQ(f.Table.CurrentLetter, 'C');
 }
 
+// A write changes the lines of the values that changed and no other byte: not another
+// section, not a comment after a value, not a value a read could not make sense of, not a
+// key the file lacks, not the set an upper-case station carries.
 TEST(StationFile, WritesKeysInPlaceAndKeepsEverythingElse) {
     RecordingPrompts prompts;
     StationFileFixture f;
     const std::string foreign = "; taught at the customer site\n[Customer]\nTool=ETCH-3\nOwner=line 4\n\n";
-    const std::string text = foreign + "[General]\nStations=2\nAxes=3\nEnableSets=1\nScannerType=0\nWaferThickness=700\n"
-                                       "BeamThreshold.0=1\nBeamThreshold.1=2\nNote=keep me\n\n" +
-                             Station(0, "StationName=A\nNumberOfSlots=25\nPitch=2500\nExtra=yes\n") + "\n" +
-                             Station(1, "StationName=b\nStationSet=1\nNumberOfSlots=5\n");
+    const std::string general = "[General]\nStations=2\nAxes=3\nEnableSets=1\nScannerType=0\nWaferThickness=700\n"
+                                "BeamThreshold.0=1\nBeamThreshold.1=2\nNote=keep me\n\n";
+    const std::string a = Station(0, "StationName=A\nStationSet=1\nNumberOfSlots=25\nPitch=2500 ; measured\n"
+                                     "ScanSpeed=fast\nExtra=yes\n");
+    const std::string text = foreign + general + a + "\n" + Station(1, "StationName=b\nStationSet=1\nNumberOfSlots=5\n");
     ASSERT_TRUE(f.Load(text));
     TStationRecord& b = f.Row('b', 2);
     b.Pitch = 3000;
     ASSERT_TRUE(f.File.WriteStation(f.Table, 'b', 2, b));
-    const std::string written = ReadAll(f.Path);
-    // Other sections and keys stay where they were, byte for byte.
-    EXPECT_EQ(written.substr(0, foreign.size()), foreign);
-    EXPECT_NE(written.find("Note=keep me\n"), std::string::npos);
-    EXPECT_NE(written.find("[Station.0]\nStationName=A\nNumberOfSlots=25\nPitch=2500\nExtra=yes\n"), std::string::npos);
-    // The station's own keys: its set as the file counts them, every field in order.
-    EXPECT_NE(written.find("[Station.1]\nStationName=b\nStationSet=1\nNumberOfSlots=5\nDefaultSlot=0\nPitch=3000\n"),
-              std::string::npos);
-    EXPECT_NE(written.find("ScanSpeed=0\n"), std::string::npos);
-    EXPECT_EQ(written.find("PickupPosK"), std::string::npos);
+    const std::string b2 = Station(1, "StationName=b\nStationSet=1\nNumberOfSlots=5\nPitch=3000\n");
+    EXPECT_EQ(ReadAll(f.Path), foreign + general + a + "\n" + b2);
     EXPECT_FALSE(b.Changed);
 
-    // The thickness comes back after saving the whole table; EnableSets stays as it was.
+    // Saving the whole table writes the changed thickness and nothing else; a second save
+    // writes the same bytes.
     f.Table.WaferThickness = 725;
     ASSERT_TRUE(f.File.SaveTable(f.Table));
+    std::string general2 = general;
+    general2.replace(general2.find("700"), 3, "725");
+    EXPECT_EQ(ReadAll(f.Path), foreign + general2 + a + "\n" + b2);
+    ASSERT_TRUE(f.File.SaveTable(f.Table));
+    EXPECT_EQ(ReadAll(f.Path), foreign + general2 + a + "\n" + b2);
     TStationTable again;
     TStationFile reread;
     ASSERT_TRUE(reread.Load(f.Path.toStdString(), again));

@@ -274,4 +274,26 @@ TEST(IniText, AWriteChangesItsLineAndNothingElse) {
     EXPECT_EQ(ini.Text(), "; comment\r\n[B]\nk=2\r\nnew=5\r\n");
     ini.EraseKey("B", "k");
     EXPECT_EQ(ini.Text(), "; comment\r\n[B]\nnew=5\r\n");
+
+    // A text of lone CRs, and one without a last line end, get lines of their own kind.
+    IniText cr("[A]\rk=1");
+    cr.Set("A", "n", "2");
+    cr.Set("A", "n", "2");
+    EXPECT_EQ(cr.Text(), "[A]\rk=1\rn=2\r");
+    cr.Set("B", "m", "3");
+    EXPECT_EQ(cr.Text(), "[A]\rk=1\rn=2\r[B]\rm=3\r");
+}
+
+// Thousands of sections keep their keys apart, before and after a write (bench_stations times it).
+TEST(IniText, ThousandsOfSectionsKeepTheirKeysApart) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "[S." + std::to_string(i) + "]\nA=1\nB=2\nC=" + std::to_string(i) + "\n";
+    IniText ini(text);
+    long sum = 0;
+    for (int i = 0; i < 10000; ++i) sum += std::stol(*ini.Value("s." + std::to_string(i), "c"));
+    EXPECT_EQ(sum, 10000L * 9999 / 2);
+    ini.Set("S.5000", "D", "4");
+    EXPECT_EQ(ini.Value("S.5000", "D"), "4");
+    EXPECT_EQ(ini.Keys("S.5000"), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(ini.Sections().size(), 10000u);
 }
