@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "base/TextUtils.h"
@@ -103,11 +105,12 @@ std::vector<std::string> g_connectionNames;
 }  // namespace
 
 // The file's text with the stamp of the file it was read from: a write by another process
-// gives the file a new inode, size or time.
+// gives the file a new inode, size or time. A store kept in memory has only the text.
 struct SettingsStore::File {
     IniText Text;
     struct stat Stamp {};
     bool Read = false;
+    bool Memory = false;
 };
 
 namespace {
@@ -238,6 +241,7 @@ QString SettingsStore::FilePathFor(const std::string& storePath) {
 }
 
 const IniText& SettingsStore::Current() const {
+    if (Text->Memory) return Text->Text;
     struct stat now {};
     const bool exists = stat(QFile::encodeName(Path).constData(), &now) == 0;
     if (!exists) now = {};
@@ -256,6 +260,10 @@ void SettingsStore::Reload() {
 
 void SettingsStore::Change(const std::function<void(IniText&)>& edit) {
     const std::lock_guard<std::mutex> hold(Guard);
+    if (Text->Memory) {
+        edit(Text->Text);
+        return;
+    }
     QDir().mkpath(QFileInfo(Path).absolutePath());
     // The lock Qt's settings class takes on the same file: writers in other processes wait.
     QLockFile lock(Path + ".lock");
@@ -282,6 +290,60 @@ void SettingsStore::Change(const std::function<void(IniText&)>& edit) {
     }
     if (locked) lock.unlock();
     Text->Read = false;
+}
+
+std::string SettingsStore::WhyNotWritable() const {
+    struct stat st {};
+    const QByteArray file = QFile::encodeName(Path);
+    if (stat(file.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "it is a folder";
+        if ((st.st_mode & 0222) == 0 || access(file.constData(), W_OK) != 0) return "the file is read-only";
+    }
+    // A new text is written beside the file and renamed over it: the file's folder, or the
+    // nearest folder above it where the missing ones would be made, must take new files.
+    QString dir = QFileInfo(Path).absolutePath();
+    for (QString up = QFileInfo(dir).absolutePath(); !QFileInfo::exists(dir) && up != dir; up = QFileInfo(dir).absolutePath())
+        dir = up;
+    const QByteArray folder = QFile::encodeName(dir);
+    if (stat(folder.constData(), &st) != 0) {
+        const std::string error = std::strerror(errno);
+        return "its folder " + S(dir) + " cannot be reached: " + error;
+    }
+    if (!S_ISDIR(st.st_mode)) return S(dir) + " is a file, not a folder";
+    if ((st.st_mode & 0222) == 0 || access(folder.constData(), W_OK | X_OK) != 0)
+        return "its folder " + S(dir) + " is read-only";
+    return {};
+}
+
+void SettingsStore::KeepInMemory() {
+    const std::lock_guard<std::mutex> hold(Guard);
+    Text->Text = ParseStore(std::string());
+    Text->Memory = true;
+}
+
+bool SettingsStore::Save(std::string& why) {
+    const std::lock_guard<std::mutex> hold(Guard);
+    if (!Text->Memory) return true;
+    const QString dir = QFileInfo(Path).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        why = "its folder " + S(dir) + " cannot be made";
+        return false;
+    }
+    QLockFile lock(Path + ".lock");
+    lock.setStaleLockTime(10000);
+    const bool locked = lock.tryLock(5000);
+    const std::string text = Text->Text.Text();
+    QSaveFile file(Path);
+    bool saved = false;
+    if (!file.open(QIODevice::WriteOnly))
+        why = S(file.errorString());
+    else
+        saved = CommitWhole(file, file.write(text.data(), qint64(text.size())) == qint64(text.size()), why);
+    if (locked) lock.unlock();
+    if (!saved) return false;
+    Text->Memory = false;
+    Text->Read = false;
+    return true;
 }
 
 std::string SettingsStore::ReadString(const std::string& section, const std::string& key,
@@ -445,22 +507,55 @@ bool IsFirstRun(const std::string& firstArgument) {
 }
 
 std::string BackUpSettings() {
-    if (!g_store || g_store->Sections().empty()) return {};
-    g_store->Reload();
+    if (!g_store) return {};
     const QString path = g_store->FilePath();
-    const QString copy = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + ".bak";
+    // Every byte the file holds is kept, those outside any section (a binary file) too.
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() == 0) return {};
+    const QString stamp = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    QString copy = stamp + ".bak";
+    for (int n = 2; QFile::exists(copy) && n < 100; ++n) copy = stamp + "-" + QString::number(n) + ".bak";
     return QFile::copy(path, copy) ? S(copy) : std::string();
 }
 
 bool CheckFirstRun(const std::string& firstArgument) {
     if (!IsFirstRun(firstArgument)) return false;
-    // What a damaged or hand-edited file held is kept beside it before the defaults replace it.
-    const std::string copy = BackUpSettings();
-    EraseSettings();
+    if (!g_store) return true;
+    SettingsStore& s = *g_store;
+    const std::string path = S(s.FilePath());
+    const QFileInfo file(s.FilePath());
+    const bool held = file.isFile() && file.size() > 0;
+    std::string why = s.WhyNotWritable();
+    // What a damaged or hand-edited file held is kept beside it before the defaults replace
+    // it; without that copy the file is not replaced.
+    std::string copy;
+    if (why.empty() && held) {
+        copy = BackUpSettings();
+        if (copy.empty()) why = "no copy of what it holds can be kept beside it";
+    }
+    // The defaults are gathered in memory and replace the file whole: nothing of the old
+    // file stays in the new one, not even the bytes outside any section.
+    s.KeepInMemory();
     WriteDefaults();
-    if (!copy.empty())
-        Prompts().Message(MsgKind::Information,
-                          "The settings were set back to their defaults. The earlier settings are kept in " + copy + ".");
+    if (why.empty() && !s.Save(why) && !copy.empty()) {
+        // The file is as it was: a copy of it would only pile up, one more each start.
+        QFile::remove(Q(copy));
+        copy.clear();
+    }
+    if (why.empty()) {
+        if (!copy.empty())
+            Prompts().Message(MsgKind::Information,
+                              "The settings were set back to their defaults. The earlier settings are kept in " + copy + ".");
+        return true;
+    }
+    // Nothing is written: the store stays as it is and the defaults live in memory.
+    const std::string rest = " The program goes on with the default settings, which are not saved.";
+    if (file.isDir())
+        Prompts().Message(MsgKind::Warning, "The settings store " + path + " is a folder, not a file: it is left alone." + rest);
+    else if (held && firstArgument != "/i")
+        Prompts().Message(MsgKind::Warning, "The settings store " + path + " is damaged and cannot be written: " + why + "." + rest);
+    else
+        Prompts().Message(MsgKind::Warning, "The settings store " + path + " cannot be written: " + why + "." + rest);
     return true;
 }
 

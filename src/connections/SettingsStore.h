@@ -53,6 +53,18 @@ public:
     // Picks up changes another process made (the simulator registering a port).
     void Reload();
 
+    // Why the file cannot be given a new text: the path is a folder, the file or its folder
+    // is marked read-only (a marking kept for every user, root too), or its folder cannot be
+    // made; empty when it can.
+    std::string WhyNotWritable() const;
+    // From now on the store holds its keys in memory, starting with none: its file is neither
+    // read nor written until Save puts what the store holds there.
+    void KeepInMemory();
+    // Writes what the store holds in memory as the file's whole text, under the file's lock,
+    // and goes back to the file. False with the reason in why: the file stays as it was and
+    // the store in memory.
+    bool Save(std::string& why);
+
     // The device of serial port COMn: "Ports"/"COMn" when set, else /dev/ttyS(n-1).
     std::string PortDevice(int n) const;
     void RegisterPort(int n, const std::string& devicePath);
@@ -101,12 +113,14 @@ std::string ResolvePortDevice(int n);
 void EraseSettings();
 void WriteDefaults();
 // Copies the store's file beside itself with a time stamp in its name; the copy's path, or
-// empty when the store holds nothing or the copy failed.
+// empty when the file is missing or empty or the copy failed.
 std::string BackUpSettings();
 // True when firstArgument is exactly "/i" or the store lacks "ConnectionTypes"/"RS-232".
 bool IsFirstRun(const std::string& firstArgument);
-// The start-up check: on a first run back the store up (saying where the copy is), erase
-// it and write the defaults.
+// The start-up check: on a first run back the store up (saying where the copy is) and replace
+// it whole with the defaults. A store that cannot be written (a folder, a read-only file or
+// folder) is left as it is, with no copy: the message says so and the program goes on with
+// the defaults in memory.
 bool CheckFirstRun(const std::string& firstArgument);
 
 // --- Folders (each ends with "/") --------------------------------------------

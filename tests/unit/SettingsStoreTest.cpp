@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "../support/TestSupport.h"
 #include "base/ScopedOverride.h"
@@ -312,6 +314,98 @@ TEST_F(SettingsStoreTest, AFirstRunKeepsACopyOfWhatItReplaces) {
     EraseSettings();
     EXPECT_TRUE(CheckFirstRun(""));  // nothing to keep: no copy, no message
     EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// A first run over a store that cannot be written leaves it as it is, with no copy beside it,
+// and says so each start: the defaults live in memory. Marked read-only is read-only for
+// root too, so the rows hold whoever runs them. A store that can be written is replaced
+// whole: the garbage of a binary file stays in the copy only.
+TEST_F(SettingsStoreTest, AFirstRunWritesOnlyAStoreThatCanBeWritten) {
+    const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\njunk=1\n\xff\xfe\x01";
+    const std::string garbage(bytes, sizeof bytes - 1);
+    enum class After { AsItWas, Folder, Defaults };
+    struct Case {
+        const char* name;
+        bool (*make)(const QString&, const QString&, const std::string&);  // folder, store, garbage
+        const char* says;  // {path}, {dir} and {copy} stand for the store, its folder and the copy
+        int copies;
+        After after;
+    } cases[] = {
+        {"read-only file",
+         [](const QString&, const QString& path, const std::string& g) {
+             return WriteAll(path, g) &&
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         },
+         "The settings store {path} is damaged and cannot be written: the file is read-only. The program goes on "
+         "with the default settings, which are not saved.",
+         0, After::AsItWas},
+        {"read-only folder",
+         [](const QString& dir, const QString& path, const std::string& g) {
+             return WriteAll(path, g) && QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                                        QFileDevice::ReadOther | QFileDevice::ExeOther);
+         },
+         "The settings store {path} is damaged and cannot be written: its folder {dir} is read-only. The program "
+         "goes on with the default settings, which are not saved.",
+         0, After::AsItWas},
+        {"folder", [](const QString&, const QString& path, const std::string&) { return QDir().mkpath(path); },
+         "The settings store {path} is a folder, not a file: it is left alone. The program goes on with the default "
+         "settings, which are not saved.",
+         0, After::Folder},
+        {"binary file", [](const QString&, const QString& path, const std::string& g) { return WriteAll(path, g); },
+         "The settings were set back to their defaults. The earlier settings are kept in {copy}.", 1, After::Defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString dir = home.path() + "/Tarvex";
+        const QString path = dir + "/ZPR.ini";
+        ASSERT_TRUE(QDir().mkpath(dir));
+        // The folder and the store can be removed again however the row ends.
+        struct Writable {
+            QString Dir, Path;
+            ~Writable() {
+                QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                if (QFileInfo(Path).isFile()) QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
+        } writable{dir, path};
+        ASSERT_TRUE(c.make(dir, path, garbage));
+
+        RecordingPrompts prompts;
+        for (int start = 0; start < 2; ++start) {
+            OpenSettingsFile(path);
+            CheckFirstRun("");
+            EXPECT_EQ(Settings()->ReadString("Connections", "RS232-COM1", ""), "RS-232,COM1,9600,8,,");
+            EXPECT_FALSE(IsFirstRun(""));
+        }
+        Settings()->WriteString("Custom", "Key", "kept");
+        EXPECT_EQ(Settings()->ReadString("Custom", "Key", ""), "kept");
+
+        const QStringList copies = QDir(dir).entryList({"ZPR.ini.*.bak"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(copies.size(), c.copies) << copies.join(", ").toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1 + c.copies);
+        std::string says = c.says;
+        const std::pair<const char*, QString> fills[] = {
+            {"{path}", path}, {"{dir}", dir}, {"{copy}", copies.isEmpty() ? QString() : dir + "/" + copies[0]}};
+        for (const auto& [mark, text] : fills)
+            if (const size_t at = says.find(mark); at != std::string::npos) says.replace(at, std::strlen(mark), text.toStdString());
+        // One message a start while the store stays as it was; none once it holds the defaults.
+        const std::vector<std::string> expected(c.after == After::Defaults ? 1 : 2, says);
+        EXPECT_EQ(prompts.Messages, expected);
+
+        if (c.after == After::AsItWas) {
+            EXPECT_EQ(ReadAll(path), garbage);
+        } else if (c.after == After::Folder) {
+            EXPECT_TRUE(QFileInfo(path).isDir() && QDir(path).isEmpty());
+        } else {
+            const std::string now = ReadAll(path);
+            EXPECT_EQ(now.rfind("[System]", 0), 0u) << now;
+            EXPECT_EQ(now.find("junk"), std::string::npos) << now;
+            EXPECT_NE(now.find("Key=kept"), std::string::npos) << now;
+            EXPECT_EQ(ReadAll(dir + "/" + copies[0]), garbage);
+        }
+        CloseSettings();
+    }
 }
 
 // A write changes the key it writes and nothing else: what a person wrote (no quotes, commas,
