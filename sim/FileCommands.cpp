@@ -15,8 +15,9 @@ void SplitOption(const std::string& argument, std::string& option, std::string& 
 }
 
 std::string StartTransfer(CommandContext& c, bool toHost, const std::string& name) {
-    if (!c.Fw.Disk.HasDisk() || !TargetDisk::IsShortName(UpperCase(name)))
-        return c.Error("Invalid file name");
+    // Refused too: a name whose symbolic link leads out of the disk, in either direction.
+    std::string path;
+    if (!c.Fw.Disk.HasDisk() || !c.Fw.Disk.Resolve(name, path, false)) return c.Error("Invalid file name");
     // A locked file is neither sent nor overwritten until it is unlocked.
     if (c.Fw.Disk.IsLocked(name)) return c.Error("Error: access denied");
     c.Fw.RequestedTransfer = {true, toHost, name};

@@ -67,7 +67,7 @@ std::string TargetDisk::Listing() const {
     long long bytes = 0;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
         const std::string name = UpperCase(entry.fileName().toStdString());
-        if (!IsShortName(name)) continue;
+        if (!IsShortName(name) || !Inside(entry.filePath().toStdString())) continue;
         if (entry.isFile() && IsLockedPath(entry.filePath().toStdString())) continue;
         const size_t dot = name.find('.');
         const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -117,18 +117,47 @@ bool TargetDisk::ChangeDir(const std::string& rawPath) {
     return true;
 }
 
-bool TargetDisk::Resolve(const std::string& name, std::string& hostPath, bool mustExist) const {
-    if (Root.empty() || !IsShortName(UpperCase(name))) return false;
+bool TargetDisk::Inside(const std::string& hostPath) const {
+    const QString root = QFileInfo(QString::fromStdString(Root)).canonicalFilePath();
+    if (root.isEmpty()) return false;
+    QFileInfo info(QString::fromStdString(hostPath));
+    for (int depth = 0; info.isSymLink(); ++depth) {
+        if (depth == 32) return false;  // a loop of links
+        info.setFile(info.symLinkTarget());
+    }
+    // A name not there yet is where its folder is.
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty()) return false;
+        path = folder + "/" + info.fileName();
+    }
+    return path == root || path.startsWith(root + "/");
+}
+
+DiskResult TargetDisk::Find(const std::string& name, std::string& hostPath, bool mustExist) const {
+    if (Root.empty() || !IsShortName(UpperCase(name))) return DiskResult::BadName;
     const QDir dir(QString::fromStdString(Here()));
+    QString path;
     for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (UpperCase(entry.toStdString()) == UpperCase(name)) {
-            hostPath = dir.filePath(entry).toStdString();
-            return true;
+            path = dir.filePath(entry);
+            break;
         }
     }
-    if (mustExist) return false;
-    hostPath = dir.filePath(QString::fromStdString(UpperCase(name))).toStdString();
-    return true;
+    if (path.isEmpty()) {
+        if (mustExist) return DiskResult::NotFound;
+        path = dir.filePath(QString::fromStdString(UpperCase(name)));
+    }
+    // Nothing is read, written, deleted or renamed through a symbolic link that leads out of
+    // the disk: such a name is refused as one the disk cannot have.
+    if (!Inside(path.toStdString())) return DiskResult::BadName;
+    hostPath = path.toStdString();
+    return DiskResult::Done;
+}
+
+bool TargetDisk::Resolve(const std::string& name, std::string& hostPath, bool mustExist) const {
+    return Find(name, hostPath, mustExist) == DiskResult::Done;
 }
 
 std::string TargetDisk::KeyOf(const std::string& hostPath) const {
@@ -144,8 +173,8 @@ bool TargetDisk::IsLocked(const std::string& name) const {
 
 DiskResult TargetDisk::Delete(const std::string& name) {
     std::string path;
-    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
-    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    if (const DiskResult r = Find(name, path, true); r != DiskResult::Done) return r;
+    if (!QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
     if (IsLockedPath(path)) return DiskResult::Locked;
     return QFile::remove(QString::fromStdString(path)) ? DiskResult::Done : DiskResult::Failed;
 }
@@ -161,6 +190,7 @@ DiskResult TargetDisk::Destination(const std::string& source, const std::string&
         for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             if (UpperCase(entry.toStdString()) == UpperCase(from.fileName().toStdString()))
                 target = folder.filePath(entry).toStdString();
+        if (!Inside(target)) return DiskResult::BadName;
     }
     const QFileInfo taken(QString::fromStdString(target));
     if (!taken.exists()) return DiskResult::Done;
@@ -170,7 +200,7 @@ DiskResult TargetDisk::Destination(const std::string& source, const std::string&
 DiskResult TargetDisk::Move(const std::string& from, const std::string& to) {
     std::string source, target;
     if (!IsShortName(UpperCase(from)) || !IsShortName(UpperCase(to))) return DiskResult::BadName;
-    if (!Resolve(from, source, true)) return DiskResult::NotFound;
+    if (const DiskResult r = Find(from, source, true); r != DiskResult::Done) return r;
     const bool folder = QFileInfo(QString::fromStdString(source)).isDir();
     if (!folder && IsLockedPath(source)) return DiskResult::Locked;
     if (const DiskResult r = Destination(source, to, target); r != DiskResult::Done) return r;
@@ -189,7 +219,8 @@ DiskResult TargetDisk::Move(const std::string& from, const std::string& to) {
 DiskResult TargetDisk::Copy(const std::string& from, const std::string& to) {
     std::string source, target;
     if (!IsShortName(UpperCase(from)) || !IsShortName(UpperCase(to))) return DiskResult::BadName;
-    if (!Resolve(from, source, true) || !QFileInfo(QString::fromStdString(source)).isFile()) return DiskResult::NotFound;
+    if (const DiskResult r = Find(from, source, true); r != DiskResult::Done) return r;
+    if (!QFileInfo(QString::fromStdString(source)).isFile()) return DiskResult::NotFound;
     if (IsLockedPath(source)) return DiskResult::Locked;
     if (const DiskResult r = Destination(source, to, target); r != DiskResult::Done) return r;
     return QFile::copy(QString::fromStdString(source), QString::fromStdString(target)) ? DiskResult::Done
@@ -198,16 +229,17 @@ DiskResult TargetDisk::Copy(const std::string& from, const std::string& to) {
 
 DiskResult TargetDisk::MakeDir(const std::string& name) {
     std::string path;
-    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
-    if (Resolve(name, path, true)) return DiskResult::Exists;
-    Resolve(name, path, false);
+    const DiskResult found = Find(name, path, true);
+    if (found == DiskResult::Done) return DiskResult::Exists;
+    if (found != DiskResult::NotFound) return found;
+    if (const DiskResult r = Find(name, path, false); r != DiskResult::Done) return r;
     return QDir().mkdir(QString::fromStdString(path)) ? DiskResult::Done : DiskResult::Failed;
 }
 
 DiskResult TargetDisk::RemoveDir(const std::string& name) {
     std::string path;
-    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
-    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isDir()) return DiskResult::NotFound;
+    if (const DiskResult r = Find(name, path, true); r != DiskResult::Done) return r;
+    if (!QFileInfo(QString::fromStdString(path)).isDir()) return DiskResult::NotFound;
     // Whatever the folder holds counts, locked files and names the listing leaves out too.
     const QDir folder(QString::fromStdString(path));
     if (!folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return DiskResult::NotEmpty;
@@ -216,16 +248,16 @@ DiskResult TargetDisk::RemoveDir(const std::string& name) {
 
 DiskResult TargetDisk::Lock(const std::string& name) {
     std::string path;
-    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
-    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    if (const DiskResult r = Find(name, path, true); r != DiskResult::Done) return r;
+    if (!QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
     Locked.insert(KeyOf(path));
     return DiskResult::Done;
 }
 
 DiskResult TargetDisk::Unlock(const std::string& name) {
     std::string path;
-    if (!IsShortName(UpperCase(name))) return DiskResult::BadName;
-    if (!Resolve(name, path, true) || !QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
+    if (const DiskResult r = Find(name, path, true); r != DiskResult::Done) return r;
+    if (!QFileInfo(QString::fromStdString(path)).isFile()) return DiskResult::NotFound;
     Locked.erase(KeyOf(path));
     return DiskResult::Done;
 }

@@ -39,7 +39,7 @@ public:
     bool ChangeDir(const std::string& path);
     // The host path of an entry of the current directory: an existing entry matched without
     // regard to case, else a new upper-case name. False for a name that is not a plain
-    // 8.3 name.
+    // 8.3 name, and for one whose symbolic link leads out of the disk folder.
     bool Resolve(const std::string& name, std::string& hostPath, bool mustExist) const;
 
     // The file commands, on names of the current directory. Delete, Copy and Lock take files
@@ -62,6 +62,12 @@ public:
 
 private:
     std::string Here() const;  // host folder of the current directory
+    // Resolve with the reason of a refusal: BadName (not a plain 8.3 name, or leading out of
+    // the disk), NotFound (no such entry while one must exist).
+    DiskResult Find(const std::string& name, std::string& hostPath, bool mustExist) const;
+    // Whether a host path stays inside the disk folder once its symbolic links are followed
+    // (a dangling one too: writing through it would create what it points to).
+    bool Inside(const std::string& hostPath) const;
     // The key of a host path below the root in the set of locked files: its path from the
     // root, upper-cased, parts separated by "/".
     std::string KeyOf(const std::string& hostPath) const;

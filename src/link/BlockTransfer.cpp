@@ -1,11 +1,15 @@
 // Block file transfer over a link: the host's side of the 128-byte checksummed block
 // protocol (XMODEM, checksum form), in both directions.
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "base/Timing.h"
@@ -59,6 +63,33 @@ public:
 private:
     long Saved;
 };
+
+// Where a received file is saved before it takes the destination's place. QSaveFile writes
+// through a symbolic link, into the file the link points to; a destination that is a link is
+// replaced itself instead, so the file is saved under a free name beside it first.
+QString SavePathFor(const QString& destination) {
+    if (!QFileInfo(destination).isSymLink()) return destination;
+    for (int i = 0;; ++i) {
+        const QString candidate = destination + ".part" + QString::number(i);
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink()) return candidate;
+    }
+}
+
+// Puts the whole received file in place. Saved beside a link, it is then renamed over the link:
+// a rename replaces the link, never what it points to. False, with the reason, on failure.
+bool CommitReceived(QSaveFile& file, const QString& destination, std::string& error) {
+    if (!file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    if (file.fileName() == destination) return true;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(destination).constData()) == 0)
+        return true;
+    error = std::strerror(errno);
+    QFile::remove(file.fileName());
+    return false;
+}
 
 }  // namespace
 
@@ -201,7 +232,9 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
 
     // The blocks go to a temporary file beside the destination, which replaces it only when
     // the whole file has arrived: a failed copy never destroys an earlier one.
-    QSaveFile file(QString::fromStdString(hostPath));
+    const QString destination = QString::fromStdString(hostPath);
+    QSaveFile file(SavePathFor(destination));
+    std::string commitError;
     if (!file.open(QIODevice::WriteOnly)) {
         TransferMessage = "Cannot create " + hostPath + ": " + file.errorString().toStdString();
         SendCan(10);
@@ -211,7 +244,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     if (r == EOT) {
         WriteString(Byte(ACK));
         // A file the target listed as empty arrives as nothing but its end: an empty file.
-        if (expectedSize == 0 && file.commit()) return 0;
+        if (expectedSize == 0 && CommitReceived(file, destination, commitError)) return 0;
         TransferMessage = "Zero file length.";
         return -4;
     }
@@ -283,8 +316,8 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
                     return TransferTooShort;
                 }
                 TransferMessage = "EOT Successful.";
-                if (!file.commit()) {
-                    TransferMessage = "Cannot write " + hostPath + ": " + file.errorString().toStdString();
+                if (!CommitReceived(file, destination, commitError)) {
+                    TransferMessage = "Cannot write " + hostPath + ": " + commitError;
                     return TransferHostFileError;
                 }
                 return 0;

@@ -187,6 +187,36 @@ TEST_F(TransferTest, FailedReceiveKeepsTheEarlierHostFile) {
     EXPECT_EQ(Link.TransferResult, "File error.");
 }
 
+TEST_F(TransferTest, AReceivedFileReplacesALinkNotWhatItPointsTo) {
+    const std::string data = Pattern(300);
+    ASSERT_TRUE(WriteAll(OnDisk("DATA.BIN"), data));
+    std::string expected = data;
+    expected.resize(3 * 128, '\x1A');
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.path() + "/other.txt";
+    ASSERT_TRUE(WriteAll(other, "the file the link points to"));
+    struct Case {
+        const char* what;
+        const char* name;
+        QString target;
+    } cases[] = {
+        {"a link to a file", "in.bin", other},
+        {"a link to nothing", "new.bin", elsewhere.path() + "/none.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::link(c.target, OnHost(c.name)));
+        ASSERT_EQ(Upload("DATA.BIN", OnHost(c.name)), 0) << Link.TransferMessage;
+        EXPECT_FALSE(QFileInfo(OnHost(c.name)).isSymLink());
+        EXPECT_TRUE(SameBytes(ReadAll(OnHost(c.name)), expected));
+    }
+    EXPECT_EQ(ReadAll(other), "the file the link points to");
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"other.txt"});
+    // Nothing left beside them.
+    EXPECT_EQ(QDir(Host.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"in.bin", "new.bin"}));
+}
+
 TEST_F(TransferTest, SilentTargetsTimeOut) {
     Link.SetTimeouts(10, 20, 0, 5);  // keep the waits of this test short
     TransferFaults silent;

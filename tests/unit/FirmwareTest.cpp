@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -506,6 +507,43 @@ TEST(Firmware, TransfersWorkOnTheCurrentFolder) {
                       {"pconfig HOST:115200", "", true},
                       {".ver", "BAD COMMAND", false}});
     EXPECT_EQ(fw.RequestedRate, 115200);
+}
+
+TEST(Firmware, LinksLeadingOutOfTheDiskAreRefused) {
+    QTemporaryDir disk, elsewhere;
+    const QString root = disk.path();
+    const QString outside = elsewhere.path() + "/secret.txt";
+    Put(outside, "not the controller's");
+    Put(root + "/A.TXT", "a");
+    ASSERT_TRUE(QFile::link(outside, root + "/LINK.TXT"));
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/NEW.TXT", root + "/DANGLE.TXT"));  // to nothing yet
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root + "/OUT"));
+    ASSERT_TRUE(QFile::link(root + "/A.TXT", root + "/IN.TXT"));  // stays inside: followed
+    Firmware fw = Make("qrx");
+    fw.SetDisk(root.toStdString());
+    DiskExchange(fw, {
+        {"dir", "A.TXT ERROR.LOG IN.TXT", true},
+        {"transfer /r LINK.TXT", "Invalid file name", false},  // from the host
+        {"transfer /s link.txt", "Invalid file name", false},  // to the host
+        {"transfer /r DANGLE.TXT", "Invalid file name", false},
+        {"del LINK.TXT", "Bad file name", false},
+        {"copy LINK.TXT B.TXT", "Bad file name", false},
+        {"copy A.TXT LINK.TXT", "Bad file name", false},
+        {"copy A.TXT OUT", "Bad file name", false},
+        {"move A.TXT LINK.TXT", "Bad file name", false},
+        {"move LINK.TXT B.TXT", "Bad file name", false},
+        {"CD OUT", "Invalid directory", false},
+        {"copy IN.TXT B.TXT", "1 file(s) copied", true},
+    });
+    // What the transfers read and write, asked directly.
+    std::string path;
+    EXPECT_FALSE(fw.Disk.Resolve("LINK.TXT", path, true));
+    EXPECT_FALSE(fw.Disk.Store("LINK.TXT", "overwritten"));
+    EXPECT_FALSE(fw.Disk.Store("DANGLE.TXT", "created"));
+    EXPECT_EQ(Content(outside), "not the controller's");
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_TRUE(QFileInfo(root + "/LINK.TXT").isSymLink());
+    EXPECT_EQ(Content(root + "/B.TXT"), "a");
 }
 
 TEST(Firmware, PqlDiskCommandsAfterDos) {
