@@ -10,8 +10,8 @@ constexpr int ExitUsage = 2;
 constexpr int ExitNoReply = 3;
 constexpr int ExitNoPort = 4;
 constexpr int ExitNoStationDialect = 5;
-constexpr int ExitFile = 6;  // a station or sequence file cannot be read or written, or has
-                             // no command to send
+constexpr int ExitFile = 6;  // a station or sequence file cannot be read or written, is too
+                             // large, has a line that cannot run, or has no command to send
 constexpr int ExitInterrupted = 130;  // Ctrl+C or SIGTERM: the target was sent its stop
 
 }  // namespace orbiqa::cli

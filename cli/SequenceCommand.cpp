@@ -131,7 +131,8 @@ std::string ParseSequenceOptions(const std::vector<std::string>& args, SequenceO
 int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
     TSequenceEngine engine;
     if (!engine.Load(options.Path)) {
-        std::fprintf(stderr, "orbiqa-cli: cannot read %s\n", options.Path.c_str());
+        // Unreadable, too large, or a line that cannot run: nothing is sent.
+        std::fprintf(stderr, "orbiqa-cli: %s\n", engine.LoadError.c_str());
         return ExitFile;
     }
     if (std::none_of(engine.Lines.begin(), engine.Lines.end(), [](const std::string& text) {

@@ -82,7 +82,7 @@ const char* const Help =
     "                              NAME only-in-file, NAME only-on-robot\n"
     "  seq FILE [--passes N] [--mode 0|1|2] [--log LOGFILE]\n"
     "                              run a sequence file: each line as \"> COMMAND\", its reply\n"
-    "                              and prompt; comments and markers as \"# LINE\"; after each\n"
+    "                              and prompt; markers as \"# LINE\" (not comments); after each\n"
     "                              pass from the second \"pass N: cycle T ms (min A, mean B,\n"
     "                              max C)\", over the passes from the second on, as the\n"
     "                              sequencer window counts them; N passes (default 1, 0:\n"
@@ -109,8 +109,9 @@ const char* const Help =
     "            written is listed); stations export: 3 when a value did not come\n"
     "            (no file is written);\n"
     "            seq: 1 when the target refused a line or a status condition was not\n"
-    "            met in time, 3 when a line got no reply, 6 when the file cannot be read\n"
-    "            or has no command; 130 interrupted (Ctrl+C or SIGTERM: the target is\n"
+    "            met in time, 3 when a line got no reply, 6 when the file cannot be read,\n"
+    "            is over 10 MB, has an option out of range or has no command;\n"
+    "            130 interrupted (Ctrl+C or SIGTERM: the target is\n"
     "            sent its stop at once)\n";
 
 // Waits until the device of the connection's port is there, for a script started while the

@@ -1,5 +1,6 @@
 #include "tools/TSequenceEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,12 +15,22 @@ namespace orbiqa {
 
 namespace {
 
-// An option that is "_" or empty keeps the preference; a number replaces it; anything else
-// ends the reading of options.
-bool ReadOption(const std::string& text, std::optional<int>& value) {
+// An option that is "_" or empty keeps the preference; a number from 0 to MaxSequenceMs
+// replaces it, and a number out of that range is an error (what is wrong goes to error);
+// anything else ends the reading of options.
+bool ReadOption(const std::string& text, const char* name, std::optional<int>& value, std::string& error) {
     if (text.empty() || text == "_") return true;
+    // A number: blanks, a sign, then digits to the end.
+    size_t i = text.find_first_not_of(' ');
+    if (i != std::string::npos && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size() || text.find_first_not_of("0123456789", i) != std::string::npos) return false;
     int n = 0;
-    if (!TryStrToInt(text, n)) return false;
+    if (!TryStrToInt(text, n) || n < 0 || n > MaxSequenceMs) {
+        const std::string shown = text.size() > 24 ? text.substr(0, 24) + "..." : text;
+        error = std::string("the ") + name + " " + shown + " is out of range (0 to " + std::to_string(MaxSequenceMs) +
+                " ms)";
+        return false;
+    }
     value = n;
     return true;
 }
@@ -61,8 +72,9 @@ SequenceLine SequenceLine::Parse(const std::string& raw) {
             line.StatusCommand = text(1);
             line.StatusValue = text(2);
             std::optional<int>* options[] = {&line.Delay, &line.Period, &line.TimeOut};
+            const char* const names[] = {"delay", "period", "time-out"};
             for (size_t i = 0; i < 3 && 3 + i < parts.size(); ++i)
-                if (!ReadOption(parts[3 + i], *options[i])) break;
+                if (!ReadOption(parts[3 + i], names[i], *options[i], line.Error)) break;
         }
     }
     return line;
@@ -74,9 +86,10 @@ SequenceSettings SequenceSettings::Read(const SettingsStore& store) {
     s.Mode = p.SeqMode;
     s.StatusCommand = p.StatusCommand;
     s.StatusValue = p.StatusValue;
-    s.Delay = std::max(0, p.SequencerDelay);
-    s.Period = p.SequencerPeriod;
-    s.TimeOut = p.TimeOutToAbort;
+    // The settings file may hold any number: each is kept to what a line may set.
+    s.Delay = std::clamp(p.SequencerDelay, 0, MaxSequenceMs);
+    s.Period = std::clamp(p.SequencerPeriod, 0, MaxSequenceMs);
+    s.TimeOut = std::clamp(p.TimeOutToAbort, 0, MaxSequenceMs);
     return s;
 }
 
@@ -109,12 +122,75 @@ TSequenceEngine::TSequenceEngine(Clock clock, Pause pause) : Now(std::move(clock
 }
 
 bool TSequenceEngine::Load(const std::string& path) {
+    LoadError.clear();
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    Lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
+    if (!file.open(QIODevice::ReadOnly)) {
+        LoadError = "Cannot read " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    // A file past the limit is refused unread; one whose size is not known beforehand (a
+    // device, a pipe) is read in pieces, no further than one byte past it.
+    const std::string tooLarge = path + " is larger than a sequence file may be (" +
+                                 std::to_string(MaxSequenceFileBytes / (1024 * 1024)) + " MB): it was not read";
+    if (file.size() > MaxSequenceFileBytes) {
+        LoadError = tooLarge;
+        return false;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    for (;;) {
+        const QByteArray piece = file.read(std::min<qint64>(64 * 1024, MaxSequenceFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty()) break;
+        bytes += piece;
+        if (bytes.size() > MaxSequenceFileBytes) {
+            LoadError = tooLarge;
+            return false;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        LoadError = "Cannot read " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    // The lines end at CR, LF or CR LF, as SplitLines has them. Only the commands and the
+    // markers are kept, each with its number in the file for what a run says about it.
+    std::vector<std::string> lines;
+    std::vector<int> numbers;
+    int count = 0;
+    const char* const data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    size_t start = 0;
+    auto take = [&](size_t end) {
+        ++count;
+        std::string raw(data + start, end - start);
+        const SequenceLine line = SequenceLine::Parse(raw);
+        if (!line.Error.empty()) {
+            LoadError = path + ", line " + std::to_string(count) + ": " + line.Error;
+            return false;
+        }
+        if (line.What == SequenceLine::Command || line.What == SequenceLine::Marker) {
+            lines.push_back(std::move(raw));
+            numbers.push_back(count);
+        }
+        return true;
+    };
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != '\r' && data[i] != '\n') continue;
+        if (!take(i)) return false;
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size && !take(size)) return false;
+    Lines = std::move(lines);
+    FileLines = std::move(numbers);
+    FileLineCount = count;
     NextLine = 0;
     return true;
+}
+
+std::string TSequenceEngine::LinePlace(int index) const {
+    if (FileLines.size() == Lines.size() && index >= 0 && size_t(index) < FileLines.size())
+        return "line " + std::to_string(FileLines[size_t(index)]) + " of " + std::to_string(FileLineCount);
+    return "line " + std::to_string(index + 1) + " of " + std::to_string(Lines.size());
 }
 
 void TSequenceEngine::Run(TConnectionObject& c, int first) {
@@ -152,7 +228,7 @@ bool TSequenceEngine::StopRequested(const TConnectionObject& c) const {
 void TSequenceEngine::EndForStop(int line) {
     Stop();
     StoppedByStop = true;
-    EndReason = "Stop: the sequence ended at line " + std::to_string(line + 1) + " of " + std::to_string(Lines.size());
+    EndReason = "Stop: the sequence ended at " + LinePlace(line);
 }
 
 void TSequenceEngine::Abort(TConnectionObject* c) {
@@ -247,6 +323,15 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
         if (View) View->NextLineChanged(NextLine);
         return -1;
     }
+    // Lines set without Load are not checked beforehand: one that cannot run ends the run
+    // there, before anything is sent.
+    if (!line.Error.empty()) {
+        Stop();
+        EndReason = "The sequence stopped at " + LinePlace(NextLine) + ": " + line.Error;
+        IsBusy = false;
+        if (View) View->NextLineChanged(NextLine);
+        return -1;
+    }
     if (View) View->Echo(line);
     if (line.What == SequenceLine::Command) {
         int mode = Settings.Mode, period = Settings.Period, timeout = Settings.TimeOut;
@@ -287,9 +372,8 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
         } else if (StopRequested(*c)) {
             EndForStop(NextLine);
         } else if (TimedOut) {
-            EndReason = "The condition of line " + std::to_string(NextLine + 1) + " of " +
-                        std::to_string(Lines.size()) + " was not met in time (" + statusCommand + " answered \"" +
-                        ConditionWord + "\", expected \"" + statusValue + "\"): the sequence stopped";
+            EndReason = "The condition of " + LinePlace(NextLine) + " was not met in time (" + statusCommand +
+                        " answered \"" + ConditionWord + "\", expected \"" + statusValue + "\"): the sequence stopped";
         }
     }
     if (++NextLine >= int(Lines.size())) {
@@ -303,7 +387,9 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
         if (View) View->NextLineChanged(NextLine);
         return -1;
     }
-    return IsStepping ? -1 : pause;
+    // Never below 0 while the run goes on: a line's delay was checked as it was read, and
+    // the preference's is kept to the same range here.
+    return IsStepping ? -1 : std::clamp(pause, 0, MaxSequenceMs + 1);
 }
 
 }  // namespace orbiqa

@@ -15,6 +15,12 @@ namespace orbiqa {
 class SettingsStore;
 class TConnectionObject;
 
+// The longest delay, polling period or time-out a sequence line or the preferences may set,
+// in ms: a day.
+constexpr int MaxSequenceMs = 24 * 60 * 60 * 1000;
+// A sequence file larger than this is refused before it is read.
+constexpr int64_t MaxSequenceFileBytes = 10 * 1024 * 1024;
+
 // One line of a sequence file, taken apart.
 struct SequenceLine {
     enum Kind { Marker, Comment, Empty, Command };
@@ -27,6 +33,8 @@ struct SequenceLine {
     std::string StatusCommand;
     std::string StatusValue;
     std::optional<int> Delay, Period, TimeOut;  // unset: the preference's value
+    // Why the line cannot run (an option out of range), or empty.
+    std::string Error;
 
     static SequenceLine Parse(const std::string& raw);
 };
@@ -79,7 +87,15 @@ public:
     // SleepMs).
     explicit TSequenceEngine(Clock clock = {}, Pause pause = {});
 
+    // The lines that run: Load keeps the commands and markers of a file, not its empty lines
+    // and comments.
     std::vector<std::string> Lines;
+    // Each line's number in its file, from 1, and the file's count of lines. Empty when the
+    // lines were set without a file: each then counts as its own line.
+    std::vector<int> FileLines;
+    int FileLineCount = 0;
+    // Why the last Load failed.
+    std::string LoadError;
     SequenceSettings Settings;
     int NextLine = 0;
     bool IsStopped = true;
@@ -106,8 +122,12 @@ public:
     // Passes run through to their end since Run.
     int CompletedPasses() const { return CycleCount <= 1 ? 0 : Cycles.Count + 1; }
 
-    // Reads a sequence file's lines; false when it cannot be read.
+    // Reads a sequence file's lines; false, with LoadError, when it cannot be read, is larger
+    // than MaxSequenceFileBytes or has a line that cannot run. A failed Load keeps the lines
+    // it had.
     bool Load(const std::string& path);
+    // "line 3 of 7": where Lines[index] stands in its file.
+    std::string LinePlace(int index) const;
     // Starts running from line first: statistics reset, each of the connection's axes
     // zeroed ("rel N=0", "go N").
     void Run(TConnectionObject& c, int first);
@@ -118,7 +138,8 @@ public:
 
     // Runs one line. Returns the pause before the next tick in ms, or -1 when the run
     // stopped or waits for the next Step; -2 when the tick did nothing and should be tried
-    // again later (the target did not answer last time).
+    // again later (the target did not answer last time). No other value below 0 comes back,
+    // and -1 only with IsStopped or IsStepping set: never while the run goes on.
     int Tick(TConnectionObject* c);
 
 private:

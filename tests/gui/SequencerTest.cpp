@@ -1,6 +1,7 @@
 // The sequencer window against the simulator: a run, its output pane, the terminal it logs
 // to, and the stop commands.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -59,6 +60,7 @@ TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
     SequencerShell s;
     TSequencer* w = s.Open("STA_\r\n// comment\r\n.info\r\n");
     ASSERT_NE(w->Connection(), nullptr);
+    EXPECT_EQ(w->SourceListView->topLevelItemCount(), 2);  // the comment is left out
     EXPECT_EQ(w->windowTitle(), "Sequencer: robot");
     EXPECT_EQ(w->PanelText(1), "Stopped");
     s.Sim.ClearReceived();
@@ -67,17 +69,53 @@ TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsRunning() && !w->IsLineRunning(); }, 5000));
     EXPECT_EQ(w->PanelText(1), "Stopped");
     EXPECT_EQ(s.Sim.Received(), "STA_\r.info\r");
-    EXPECT_EQ(PaneLines(w->MemoOut), (QStringList{"STA_", "0002", ">", "// comment", ".info", "Text", ">"}));
+    EXPECT_EQ(PaneLines(w->MemoOut), (QStringList{"STA_", "0002", ">", ".info", "Text", ">"}));
     EXPECT_EQ(w->SourceListView->currentItem(), w->SourceListView->topLevelItem(0));
 
     // Typing into the pane changes nothing.
     QTest::keyClicks(w->MemoOut, "xyz");
-    EXPECT_EQ(PaneLines(w->MemoOut).size(), 7);
+    EXPECT_EQ(PaneLines(w->MemoOut).size(), 6);
 
     s.Sim.ClearReceived();
     w->btHalt->click();  // Abort while stopped still stops the robot
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsLineRunning(); }, 5000));
     EXPECT_EQ(s.Sim.Received(), "STP_\r.HALT\r");
+}
+
+// A file the sequencer cannot run is refused with a message saying why, and the file loaded
+// before stays loaded.
+TEST(Sequencer, ARefusedFileSaysWhyAndTheLoadedOneStays) {
+    SequencerShell s;
+    TSequencer* w = s.Open("STA_\r\n.info\r\n");
+    const QString loaded = w->eFileName->text();
+    struct Case {
+        const char* name;
+        const char* text;
+        qint64 size;  // the file is grown (sparse) to this, or left as written
+        const char* reason;
+    } cases[] = {
+        {"big.seq", "STA_\r\n", MaxSequenceFileBytes + 1,
+         " is larger than a sequence file may be (10 MB): it was not read"},
+        {"delay.seq", "STA_\r\nGO!STA_!0002!2147483647\r\n", 0,
+         ", line 2: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = s.Docs.path() + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(c.text), 0);
+        if (c.size > 0) {
+            ASSERT_TRUE(file.resize(c.size));
+        }
+        file.close();
+        s.Prompts.Messages.clear();
+        EXPECT_FALSE(w->LoadSequence(path));
+        EXPECT_EQ(s.Prompts.Messages, std::vector<std::string>{path.toStdString() + c.reason});
+        EXPECT_EQ(w->eFileName->text(), loaded);
+        EXPECT_EQ(w->SourceListView->topLevelItemCount(), 2);
+        EXPECT_EQ(w->Engine.Lines, (std::vector<std::string>{"STA_", ".info"}));
+    }
 }
 
 TEST(Sequencer, ThePaneStaysBoundedOverALongRun) {

@@ -478,10 +478,10 @@ TEST_F(CliTest, SequencesPrintTheirLinesAndEndWithTheirExitCode) {
         f.write(text);
         return path;
     };
-    const QString simple = file("simple.seq", "// check\r\nSTA_\r\n");
+    const QString simple = file("simple.seq", "// left out\r\nINIT\r\nSTA_\r\n");
     CliRun r = Cli(On({"seq", simple, "--passes", "2", "--log", dir.path() + "/run.log"}));
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(r.Out.rfind("# // check\n> STA_\n0002\n>\n# // check\n", 0), 0u) << r.Out;
+    EXPECT_EQ(r.Out.rfind("# INIT\n> STA_\n0002\n>\n# INIT\n", 0), 0u) << r.Out;
     EXPECT_NE(r.Out.find("\npass 2: cycle "), std::string::npos) << r.Out;
     QFile log(dir.path() + "/run.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -498,11 +498,19 @@ TEST_F(CliTest, SequencesPrintTheirLinesAndEndWithTheirExitCode) {
         {{"seq", file("refused.seq", "STA_\r\nnonsense\r\nSTA_\r\n")}, 1},
         {{"seq", file("comments.seq", "// only a comment\r\n")}, 6},
         {{"seq", file("empty.seq", "")}, 6},
+        {{"seq", file("delay.seq", "STA_\r\nGO!STA_!0002!-1\r\n")}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(Cli(On(c.args)).Exit, c.exit);
     }
+    // A file past the size limit is refused unread, with the reason.
+    const QString big = file("big.seq", "STA_\r\n");
+    ASSERT_TRUE(QFile::resize(big, 10 * 1024 * 1024 + 1));  // sparse
+    r = Cli(On({"seq", big}));
+    EXPECT_EQ(r.Exit, 6);
+    EXPECT_NE(r.Err.find(big.toStdString() + " is larger than a sequence file may be (10 MB)"), std::string::npos)
+        << r.Err;
     Sim.SetSilent(true);
     EXPECT_EQ(Cli(On({"seq", simple})).Exit, 3);
 }

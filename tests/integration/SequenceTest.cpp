@@ -150,3 +150,98 @@ TEST(Sequence, AStopOfTheTargetEndsTheRunAndARefusedLineShowsItsPrompt) {
     EXPECT_EQ(f.Engine.EndReason, "Stop: the sequence ended at line 3 of 4");
     EXPECT_EQ(f.Robot.Sim.Received(), "");
 }
+
+// A file is read into the lines that run, each with its number in the file; one too large, or
+// with an option out of range, is refused with the reason and leaves the lines loaded before.
+TEST(Sequence, LoadKeepsTheLinesThatRunAndRefusesAFileThatCannotRun) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 2000 empty and comment lines, then a command, an empty line, a comment with "+", a
+    // line that waits in vain (line 2004) and a marker without a line end (line 2005).
+    std::string padded;
+    for (int i = 0; i < 1000; ++i) padded += "\r\n// a comment\n";
+    padded += "STA_\r\n\n+// own reply\rGO!STA_!FFFF!_!10!50\r\nLOOP";
+    struct Case {
+        const char* name;
+        std::string text;
+        qint64 size;                 // the file is grown (sparse) to this, or left as written
+        std::vector<int> fileLines;  // of the lines kept, when it loads
+        const char* refused;         // the reason after the file's name, when it is refused
+    } cases[] = {
+        {"empty lines and comments left out", padded, 0, {2001, 2004, 2005}, nullptr},
+        {"past the size limit", "STA_\r\n", MaxSequenceFileBytes + 1, {},
+         " is larger than a sequence file may be (10 MB): it was not read"},
+        {"a delay of -1", "STA_\r\n\r\nGO!STA_!0002!-1\r\n", 0, {},
+         ", line 3: the delay -1 is out of range (0 to 86400000 ms)"},
+        {"a delay of 2147483647", "GO!STA_!0002!2147483647", 0, {},
+         ", line 1: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+        {"a time-out past 32 bits", "// first\nGO!STA_!0002!_!_!99999999999\n", 0, {},
+         ", line 2: the time-out 99999999999 is out of range (0 to 86400000 ms)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::number(n++) + ".seq");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.text.data(), qint64(c.text.size())), qint64(c.text.size()));
+        if (c.size > 0) {
+            ASSERT_TRUE(file.resize(c.size));
+        }
+        file.close();
+        TSequenceEngine engine;
+        engine.Lines = {"KEPT"};
+        EXPECT_EQ(engine.Load(path.toStdString()), c.refused == nullptr);
+        if (c.refused) {
+            EXPECT_EQ(engine.LoadError, path.toStdString() + c.refused);
+            EXPECT_EQ(engine.Lines, std::vector<std::string>{"KEPT"});
+        } else {
+            EXPECT_EQ(engine.Lines, (std::vector<std::string>{"STA_", "GO!STA_!FFFF!_!10!50", "LOOP"}));
+            EXPECT_EQ(engine.FileLines, c.fileLines);
+            EXPECT_EQ(engine.FileLineCount, 2005);
+        }
+    }
+
+    // A run of the padded file names the line that waited by its place in the file.
+    SequenceFixture f(std::vector<std::string>{});
+    ASSERT_TRUE(f.Engine.Load(dir.filePath("0.seq").toStdString())) << f.Engine.LoadError;
+    f.RunToEnd();
+    EXPECT_EQ(f.Engine.EndReason, "The condition of line 2004 of 2005 was not met in time (STA_ answered \"0002\", "
+                                  "expected \"FFFF\"): the sequence stopped");
+}
+
+// Lines given without a file are checked as they run: one that cannot run ends the run there
+// before it is sent. No tick of a run that goes on asks for a negative wait.
+TEST(Sequence, NoTickOfARunThatGoesOnAsksForANegativeWait) {
+    struct Case {
+        const char* first;  // the first of two lines; the second is "STA_"
+        int delaySetting;   // the preference, as a settings file may hold it
+        std::vector<int> waits;
+        const char* endReason;
+    } cases[] = {
+        {"STA_!STA_!0002!86400000", 0, {86400001, -1}, ""},
+        {"STA_", -5, {0, -1}, ""},
+        {"GO!STA_!0002!-2", 0, {-1},
+         "The sequence stopped at line 1 of 2: the delay -2 is out of range (0 to 86400000 ms)"},
+        {"GO!STA_!0002!2147483647", 0, {-1},
+         "The sequence stopped at line 1 of 2: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        SequenceFixture f({c.first, "STA_"});
+        f.Engine.Settings.Delay = c.delaySetting;
+        f.Engine.Run(f.Robot.Object, 0);
+        f.Robot.Sim.ClearReceived();
+        std::vector<int> waits;
+        while (!f.Engine.IsStopped && waits.size() < 10) {
+            waits.push_back(f.Engine.Tick(&f.Robot.Object));
+            // Below 0 only when the run ended.
+            EXPECT_EQ(waits.back() < 0, f.Engine.IsStopped);
+        }
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(f.Engine.EndReason, c.endReason);
+        if (*c.endReason) {
+            EXPECT_EQ(f.Robot.Sim.Received(), "");  // the line refused was not sent
+        }
+    }
+}

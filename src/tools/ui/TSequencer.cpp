@@ -28,6 +28,7 @@
 
 #include "base/TextUtils.h"
 #include "connections/Preferences.h"
+#include "connections/Prompts.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
 #include "shell/Capabilities.h"
@@ -243,7 +244,11 @@ void TSequencer::cbConnectionsChange() {
 void TSequencer::SetCaption() { setWindowTitle("Sequencer: " + cbConnections->currentText()); }
 
 bool TSequencer::LoadSequence(const QString& path) {
-    if (!Engine.Load(path.toStdString())) return false;
+    // A file refused (unreadable, too large, a line that cannot run) leaves the loaded one be.
+    if (!Engine.Load(path.toStdString())) {
+        Prompts().Message(MsgKind::Error, Engine.LoadError);
+        return false;
+    }
     eFileName->setText(path);
     SourceListView->clear();
     for (const std::string& line : Engine.Lines) {
@@ -368,6 +373,8 @@ void TSequencer::LineEnded(int next) {
     } else if (next == -2) {
         Timer1.start(std::max(1, Engine.Settings.Delay));  // the target was silent: try again
     } else {
+        // No further tick comes: the window shows the run as ended, whatever the engine says.
+        Running = false;
         // A run that did not reach its own end says why and where.
         if (Engine.TimedOut && Connection()) Connection()->SendStop();
         if (!Engine.EndReason.empty()) AddOutput(Latin1(Engine.EndReason), QColor(Qt::darkRed));
