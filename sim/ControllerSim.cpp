@@ -1,6 +1,7 @@
 #include "ControllerSim.h"
 
 #include <unistd.h>
+#include <utility>
 
 #include <algorithm>
 #include <cerrno>
@@ -203,11 +204,18 @@ void ControllerSim::Disconnect() {
     Pty.Wake();
 }
 
-void ControllerSim::Restart(int quietMs) {
+void ControllerSim::Restart(int quietMs, bool banner) {
     std::lock_guard<std::mutex> lock(Mutex);
     Output.Clear();
     LineBuffer.clear();
-    Model.Restart(quietMs);
+    Model.Restart(quietMs, banner);
+    QueueBootBanner();
+}
+
+void ControllerSim::QueueBootBanner() {
+    if (Model.RequestedBanner.empty()) return;
+    Output.Enqueue(std::exchange(Model.RequestedBanner, std::string()),
+                   NowUs() + int64_t(Model.RequestedBannerAfterMs) * 1000);
 }
 
 std::string ControllerSim::Received() const {
@@ -274,7 +282,10 @@ void ControllerSim::HandleLine(const std::string& line) {
     const int64_t now = NowUs();
     const bool starting = Model.Quiet();
     std::string answer = Model.Answer(line);
-    if (!starting && Model.Quiet()) Output.Clear();  // this line restarted the controller
+    if (!starting && Model.Quiet()) {
+        Output.Clear();  // this line restarted the controller
+        QueueBootBanner();
+    }
     if (Model.Who().Echo && !starting && !Model.Quiet()) {
         // The echo ends with the command's CR; the answer's own CR is then not repeated.
         Output.Enqueue(line + "\r", now);

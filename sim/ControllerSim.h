@@ -83,8 +83,9 @@ public:
     bool DeviceOpen() const;
     // Restarts the controller (see Firmware::Restart): output still queued is dropped, motion
     // stops, the info mode is Text again, and for quietMs every line is lost unanswered. The
-    // command "SIM_RESTART [ms]" does the same from the host's side.
-    void Restart(int quietMs = 250);
+    // command "SIM_RESTART [ms]" does the same from the host's side. With banner (a power
+    // cycle, "SIM_POWERCYCLE [ms]"), the controller says it has started when quietMs end.
+    void Restart(int quietMs = 250, bool banner = false);
 
     // Everything the host has written so far.
     std::string Received() const;
@@ -112,6 +113,8 @@ private:
     // started a block transfer (its first bytes).
     std::string HandleInput(const char* data, size_t n);
     void HandleLine(const std::string& line);
+    // Queues the banner a restart asked for, due when the controller is up again.
+    void QueueBootBanner();
     void KeepReceived(const char* data, size_t n);
     void CloseDevice();
     // Opens the device again and points the link at it; with the lock held, on the thread.

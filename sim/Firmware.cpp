@@ -619,7 +619,7 @@ void Firmware::StopAll() {
     }
 }
 
-void Firmware::Restart(int quietMs) {
+void Firmware::Restart(int quietMs, bool banner) {
     StopAll();
     for (auto& [axis, m] : Motion) m.AtLimit = 0;
     InfoMode = 3;
@@ -627,6 +627,8 @@ void Firmware::Restart(int quietMs) {
     ServoOn = true;
     RestartStations();
     QuietUntilUs = NowUs() + int64_t(std::max(quietMs, 0)) * 1000;
+    RequestedBanner = banner ? "\r\nController started, firmware " + Me.Version + PromptText() : std::string();
+    RequestedBannerAfterMs = std::max(quietMs, 0);
 }
 
 bool Firmware::Quiet() const {

@@ -239,7 +239,11 @@ public:
     // A controller restart: motion stops, the info mode and number go back to Text and 0,
     // unstored stations are lost, the servo is on; for quietMs the controller answers
     // nothing at all, so the host's next prompt check fails.
-    void Restart(int quietMs = 250);
+    // With banner, the controller says it has started when the quiet time ends (a power
+    // cycle): RequestedBanner holds the text, for the simulator to send then.
+    void Restart(int quietMs = 250, bool banner = false);
+    std::string RequestedBanner;
+    int RequestedBannerAfterMs = 0;
     // Still starting up after a restart: no answer, no echo.
     bool Quiet() const;
 

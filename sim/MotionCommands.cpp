@@ -217,6 +217,15 @@ std::optional<std::string> SimRestart(CommandContext& c) {
     return std::string();
 }
 
+// "SIM_POWERCYCLE [ms]": as "SIM_RESTART", quiet for the given time (2000 ms without one),
+// then the controller's start-up banner and prompt.
+std::optional<std::string> SimPowerCycle(CommandContext& c) {
+    int ms = 2000;
+    if (!c.Argument.empty() && (!TryStrToInt(c.Argument, ms) || ms < 0)) return c.Error("");
+    c.Fw.Restart(ms, true);
+    return std::string();
+}
+
 // "SIM_NOJOG [A ...]": the axes that may not jog from now on (none without a name).
 std::optional<std::string> SimNoJog(CommandContext& c) {
     std::set<std::string> axes;
@@ -246,6 +255,7 @@ void AddMotionCommands(CommandTable& table) {
         table.Add(word, AxisCommand);
     table.Add(".POS", {FirmwareKind::Korvexia, FirmwareKind::Framework}, AxisCommand);
     table.Add("SIM_RESTART", SimRestart);
+    table.Add("SIM_POWERCYCLE", SimPowerCycle);
     table.Add("SIM_NOJOG", SimNoJog);
 }
 

@@ -474,6 +474,22 @@ bool IsCleanText(const std::string& reply) {
 
 }  // namespace
 
+void TargetSilence::Answered() {
+    if (Missed.exchange(false) && ElapsedMs(LastAnswer) >= RestartMs) Ended = true;
+    LastAnswer = ElapsedMs(0);
+}
+
+bool TConnectionObject::IdentifyAfterSilence() {
+    const std::string before = Description();
+    const int kind = TargetKind;
+    IdentifyingAgain = true;
+    Identify();
+    IdentifyingAgain = false;
+    QMetaObject::invokeMethod(
+        this, [this, before, kind] { emit answeredAgain(before, kind); }, Qt::QueuedConnection);
+    return TargetKind == kind;
+}
+
 int TConnectionObject::Identify() {
     // A cancelled job's commands get no reply: what is known of the target stays.
     if (OnLineThread() && CancelledJob) return TargetKind;
@@ -576,6 +592,7 @@ int TConnectionObject::Identify() {
         if (TargetKind == tkCommandLine) Execute("date " + FormatNow(0, false) + "\r", 0);
         if (TargetKind == tkKorvexia) Execute("_DT_ " + FormatNow(0, true) + "\r", 0);
     }
+    Silence.Ended = false;  // what answers now is known
     emit identified();
     return TargetKind;
 }
@@ -677,14 +694,20 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
         bool Was;
         ~Restore() { Flag = Was; }
     } restore{Exchanging, wasExchanging};
+    // A target that answers again after a long silence may have restarted, or be another
+    // one: it is known again before a command goes to it, and one of another kind gets none
+    // of the old kind's commands.
+    if (Silence.Ended && !Connecting && !IdentifyingAgain && !IdentifyAfterSilence()) return result;
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
     const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount)
                                        : Link->ReadReply(charCount);
     if (reply.empty()) {
         if (!expected && command != ".\r") NoReply = true;
+        Silence.Unanswered();
     } else {
         NoReply = false;
+        Silence.Answered();
         const std::string& prompt = Link->Prompt;
         const std::string& errorPrompt = Link->ErrorPrompt;
         if (reply.size() < prompt.size()) {
@@ -937,6 +960,7 @@ void TConnectionObject::TerminalPoll() {
                 // The target answers: the state follows it, and the time-out counts silence, so
                 // a long output is no "no reply".
                 NoReply = false;
+                Silence.Answered();
                 LastActivity = ElapsedMs(0);
                 // The LF of a CR LF split between two pieces was shown with the CR already.
                 if (LfAdded && TerminalText[0] == '\n') TerminalText.erase(0, 1);
@@ -956,6 +980,12 @@ void TConnectionObject::TerminalPoll() {
             }
             DeliverToTerminal();
             if (!self) return;
+            // A target that speaks again after a long silence (a restarted controller's
+            // banner) is identified again once it has said all it had to say.
+            if (Silence.Ended && TerminalIdle && !Link->HasInput())
+                RunJob(this, [this] {
+                    if (Silence.Ended && Link) IdentifyAfterSilence();
+                });
         }
     } catch (...) {
         // A failure inside the loop ends this tick only.
@@ -965,6 +995,7 @@ void TConnectionObject::TerminalPoll() {
         // Set before the busy change is told, so that whoever listens sees the state.
         LastActivity = ElapsedMs(0);
         NoReply = true;
+        Silence.Unanswered();
         TerminalIdle = true;
         SetBusy(false);
     }

@@ -59,6 +59,31 @@ struct ExecReply {
     bool Accepted = false;  // PromptSeen is the normal prompt
 };
 
+// How a target came back to a connection's windows: its device was plugged in again (the
+// connection reopened by itself), or it answered again after a long silence (it may have
+// been switched off and on). Either way it was identified again.
+enum class TargetBack { Replugged, AnsweredAgain };
+
+// When the target last answered, and whether a long silence has ended since: a controller
+// that left a command unanswered, stayed silent for a while and answers again may have
+// restarted (been switched off and on), so it is identified again.
+class TargetSilence {
+public:
+    // A silence at least this long, from the last answer, counts as a possible restart.
+    static constexpr int RestartMs = 1000;
+
+    // Something asked of the target got no answer.
+    void Unanswered() { Missed = true; }
+    // Bytes came from the target.
+    void Answered();
+    // The target answered after a long silence; cleared by the identification that follows.
+    std::atomic<bool> Ended{false};
+
+private:
+    std::atomic<bool> Missed{false};
+    std::atomic<int> LastAnswer{0};  // ElapsedMs tick
+};
+
 class TConnectionObject : public QObject,
                           public ITransferStatus,
                           public std::enable_shared_from_this<TConnectionObject> {
@@ -74,6 +99,7 @@ public:
     std::unique_ptr<TConnection> Link;
     std::atomic<bool> TerminalIdle{true};
     std::atomic<bool> NoReply{false};
+    TargetSilence Silence;
     std::atomic<bool> PollEnabled{true};
     TPollTimer PollTimer{[this] { TerminalPoll(); }, [this] { return PollHasWork(); },
                          [this] { WatchLinkInput(); }};
@@ -325,6 +351,10 @@ signals:
     // The connection opened again by itself when its device came back, and identified its
     // target; previousDescription and previousKind are what answered before.
     void reconnected(const std::string& previousDescription, int previousKind);
+    // The target answered again after a long silence and was identified again before the
+    // next command went to it: it may have restarted. previousDescription and previousKind
+    // are what answered before; a target of another kind got no command of the old one.
+    void answeredAgain(const std::string& previousDescription, int previousKind);
     // Identification ended; TargetKind and TargetDescription say what was found.
     void identified();
     // The command lock was taken or given back.
@@ -335,6 +365,10 @@ private:
     void WatchForDeviceReturn();
     // Opens the connection again on its device, which is back, for the windows that hold it.
     void ReconnectTo(const std::string& device);
+    // Identifies the target again after a long silence, on the thread that has the line, and
+    // tells the windows; false when it now is of another kind.
+    bool IdentifyAfterSilence();
+    std::atomic<bool> IdentifyingAgain{false};
     std::string Reconnecting;  // the device a reconnect runs on (window thread)
     // The link opened with its prompts; nullptr with why set to the message when it cannot be.
     TConnection* OpenLinkQuietly(std::string& why);

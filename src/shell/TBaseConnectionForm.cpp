@@ -84,15 +84,21 @@ void TBaseConnectionForm::ConnectionChanged() {
     if (list && index >= 0 && index < list->Count()) BindConnection(*list, index, ConnectionHold(), this, connected);
     else connected(ConnectReport{});
     disconnect(ReconnectWatch);
-    if (TConnectionObject* c = Connection())
-        ReconnectWatch = connect(c, &TConnectionObject::reconnected, this,
-                                 [this](const std::string& description, int kind) { Reconnected(description, kind); });
+    disconnect(AnswerWatch);
+    if (TConnectionObject* c = Connection()) {
+        ReconnectWatch = connect(c, &TConnectionObject::reconnected, this, [this](const std::string& was, int kind) {
+            Reconnected(was, kind, TargetBack::Replugged);
+        });
+        AnswerWatch = connect(c, &TConnectionObject::answeredAgain, this, [this](const std::string& was, int kind) {
+            Reconnected(was, kind, TargetBack::AnsweredAgain);
+        });
+    }
     SetCaption();
 }
 
 void TBaseConnectionForm::Connected() {}
 
-void TBaseConnectionForm::Reconnected(const std::string&, int previousKind) {
+void TBaseConnectionForm::Reconnected(const std::string&, int previousKind, TargetBack) {
     if (Connection() && Connection()->TargetKind != previousKind) ConnectionChanged();
 }
 

@@ -73,11 +73,12 @@ protected:
     // The binding of ConnectionChanged has ended: the connection is identified, silent, not
     // open, or none ("[none]"). The caption is set already.
     virtual void Connected();
-    // The connection opened again by itself after its device came back (previousKind: what
+    // The connection opened again by itself after its device came back, or its target
+    // answered again after a long silence (how), and was identified again (previousKind: what
     // answered before). A window of the same kind goes on, its polls finding the line open
     // again; for another kind it is bound anew, and builds what it shows for that kind or
     // says that it cannot. Nothing a window was doing is taken up again.
-    virtual void Reconnected(const std::string& previousDescription, int previousKind);
+    virtual void Reconnected(const std::string& previousDescription, int previousKind, TargetBack how);
     // "NAME now answers as WHAT, was WHAT BEFORE": said by windows when that happens.
     std::string TargetReplacedText(const std::string& previousDescription) const;
     // The next binding's connection is let go for "[none]" (through cbConnectionsChange) when
@@ -88,7 +89,7 @@ private:
     bool Filling = false;
     int Bindings = 0;
     bool ConnectPending = false;
-    QMetaObject::Connection ReconnectWatch;
+    QMetaObject::Connection ReconnectWatch, AnswerWatch;
     int LineJobs = 0;
     int AskingJobs = 0;  // of LineJobs, those a close asks about
     bool CloseWhenIdle = false;

@@ -230,6 +230,45 @@ TEST(Diagnostics, AReplugResumesAndAnotherKindIsLetGo) {
         EXPECT_EQ(other.Received().find(poll), std::string::npos) << poll << " in " << other.Received();
 }
 
+// A controller switched off and on: silent for a while, then its banner. The window's next
+// poll finds it answering again; the target is identified before the poll after it, and the
+// windows are told. A short silence (a command that took long) is no restart.
+TEST(Diagnostics, AControllerThatAnswersAgainAfterASilenceIsIdentifiedAgain) {
+    ToolsShell s;
+    auto* w = s.Open<TDiagnostic>(ktDiagnostics);
+    TConnectionObject* c = w->Connection();
+    ASSERT_NE(c, nullptr);
+    int told = 0, kind = -1;
+    QObject::connect(c, &TConnectionObject::answeredAgain, w, [&](const std::string&, int k) { ++told, kind = k; });
+    for (const int quietMs : {300, 1500}) {
+        SCOPED_TRACE(quietMs);
+        Refresh(w);
+        s.Sent();
+        s.Sim.Restart(quietMs, true);
+        Refresh(w);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Refresh(w);
+                return !w->Model.Silent;
+            },
+            10000));
+        Refresh(w);
+        const std::string after = s.Sent();
+        if (quietMs < TargetSilence::RestartMs) {
+            EXPECT_EQ(told, 0);
+            EXPECT_EQ(after.find(".ver"), std::string::npos) << after;
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return told == 1; }, 5000));
+            EXPECT_EQ(kind, tkKorvexia);
+            // Identified again, and the window's polls go on after it.
+            ASSERT_NE(after.find(".ver"), std::string::npos) << after;
+            EXPECT_NE(after.find(".pos", after.find(".ver")), std::string::npos) << after;
+        }
+    }
+    EXPECT_EQ(Column(w->AxesListView, 0), (QStringList{"T", "R", "Z"}));
+    EXPECT_TRUE(w->Timer1.isActive());
+}
+
 TEST(Diagnostics, AnAxisWithoutAPositionKeepsItsRowWhileTheOthersUpdate) {
     ToolsShell s;
     // Optional axes the robot lacks ("_NA" when the lists are learnt) get no row, as on the

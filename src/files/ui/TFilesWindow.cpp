@@ -433,10 +433,10 @@ void TFilesWindow::Connected() {
     ShowTargetFolder();
 }
 
-void TFilesWindow::Reconnected(const std::string& previousDescription, int previousKind) {
+void TFilesWindow::Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) {
     TConnectionObject* c = Connection();
     if (!c || IsBusy()) return;
-    if (c->TargetKind != previousKind) return TBaseConnectionForm::Reconnected(previousDescription, previousKind);
+    if (c->TargetKind != previousKind) return TBaseConnectionForm::Reconnected(previousDescription, previousKind, how);
     if (c->TargetKind == tkNone || c->TargetKind == tkCommandLine) ListTarget();
     else ClearTargetList();
 }

@@ -152,7 +152,7 @@ private:
     void Connected() override;
     // The same kind of target: its listing is made again where that asks nothing of the
     // controller (a robot's firmware is not stopped behind the technician's back).
-    void Reconnected(const std::string& previousDescription, int previousKind) override;
+    void Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) override;
     // Lists the target's folder, the window being told of nothing else meanwhile.
     void ShowTargetFolder();
     // Runs work on the line as the window's target command: the window keeps its connection

@@ -684,7 +684,7 @@ void TfrmStations::Connected() {
         });
 }
 
-void TfrmStations::Reconnected(const std::string& previousDescription, int previousKind) {
+void TfrmStations::Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) {
     TConnectionObject* c = Connection();
     if (!c || Table.FileMode) return;
     if (c->TargetKind != previousKind) {
@@ -694,8 +694,9 @@ void TfrmStations::Reconnected(const std::string& previousDescription, int previ
         ShowStation();  // its buttons follow
         EnableLoadButtons(true);
     } else {
-        SetPanelText(0, "Reconnected: the robot may have restarted and lost writes it had not stored; "
-                        "read the stations again to see what it holds");
+        SetPanelText(0, QString(how == TargetBack::Replugged ? "Reconnected" : "The robot answers again after a silence") +
+                            ": the robot may have restarted and lost writes it had not stored; "
+                            "read the stations again to see what it holds");
     }
     SetCaption();
 }

@@ -49,7 +49,7 @@ public:
     void Connected() override;
     // The window keeps what it shows and its edits: the robot is not read again behind the
     // technician's back, and what it says now is in the status bar.
-    void Reconnected(const std::string& previousDescription, int previousKind) override;
+    void Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) override;
     void cbConnectionsChange() override;
     bool CloseQuery() override;
 

@@ -744,12 +744,14 @@ void TTerminal::DeviceBack(const std::string& device) {
     AppendToPane("*** " + device + " is back: press F5 to reconnect. ***\r\n", false);
 }
 
-void TTerminal::Reconnected(const std::string& previousDescription, int previousKind) {
+void TTerminal::Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) {
     TConnectionObject* c = Connection();
     if (!c) return;
     const std::string now = QTime::currentTime().toString("hh:mm:ss").toStdString();
     const std::string target = c->NoReply ? "not answering" : c->Description();
-    std::string text = std::string(LastLine().isEmpty() ? "" : "\r\n") + "*** " + now + " reconnected to " + c->DeviceName() + " (target: " + target + ") ***\r\n";
+    const std::string what = how == TargetBack::Replugged ? " reconnected to " + c->DeviceName()
+                                                          : " the target on " + c->DeviceName() + " answers again";
+    std::string text = std::string(LastLine().isEmpty() ? "" : "\r\n") + "*** " + now + what + " (target: " + target + ") ***\r\n";
     if (c->TargetKind != previousKind && c->TargetKind != tkNone)
         text += "*** " + TargetReplacedText(previousDescription) + " ***\r\n";
     AppendToPane(text, false);

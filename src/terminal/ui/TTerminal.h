@@ -124,7 +124,7 @@ public:
     void DeviceBack(const std::string& device);
     // The connection opened again by itself: a time-stamped line, in the log too, and what
     // the target is now when it is another kind. The terminal speaks to any kind.
-    void Reconnected(const std::string& previousDescription, int previousKind) override;
+    void Reconnected(const std::string& previousDescription, int previousKind, TargetBack how) override;
     // The pane keeps at most this many lines before it drops the oldest 201.
     static constexpr int MaxLines = 1000;
 
