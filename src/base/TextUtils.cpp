@@ -1,6 +1,7 @@
 #include "base/TextUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -197,7 +198,14 @@ int CompareNames(const std::string& a, const std::string& b) {
     return a.compare(b);  // names differing only in case still get a stable order
 }
 
-int RoundHalfEven(double value) { return int(std::nearbyint(value)); }
+int RoundHalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    // Compared before the conversion, which a value beyond int leaves undefined.
+    const double rounded = std::nearbyint(value);
+    if (rounded >= double(INT_MAX)) return INT_MAX;
+    if (rounded <= double(INT_MIN)) return INT_MIN;
+    return int(rounded);
+}
 
 std::string FormatGeneral(double value, int precision) {
     if (value == 0) return "0";

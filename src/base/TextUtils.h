@@ -50,7 +50,8 @@ int CompareNames(const std::string& a, const std::string& b);
 // "NAN", "INF" or "-INF" for a value that is no number.
 std::string FormatGeneral(double value, int precision);
 
-// Rounds to the nearest integer, halves to even.
+// Rounds to the nearest integer, halves to even. A value beyond the int range gives the end
+// of the range it is beyond (INT_MAX for an infinity or 1e300), NaN gives 0.
 int RoundHalfEven(double value);
 
 }  // namespace orbiqa

@@ -96,7 +96,8 @@ std::string TConnection::CollectReply(const std::string* expected, int charCount
         // there, and a reply that trickles in costs one wake-up a piece.
         if (!done && !timedOut) {
             if (!IsOpen() || Abandoned) break;  // a closed, vanished or abandoned link delivers nothing more
-            int slice = std::min(WaitSliceMs, timeout - elapsed + 1);
+            // elapsed <= timeout here: what is left cannot overflow, even for a timeout of INT_MAX.
+            int slice = std::min(WaitSliceMs - 1, timeout - elapsed) + 1;
             if (WholeReplies && !collected.empty()) slice = std::min(slice, settleMs);
             WaitForInput(slice);
         }

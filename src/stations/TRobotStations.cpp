@@ -1,6 +1,7 @@
 #include "stations/TRobotStations.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
@@ -12,6 +13,7 @@ namespace orbiqa {
 namespace {
 
 constexpr int SetKind = 7;
+constexpr int StoreCharsPerStation = 2000;
 
 std::string Name(char letter) { return std::string(1, letter); }
 
@@ -20,6 +22,13 @@ std::vector<int> Unknown(size_t n) { return std::vector<int>(n, NoValue); }
 
 }  // namespace
 
+int StoreWaitMs(int stationCount, double msPerChar) {
+    if (!std::isfinite(msPerChar) || msPerChar <= 0) return MaxStoreWaitMs;
+    const int stations = std::clamp(stationCount, 1, RowsWithSets);
+    const double ms = 5.0 * msPerChar * StoreCharsPerStation * stations;
+    return int(std::clamp(ms, 1.0, double(MaxStoreWaitMs)));
+}
+
 class TRobotStations::Operation {
 public:
     explicit Operation(TRobotStations& owner) : Owner(owner) {
@@ -27,6 +36,7 @@ public:
             Owner.X.ClearFault();
             Owner.FailureText.clear();
             Owner.FailedField.clear();
+            Owner.StoreNotAnswered = false;
         }
     }
     ~Operation() { --Owner.Depth; }
@@ -38,6 +48,11 @@ private:
 };
 
 bool TRobotStations::Bound() const { return X.Connection().IsOpen(); }
+
+int TRobotStations::StoreWait() const {
+    const TConnection* link = X.Connection().Link.get();
+    return StoreWaitMs(T.StationCount, link ? link->MsPerChar : 0.0);
+}
 
 void TRobotStations::Conclude(char letter, const std::string& field) {
     if (X.Fault() == StationFault::None || !FailureText.empty()) return;
@@ -230,8 +245,9 @@ int TRobotStations::ReadAllStations(bool lazy) {
     Handled = 0;
 
     // A robot with sets answers with its current set; without, it has no such command. Asked
-    // every time, so that every set's stations are listed whatever the table held before.
-    T.CurrentSet = X.ReadStationValue("", SetKind);
+    // every time, so that every set's stations are listed whatever the table held before. A
+    // set it cannot have ends the read as a bad reply.
+    T.CurrentSet = X.ReadStationValueWithin("", SetKind, 1, StationSetCount);
     T.SetsEnabled = T.CurrentSet != NoValue;
     int passes = 1;
     if (T.SetsEnabled) {
@@ -273,8 +289,13 @@ int TRobotStations::ReadAllStations(bool lazy) {
                 }
                 // The robot is in this pass's set now, for every command of the pass.
                 if (T.SetsEnabled) T.CurrentSet = pass;
+                // A letter the list repeats names the same station: it is taken once, where
+                // it first appears.
+                std::string taken;
                 for (char letter : names) {
                     if (!IsStationLetter(letter) || (pass > 1 && !IsLowerStation(letter))) continue;
+                    if (taken.find(letter) != std::string::npos) continue;
+                    taken += letter;
                     TakeListed(letter, pass, lazy, 0, result);
                 }
             }
@@ -393,7 +414,8 @@ bool TRobotStations::SaveTable() {
     }
     // Stations written only in part are not stored: the controller's stored copy stays the
     // one it had, and the stations still to write stay changed.
-    const bool stored = written && X.StationActionLong("", 1, std::max(1, T.StationCount) * 2000);
+    const bool stored = written && X.StationActionWithin("", 1, StoreWait());
+    StoreNotAnswered = written && !stored && Unanswered();
     T.AnyChanged = !stored;
     Conclude(NoStationLetter, "");
     if (!Unanswered() && Bound()) c.RestoreInfoMode();
@@ -413,7 +435,7 @@ int TRobotStations::ListChosenRobot() {
 
 int TRobotStations::Reload() {
     Operation op(*this);
-    X.StationActionLong("", 0, std::max(1, T.StationCount) * 2000);
+    X.StationActionWithin("", 0, StoreWait());
     // Cancelled, refused or unanswered: the table stays as it was.
     if (X.Fault() != StationFault::None) {
         Conclude(NoStationLetter, "");

@@ -23,6 +23,15 @@ public:
     }
 };
 
+// How long a store or reload waits for the controller's answer, in ms, on a line of msPerChar
+// ms a character. The controller answers once it has written its stations away, which takes
+// the longer the more stations it has: the allowance of a reply of 2000 characters a station
+// (10.4 s a station at 9600 bit/s), for 1 to 130 stations whatever count is given, and never
+// more than MaxStoreWaitMs. A controller that has not answered by then is not storing: it is
+// silent, and the store or reload ends as unanswered.
+constexpr int MaxStoreWaitMs = 60000;
+int StoreWaitMs(int stationCount, double msPerChar);
+
 class TRobotStations {
 public:
     TRobotStations(TConnectionObject& connection, TStationTable& table, IStationStatus* status = nullptr)
@@ -53,9 +62,15 @@ public:
     bool WriteStation(char letter, int set, TStationRecord& record);
     // Writes every changed station and stores them in the controller; true when every write
     // and the store action were taken (or nothing had changed). The first write that fails
-    // ends it, before the store.
+    // ends it, before the store. The store waits StoreWaitMs for its answer; a store the
+    // robot refused fails with Failed(), one it did not answer in that time with
+    // StoreUnanswered() too.
     bool SaveTable();
-    // The controller reloads its stored stations, then the whole table is read.
+    // The last SaveTable wrote every station, but the robot did not answer the store in
+    // time: whether it stored them is not known (Unanswered() holds too).
+    bool StoreUnanswered() const { return StoreNotAnswered; }
+    // The controller reloads its stored stations (waiting as a store does), then the whole
+    // table is read.
     int Reload();
     bool WriteScanningGlobals();
     // Deletes a station in the controller; true when the reply ended on a ">" prompt. A
@@ -66,7 +81,8 @@ public:
     // and what the robot did); empty when it did.
     const std::string& Failure() const { return FailureText; }
     bool Failed() const { return !FailureText.empty(); }
-    // The robot stopped answering during the last operation.
+    // The robot stopped answering during the last operation: a command, a store or a reload
+    // got no answer in its time.
     bool Unanswered() const { return X.Fault() == StationFault::NoReply; }
     // Stops the running operation before its next command; safe to call from the window
     // thread while the operation runs on the line thread.
@@ -86,6 +102,8 @@ private:
     // A listed station: its slot count, then its name in the list and its values (or, read
     // lazily, only its letter). slotsIfNone replaces a NoValue answer when not 0.
     void TakeListed(char letter, int set, bool lazy, int slotsIfNone, int& result);
+    // The wait of a store or reload on this connection's line.
+    int StoreWait() const;
 
     TStationExchange X;
     TStationTable& T;
@@ -94,6 +112,7 @@ private:
     int Depth = 0;  // operations running, one inside another
     std::string FailureText;
     std::string FailedField;  // the file key of the value whose write failed
+    bool StoreNotAnswered = false;
     int CurrentSetRead = 1;  // the robot's set when a full read began
     int Handled = 0;
 };

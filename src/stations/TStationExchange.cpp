@@ -19,6 +19,7 @@ std::string TStationExchange::BuildStationCommand(const std::string& mnemonic, c
 void TStationExchange::ClearFault() {
     Stopped = StationFault::None;
     StoppedAt.clear();
+    OutOfRange.clear();
     CancelRequested = false;
 }
 
@@ -28,6 +29,8 @@ std::string TStationExchange::FaultText() const {
         case StationFault::Refused: return "the robot refused \"" + StoppedAt + "\"";
         case StationFault::NoReply: return "the robot did not answer \"" + StoppedAt + "\"";
         case StationFault::Cancelled: return "cancelled before \"" + StoppedAt + "\"";
+        case StationFault::BadReply:
+            return "the robot's answer to \"" + StoppedAt + "\" is out of range: " + OutOfRange;
     }
     return {};
 }
@@ -65,6 +68,15 @@ int TStationExchange::ReadStationValue(const std::string& station, int kind) {
     return Query(command, [&] { return C.QueryValue(command, false); });
 }
 
+int TStationExchange::ReadStationValueWithin(const std::string& station, int kind, int low, int high) {
+    const int value = ReadStationValue(station, kind);
+    if (value == NoValue || (value >= low && value <= high)) return value;
+    Stopped = StationFault::BadReply;
+    StoppedAt = BuildStationCommand(StationCommand(kind, ForRead), station, false);
+    OutOfRange = std::to_string(value) + " (" + std::to_string(low) + " to " + std::to_string(high) + ")";
+    return NoValue;
+}
+
 std::string TStationExchange::ReadStationText(const std::string& station, int kind) {
     const std::string mnemonic = StationCommand(kind, ForRead);
     if (mnemonic.empty()) return {};
@@ -82,9 +94,10 @@ int TStationExchange::ReadStationValues(const std::string& station, int kind, in
     return Query(command, [&] { return C.QueryValues(command, false, lastIndex, values); });
 }
 
-bool TStationExchange::Send(const std::string& command, int allowance) {
+bool TStationExchange::Send(const std::string& command, int allowance, bool inMs) {
     if (!MaySend(command)) return false;
-    const bool accepted = C.Execute(command + "\r", allowance).Accepted;
+    const bool accepted =
+        (inMs ? C.ExecuteLong(command + "\r", allowance) : C.Execute(command + "\r", allowance)).Accepted;
     if (!Answered(command)) return false;
     if (!accepted) {
         Stopped = StationFault::Refused;
@@ -113,10 +126,16 @@ bool TStationExchange::WriteStationAxis(const std::string& station, const std::s
     return Send(BuildStationCommand(mnemonic, station, true) + axis + C.ValueSeparator.load() + std::to_string(value), 400);
 }
 
-bool TStationExchange::StationActionLong(const std::string& station, int kind, int allowance) {
+bool TStationExchange::StationAction(const std::string& station, int kind) {
     const std::string mnemonic = StationCommand(kind, ForAction);
     if (mnemonic.empty()) return false;
-    return Send(BuildStationCommand(mnemonic, station, false), allowance);
+    return Send(BuildStationCommand(mnemonic, station, false), 400);
+}
+
+bool TStationExchange::StationActionWithin(const std::string& station, int kind, int timeoutMs) {
+    const std::string mnemonic = StationCommand(kind, ForAction);
+    if (mnemonic.empty()) return false;
+    return Send(BuildStationCommand(mnemonic, station, false), timeoutMs, true);
 }
 
 std::string TStationExchange::MotionCommand(int kind, int direction) const {

@@ -3,9 +3,10 @@
 // written back.
 //
 // The first command that goes wrong stops the exchange: a write the robot refused, a command
-// it did not answer (a read is asked twice first), a link that went away, or a cancel. Every
-// later call sends nothing and fails at once, so a long sequence ends within one command's
-// time instead of waiting out every command that is left, and says which command it was.
+// it did not answer (a read is asked twice first), a value answered out of the range its
+// caller can take, a link that went away, or a cancel. Every later call sends nothing and
+// fails at once, so a long sequence ends within one command's time instead of waiting out
+// every command that is left, and says which command it was.
 #pragma once
 
 #include <atomic>
@@ -18,7 +19,7 @@ namespace orbiqa {
 
 class TConnectionObject;
 
-enum class StationFault { None, Refused, NoReply, Cancelled };
+enum class StationFault { None, Refused, NoReply, Cancelled, BadReply };
 
 class TStationExchange {
 public:
@@ -32,6 +33,9 @@ public:
 
     // One value; NoValue without a reply or without a command for the kind.
     int ReadStationValue(const std::string& station, int kind);
+    // One value that must lie in low..high: any other stops the exchange as a bad reply
+    // (NoValue). NoValue without a reply or a command, as ReadStationValue.
+    int ReadStationValueWithin(const std::string& station, int kind, int low, int high);
     // The reply trimmed of CR and LF; empty without a command for the kind.
     std::string ReadStationText(const std::string& station, int kind);
     // Up to lastIndex + 1 values into values; their count, or NoValue without a command.
@@ -41,8 +45,10 @@ public:
     bool WriteStationValue(const std::string& station, int kind, int value);
     bool WriteStationPair(const std::string& station, int kind, int first, int second);
     bool WriteStationAxis(const std::string& station, const std::string& axis, int value, int kind);
-    bool StationAction(const std::string& station, int kind) { return StationActionLong(station, kind, 400); }
-    bool StationActionLong(const std::string& station, int kind, int allowance);
+    bool StationAction(const std::string& station, int kind);
+    // An action whose answer comes when the controller is done (a store, a reload): waits up
+    // to timeoutMs for it.
+    bool StationActionWithin(const std::string& station, int kind, int timeoutMs);
 
     // What stopped the exchange, and the command that did (without its CR).
     StationFault Fault() const { return Stopped; }
@@ -58,7 +64,8 @@ public:
     int QueryMotionValues(const std::string& argument, int kind, int lastIndex, std::vector<int>& values);
 
 private:
-    bool Send(const std::string& command, int allowance);
+    // allowance: the reply's size in characters, or with inMs the wait in milliseconds.
+    bool Send(const std::string& command, int allowance, bool inMs = false);
     // False, sending nothing, once the exchange has stopped (a cancel stops it here).
     bool MaySend(const std::string& command);
     // After a command: a reply that never came (or a link that went away) stops the exchange.
@@ -69,6 +76,7 @@ private:
     TConnectionObject& C;
     StationFault Stopped = StationFault::None;
     std::string StoppedAt;
+    std::string OutOfRange;  // a bad reply: the value and the range it is not in
     std::atomic<bool> CancelRequested{false};
 };
 

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -21,7 +22,6 @@ namespace orbiqa {
 namespace {
 
 constexpr const char* General = "General";
-constexpr int ProbeDefault = 99999999;  // an absent key, when asking whether a key is there
 
 std::string SectionName(int position) { return "Station." + std::to_string(position); }
 
@@ -58,6 +58,12 @@ struct TStationFile::Ini {
     }
     void Write(const std::string& section, const char* key, const std::string& value) { Data.Set(section, key, value); }
     bool HasSection(const std::string& section) const { return Data.HasSection(section); }
+    // The set 1..4 a section's StationSet names (the file counts 0..3; missing or no number
+    // reads as 0); 0 for a number outside 0..3.
+    int Set(const std::string& section) const {
+        const int stored = Read(section, "StationSet");
+        return stored >= 0 && stored < StationSetCount ? stored + 1 : 0;
+    }
 };
 
 namespace {
@@ -136,14 +142,18 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
         axes = in.Read(General, "Axes");
         sets = in.Read(General, "EnableSets");
     }
-    table.StationCount = count;
+    table.StationCount = std::max(count, 0);  // a lenient read takes a negative count as none
     table.Axes = axes;
+    const std::map<int, std::string> sections = StationSections(in.Data, table.StationCount);
+    // The robot's features are the keys of the first station the file holds, whichever
+    // number it has (the first may have been deleted); without stations, a fourth axis is a
+    // track.
     StationFeatures f;
-    if (table.StationCount < 1) {
+    if (sections.empty()) {
         f.Track = table.Axes > 3;
     } else {
-        const std::string first = SectionName(0);
-        auto present = [&](const char* key) { return in.Read(first, key, ProbeDefault) != ProbeDefault; };
+        const std::string& first = sections.begin()->second;
+        auto present = [&](const char* key) { return in.Data.Value(first, key).has_value(); };
         f.Track = present("PickupPosK");
         f.Yaw = present("PickupPosG");
         f.DualArm = present("statMappingEE");
@@ -159,7 +169,6 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
         table.BeamThreshold1 = in.Read(General, "BeamThreshold.1");
     }
 
-    const std::map<int, std::string> sections = StationSections(in.Data, table.StationCount);
     if (strict && int(sections.size()) < table.StationCount) {
         int missing = 0;
         while (sections.count(missing)) ++missing;
@@ -173,13 +182,13 @@ bool TStationFile::Load(const std::string& path, TStationTable& out, int* select
         const char letter = name.empty() ? '#' : name[0];
         if (strict && !IsStationLetter(letter)) return bad(section, "StationName", "not a station letter");
         if (name.size() > 1) longNames.push_back(name);
+        // An upper-case station is in set 0 whatever the file says.
         int set = 0;
-        if (table.SetsEnabled) {
+        if (table.SetsEnabled && IsLowerStation(letter)) {
             int stored = 0;
-            if (strict && IsLowerStation(letter) && !exact(section, "StationSet", stored)) return false;
-            set = in.Read(section, "StationSet") + 1;
-            if (!IsLowerStation(letter)) set = 0;
-            else if (set < 1 || set > StationSetCount) {
+            if (strict && !exact(section, "StationSet", stored)) return false;
+            set = in.Set(section);
+            if (set == 0) {
                 if (strict) return bad(section, "StationSet", "not a set 0..3");
                 set = 1;
             }
@@ -277,8 +286,8 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
     const std::string name = out.ReadText(section, "StationName");
     if (!known || name.empty() || name[0] != letter) out.Write(section, "StationName", std::string(1, letter));
     if (table.SetsEnabled && (!known || IsLowerStation(letter))) {
-        const int stored = out.Read(section, "StationSet") + 1;
-        if (!known || (stored >= 1 && stored <= StationSetCount ? stored : 1) != set)
+        const int stored = out.Set(section);
+        if (!known || (stored != 0 ? stored : 1) != set)
             out.Write(section, "StationSet", IsLowerStation(letter) ? set - 1 : set);
     }
     const StationFeatures f = table.Features();

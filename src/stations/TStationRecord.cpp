@@ -7,7 +7,9 @@ bool IsLowerStation(char c) { return c >= 'a' && c <= 'z'; }
 
 int StationIndex(char letter, int set) {
     if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return (letter - 'a') + StationsPerSet * (set == 0 ? 1 : set);
+    // A set no robot has (a robot's reply, a file's key) is no row either.
+    if (letter >= 'a' && letter <= 'z' && set >= 0 && set <= StationSetCount)
+        return (letter - 'a') + StationsPerSet * (set == 0 ? 1 : set);
     return -1;
 }
 

@@ -74,7 +74,8 @@ struct TStationRecord {
 };
 
 // The row of a station in the table: "A".."Z" 0..25 whatever the set; "a".."z" 26 × set
-// onwards (set 0 counts as 1); -1 for anything that is not a letter.
+// onwards (set 0 counts as 1); -1 for anything that is not a letter, and for "a".."z" of a
+// set outside 0..4.
 int StationIndex(char letter, int set);
 // The letter of a row; NoStationLetter for a row outside 0..129.
 char StationLetter(int index);

@@ -742,6 +742,24 @@ TEST(StationsForm, RevertBringsTheSlotCountBackToo) {
     EXPECT_FALSE(w->Table.Current()->Changed);
 }
 
+// Save All whose store the robot does not answer in its time says the outcome is not known,
+// not that nothing was stored; the table stays changed to be saved again.
+TEST(StationsForm, AStoreTheRobotDoesNotAnswerIsOfUnknownOutcome) {
+    StationsShell s("korvexia");
+    TfrmStations* w = s.OpenAndRead();
+    Enter(w->edtPitch, "4321");
+    ASSERT_TRUE(w->Table.AnyChanged);
+    s.Sim.SetSilentFrom("SSP_");
+    Click(w, w->btnSaveAll2Robot);
+    ASSERT_FALSE(s.Prompts.Messages.empty());
+    EXPECT_EQ(s.Prompts.Messages.back(),
+              "Every station was written, but whether the robot stored them is not known: the robot did not "
+              "answer \"SSP_\".");
+    EXPECT_TRUE(w->Table.AnyChanged);
+    EXPECT_TRUE(w->btnSaveAll2Robot->isEnabled());
+    s.Sim.SetSilent(false);
+}
+
 // A station stays listed while the robot still holds it: a legacy robot cannot delete one,
 // and one that does not answer has not deleted it.
 TEST(StationsForm, DeleteThatTheRobotDidNotDoKeepsTheStation) {

@@ -1,13 +1,16 @@
 // Stations read from and written to the simulated robots of both dialects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "../support/SimSupport.h"
 #include "../support/TestSupport.h"
 #include "base/TextUtils.h"
+#include "stations/StationBackup.h"
 #include "stations/TRobotStations.h"
+#include "stations/TStationFile.h"
 
 using namespace orbiqa;
 using namespace orbiqa::test;
@@ -261,4 +264,95 @@ TEST(StationExchange, LegacyRobotsShowWhatTheyCannotReportAsNotGivenAndRefuseDel
     EXPECT_FALSE(f.Stations.DeleteStation('A', 0));
     EXPECT_NE(f.Stations.Failure().find("no command that deletes"), std::string::npos);
     EXPECT_EQ(f.Sent(), "");
+}
+
+// A robot whose station list names a station twice has that station once: in the list, in
+// a backup of it (with the robot's features), and in a comparison of the two.
+TEST(StationExchange, AStationListedTwiceIsOneStation) {
+    RobotFixture f("korvexia-dual");
+    f.Robot.Sim.SetAnswer("ENS_", "\r\nAAB\r\n>");
+    f.Sent();
+    f.Stations.ReadAllStations(false);
+    ASSERT_FALSE(f.Stations.Failed()) << f.Stations.Failure();
+    EXPECT_EQ(f.Table.List, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(f.Table.StationCount, 2);
+    const std::string sent = f.Sent();
+    ASSERT_NE(sent.find("NSL_ A\r"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("NSL_ A\r"), sent.rfind("NSL_ A\r")) << sent;  // asked once
+
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/robot.ini";
+    f.Table.NumberInListOrder();
+    TStationFile out;
+    out.Create(path, f.Table);
+    ASSERT_TRUE(out.SaveTable(f.Table));
+    TStationTable backup;
+    TStationFile in;
+    ASSERT_TRUE(in.Load(path, backup, nullptr, StationFileCheck::Strict)) << in.LastError();
+    EXPECT_TRUE(backup.WithDualArm);
+    EXPECT_EQ(StationDifferences(backup, f.Table), std::vector<std::string>{});
+}
+
+// A current set no robot has is a bad reply: the read ends at once and says what came.
+TEST(StationExchange, ASetOutOfRangeEndsTheReadAsABadReply) {
+    for (const char* set : {"99999999", "0", "-2147483648"}) {
+        SCOPED_TRACE(set);
+        RobotFixture f("korvexia-yaw", true);
+        f.Robot.Sim.SetAnswer("_CSS_", std::string("\r\n") + set + "\r\n>");
+        f.Sent();
+        EXPECT_EQ(f.Stations.ReadAllStations(false), -1);
+        EXPECT_EQ(f.Stations.Failure(),
+                  "the robot's answer to \"_CSS_\" is out of range: " + std::string(set) + " (1 to 4)");
+        EXPECT_FALSE(f.Stations.Unanswered());
+        EXPECT_TRUE(f.Table.List.empty());
+        const std::string sent = f.Sent();
+        ASSERT_NE(sent.find("_CSS_"), std::string::npos) << sent;
+        EXPECT_EQ(sent.substr(sent.find("_CSS_")), "_CSS_\r");  // nothing after it
+    }
+}
+
+// The wait of a store: the reply time of 2000 characters a station on the line, for at
+// least one station and at most a full table with sets, never more than a minute.
+TEST(StationExchange, AStoreWaitsItsStationsTimeButNeverMoreThanAMinute) {
+    const double at9600 = 10000.0 / 9600, at115200 = 10000.0 / 115200;
+    struct Case {
+        int stations;
+        double msPerChar;
+        int waitMs;
+    } cases[] = {
+        {1, at9600, 10416},        {2, at115200, 1736},         {0, at115200, 868},
+        {-2147483647, at115200, 868}, {52, at9600, MaxStoreWaitMs}, {2000000000, at9600, MaxStoreWaitMs},
+        {2, 0.0, MaxStoreWaitMs},  {2, NAN, MaxStoreWaitMs},    {2, 1e300, MaxStoreWaitMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stations) + " stations at " + std::to_string(c.msPerChar) + " ms");
+        EXPECT_EQ(StoreWaitMs(c.stations, c.msPerChar), c.waitMs);
+    }
+}
+
+// A store the robot refuses is not accepted; one it does not answer ends after its wait as
+// unanswered, and whether it stored is not known. Either way the table stays changed.
+TEST(StationExchange, AStoreRefusedAndAStoreUnansweredAreToldApart) {
+    struct Case {
+        const char* name;
+        bool silent;
+        const char* says;
+    } cases[] = {{"refused", false, "the robot refused \"SSP_\""},
+                 {"unanswered", true, "the robot did not answer \"SSP_\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RobotFixture f("korvexia");
+        f.Stations.ReadAllStations(false);
+        f.Row('A').Pitch += 3;
+        f.Table.MarkChanged(StationIndex('A', 1));
+        if (c.silent)
+            f.Robot.Sim.SetSilentFrom("SSP_");
+        else
+            f.Robot.Sim.SetAnswer("SSP_", "\r\n?");
+        EXPECT_FALSE(f.Stations.SaveTable());
+        EXPECT_EQ(f.Stations.Failure(), c.says);
+        EXPECT_EQ(f.Stations.Unanswered(), c.silent);
+        EXPECT_EQ(f.Stations.StoreUnanswered(), c.silent);
+        EXPECT_TRUE(f.Table.AnyChanged);
+    }
 }

@@ -45,6 +45,8 @@ TEST(StationNames, RowsLettersAndDisplayNames) {
     } cases[] = {
         {'A', 0, 0, "A0"}, {'Z', 3, 25, "Z0"}, {'a', 0, 26, "a0"}, {'a', 1, 26, "a1"},
         {'b', 3, 79, "b3"}, {'z', 4, 129, "z4"}, {'#', 1, -1, "#0"},
+        // Sets no robot has, as a reply or a file may give them: no row.
+        {'b', 5, -1, nullptr}, {'b', -1, -1, nullptr}, {'c', 99999999, -1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.letter) + std::to_string(c.set));
@@ -53,7 +55,7 @@ TEST(StationNames, RowsLettersAndDisplayNames) {
             EXPECT_EQ(StationLetter(c.row), c.letter);
         }
         EXPECT_EQ(StationDisplayName(c.letter, c.set, false), std::string(1, c.letter));
-        if (c.letter != 'a' || c.set != 0) {
+        if (c.withSets && (c.letter != 'a' || c.set != 0)) {
             EXPECT_EQ(StationDisplayName(c.letter, c.set, true), c.withSets);
         }
     }
@@ -86,6 +88,10 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
         {"features from the keys of the first station",
          "[General]\nStations=1\n" + Station(0, "StationName=A\nNumberOfSlots=1\nPickupPosG=5\nstatMappingEE=0\nElevatorAxis=1\n"),
          {"A"}, 52, {false, true, true, true}},
+        {"features from the first station there is when [Station.0] is not",
+         "[General]\nStations=3\n" + Station(2, "StationName=C\nNumberOfSlots=1\n") +
+             Station(1, "StationName=B\nNumberOfSlots=1\nPickupPosK=5\nstatMappingEE=0\nElevatorAxis=1\n"),
+         {"B", "C"}, 52, {true, false, true, true}, true},
         {"sections without a name, with a bad letter, missing or beyond the count are skipped",
          "[General]\nStations=4\n" + Station(0, "NumberOfSlots=1\n") + Station(1, "StationName=7\n") +
              Station(3, "StationName=D\nNumberOfSlots=2\n") + Station(4, "StationName=E\nNumberOfSlots=2\n"),
@@ -111,6 +117,41 @@ TEST(StationFile, ReadsNamesSetsAndFeatures) {
             EXPECT_EQ(f.Table.CurrentIndex, -1);
             EXPECT_EQ(f.Selection, -1);
         }
+    }
+}
+
+// Numbers at the ends of the 32-bit range: a lenient read bounds them without a sum that
+// overflows, a strict one refuses them naming the key.
+TEST(StationFile, NumbersAtTheEndsOfTheRangeAreBoundedOrRefused) {
+    const std::string general =
+        "[General]\nEnableSets=1\nScannerType=0\nWaferThickness=0\nBeamThreshold.0=0\nBeamThreshold.1=0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> list;  // read leniently
+        const char* refused;            // read strictly
+    } cases[] = {
+        {"a set far above 0..3",
+         general + "Stations=1\n" + Station(0, "StationName=c\nStationSet=2147483647\nNumberOfSlots=1\n"), {"c1"},
+         "[Station.0] StationSet \"2147483647\": not a set 0..3"},
+        {"a set far below 0..3",
+         general + "Stations=1\n" + Station(0, "StationName=c\nStationSet=-2147483648\nNumberOfSlots=1\n"), {"c1"},
+         "[Station.0] StationSet \"-2147483648\": not a set 0..3"},
+        {"a negative count", general + "Stations=-2147483648\n", {},
+         "[General] Stations \"-2147483648\": not a station count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPrompts prompts;
+        StationFileFixture f;
+        ASSERT_TRUE(f.Load(c.text));
+        EXPECT_EQ(f.Table.List, c.list);
+        EXPECT_EQ(f.Table.StationCount, int(c.list.size()));
+        EXPECT_TRUE(prompts.Messages.empty());
+        TStationTable strict;
+        TStationFile file;
+        EXPECT_FALSE(file.Load(f.Path.toStdString(), strict, nullptr, StationFileCheck::Strict));
+        EXPECT_EQ(file.LastError(), f.Path.toStdString() + ": " + c.refused);
     }
 }
 

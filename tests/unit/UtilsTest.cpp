@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "base/IniText.h"
@@ -112,6 +113,20 @@ TEST(Numbers, GeneralFormat) {
     } cases[] = {{0, 3, "0"},        {1.5, 3, "1.5"},    {1020, 3, "1.02E03"}, {14950.4, 2, "1.5E04"}, {2.58e105, 3, "2.58E105"}, {0.000012345, 3, "0.0000123"},
                  {NAN, 3, "NAN"},    {INFINITY, 3, "INF"}, {-INFINITY, 17, "-INF"}};
     for (const Case& c : cases) EXPECT_EQ(FormatGeneral(c.value, c.precision), c.text) << c.value;
+}
+
+// Halves go to the even neighbour; a value beyond int (a time-out of a huge count, a rate
+// gone wrong) gives the end of the range, and NaN gives 0, never an undefined conversion.
+TEST(Numbers, RoundHalfEvenStaysInTheIntRange) {
+    struct Case {
+        double value;
+        int rounded;
+    } cases[] = {
+        {2.5, 2},          {3.5, 4},           {-2.5, -2},           {2147483647.4, INT_MAX},
+        {2147483648.0, INT_MAX}, {-2147483648.6, INT_MIN}, {1e300, INT_MAX}, {-1e300, INT_MIN},
+        {NAN, 0},          {INFINITY, INT_MAX}, {-INFINITY, INT_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
 TEST(Sizes, ByteSizeAndKbMb) {

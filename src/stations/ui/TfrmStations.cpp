@@ -1114,7 +1114,10 @@ void TfrmStations::SaveAllThen(std::function<void()> next) {
     auto saved = std::make_shared<bool>(true);
     RunWithRobot([saved](TRobotStations& robot) { *saved = robot.SaveTable(); },
                  [this, saved, next = std::move(next)] {
-                     if (!*saved) SayFailure("The stations were not stored in the robot; those not written stay changed");
+                     if (!*saved)
+                         SayFailure(Robot && Robot->StoreUnanswered()
+                                        ? "Every station was written, but whether the robot stored them is not known"
+                                        : "The stations were not stored in the robot; those not written stay changed");
                      EnableSaveButtons(Table.AnyChanged);
                      if (!Table.AnyChanged && next) QTimer::singleShot(0, this, next);
                  });
