@@ -8,19 +8,18 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 
 #include "base/TextUtils.h"
 #include "base/Timing.h"
 #include "connections/SettingsStore.h"
 #include "connections/TConnectionObject.h"
-#include "link/TRS232Connection.h"
 #include "tools/TSequenceEngine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "DeviceLoss.h"
+#include "SignalHandling.h"
 
 namespace orbiqa {
 
@@ -28,46 +27,6 @@ namespace {
 
 using namespace cli;
 constexpr int ExitConditionTimedOut = ExitErrorPrompt;
-
-volatile std::sig_atomic_t Interrupted = 0;
-// The port and the stop command that Ctrl+C writes at once, from the signal handler itself:
-// a robot in the middle of a move is stopped before anything else happens.
-volatile int StopPort = -1;
-char StopText[16] = {};
-volatile std::sig_atomic_t StopLength = 0;
-
-void OnInterrupt(int) {
-    if (StopPort >= 0 && StopLength > 0) (void)!::write(StopPort, StopText, size_t(StopLength));
-    Interrupted = 1;
-}
-
-// Ctrl+C and SIGTERM stop the robot while the run is on; the handlers before come back after.
-class InterruptStops {
-public:
-    explicit InterruptStops(TConnectionObject& target) {
-        const std::string stop = target.StopCommand();
-        if (auto* port = dynamic_cast<TRS232Connection*>(target.Link.get()); port && stop.size() < sizeof StopText) {
-            std::copy(stop.begin(), stop.end(), StopText);
-            StopLength = std::sig_atomic_t(stop.size());
-            StopPort = port->PortHandle;
-        }
-        Interrupted = 0;
-        BeforeInt = std::signal(SIGINT, OnInterrupt);
-        BeforeTerm = std::signal(SIGTERM, OnInterrupt);
-    }
-    ~InterruptStops() {
-        std::signal(SIGINT, BeforeInt);
-        std::signal(SIGTERM, BeforeTerm);
-        StopPort = -1;
-        StopLength = 0;
-    }
-    InterruptStops(const InterruptStops&) = delete;
-    InterruptStops& operator=(const InterruptStops&) = delete;
-
-private:
-    void (*BeforeInt)(int);
-    void (*BeforeTerm)(int);
-};
 
 // Prints a run as the sequencer's pane shows it, and keeps the figures per pass.
 class PrintedRun : public ISequenceView {
@@ -153,8 +112,10 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
     PrintedRun view(options.LogPath.empty() ? nullptr : &log);
     engine.View = &view;
 
-    InterruptStops interrupts(target);
-    engine.ShouldStop = [] { return Interrupted != 0; };
+    // A signal stops the robot at once, from the handler itself: a robot in the middle of a
+    // move is stopped before anything else happens.
+    const SignalHandling::StopFirst stopFirst(target.StopCommand());
+    engine.ShouldStop = [] { return SignalHandling::Caught() != 0; };
     engine.Run(target, 0);
     TimeStats passes;
     int pass = 0;
@@ -165,12 +126,12 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
-    while (!Interrupted) {
+    while (!SignalHandling::Caught()) {
         if (engine.NextLine == 0) passStart = now();
         const int result = engine.Tick(&target);
-        if (Interrupted) break;
+        if (SignalHandling::Caught()) break;
         if (engine.LastUnanswered || target.NoReply || !target.IsOpen()) {
-            std::fprintf(stderr, "orbiqa-cli: the target stopped answering\n");
+            if (!ReportDeviceLoss(target)) std::fprintf(stderr, "orbiqa-cli: the target stopped answering\n");
             exitCode = ExitNoReply;
             break;
         }
@@ -199,10 +160,8 @@ int RunSequence(TConnectionObject& target, const SequenceOptions& options) {
         if (result == -1 && engine.IsStopped) break;
         if (result > 0) SleepMs(result);
     }
-    if (Interrupted) {
-        std::fprintf(stderr, "orbiqa-cli: interrupted: the target was sent its stop\n");
-        exitCode = ExitInterrupted;
-    }
+    // The caller says how the signal ended the run.
+    if (SignalHandling::Caught()) exitCode = SignalHandling::ExitCode();
     if (engine.Status.Count > 0)
         std::printf("status time: %d polls, min %lld ms, mean %lld ms, max %lld ms\n", engine.Status.Count,
                     static_cast<long long>(engine.Status.Min), static_cast<long long>(std::llround(engine.Status.Mean)),

@@ -12,6 +12,8 @@
 #include "stations/TRobotStations.h"
 #include "stations/TStationFile.h"
 
+#include "DeviceLoss.h"
+
 namespace orbiqa {
 
 namespace {
@@ -77,8 +79,9 @@ bool StationsCommand::ReadRobot(TConnectionObject& target, TStationTable& table)
     table.FileMode = false;
     robot.ReadAllStations(false);
     if (!robot.Failed() && target.IsOpen()) return true;
-    std::fprintf(stderr, "orbiqa-cli: the stations were not read in full: %s\n",
-                 robot.Failed() ? robot.Failure().c_str() : "the device went away");
+    std::fprintf(stderr, "orbiqa-cli: the stations were not read in full%s%s\n", robot.Failed() ? ": " : "",
+                 robot.Failed() ? robot.Failure().c_str() : "");
+    ReportDeviceLoss(target);
     return false;
 }
 
@@ -126,9 +129,15 @@ int StationsCommand::Import(TConnectionObject& target) {
     // The file must be for a robot like this one: the same features and the same use of
     // sets, or its stations would land on other axes, arms or sets.
     const StationFeatures features = StationFeatures::FromDescription(target.TargetDescription);
-    const int robotSet = robot.Exchange().ReadStationValue("", 7);
+    const int robotSet = robot.Exchange().ReadStationValueWithin("", 7, 1, StationSetCount);
     if (target.NoReply || !target.IsOpen()) {
-        std::fprintf(stderr, "orbiqa-cli: the robot stopped answering; nothing was written\n");
+        if (ReportDeviceLoss(target)) std::fprintf(stderr, "orbiqa-cli: nothing was written\n");
+        else std::fprintf(stderr, "orbiqa-cli: the robot stopped answering; nothing was written\n");
+        return ExitNoReply;
+    }
+    if (robot.Exchange().Fault() == StationFault::BadReply) {
+        // A set no robot has: an answer that cannot be taken, as a garbled one.
+        std::fprintf(stderr, "orbiqa-cli: %s; nothing was written\n", robot.Exchange().FaultText().c_str());
         return ExitNoReply;
     }
     if (const std::string why = Mismatch(table, features, robotSet != NoValue); !why.empty()) {
@@ -158,10 +167,17 @@ int StationsCommand::ImportFailed(TRobotStations& robot, TConnectionObject& targ
     for (const TStationRecord& r : table.Rows)
         if (r.Defined() && r.Changed) left += (left.empty() ? "" : " ") + table.DisplayName(r);
     const bool silent = robot.Unanswered() || !target.IsOpen();
-    std::fprintf(stderr, "orbiqa-cli: %s\n",
-                 robot.Failed() ? robot.Failure().c_str() : "the robot did not accept storing its stations");
+    const bool lost = !DeviceLossText(target).empty();
+    // A robot whose device went away refused nothing: the loss is said instead.
+    if (robot.Failed() || !lost)
+        std::fprintf(stderr, "orbiqa-cli: %s\n",
+                     robot.Failed() ? robot.Failure().c_str() : "the robot did not accept storing its stations");
+    ReportDeviceLoss(target);
     if (!left.empty()) std::fprintf(stderr, "orbiqa-cli: not written: %s\n", left.c_str());
-    std::fprintf(stderr, "orbiqa-cli: the stations were not stored; the robot keeps its stored copy\n");
+    if (robot.StoreUnanswered())
+        std::fprintf(stderr, "orbiqa-cli: every station was written; whether the robot stored them is not known\n");
+    else
+        std::fprintf(stderr, "orbiqa-cli: the stations were not stored; the robot keeps its stored copy\n");
     return silent ? ExitNoReply : ExitDiffers;
 }
 

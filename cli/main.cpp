@@ -30,8 +30,10 @@
 #include "connections/TargetFiles.h"
 #include "errors/ErrorReport.h"
 #include "link/TRS232Connection.h"
+#include "DeviceLoss.h"
 #include "ExitCodes.h"
 #include "SequenceCommand.h"
+#include "SignalHandling.h"
 #include "StationsCommand.h"
 
 using namespace orbiqa;
@@ -100,7 +102,9 @@ const char* const Help =
     "  --version                   print the program's version\n"
     "\n"
     "exit codes: 0 accepted or transferred, 1 rejected (error prompt) or transfer failed,\n"
-    "            2 usage, 3 no reply (or a garbled one: check the line rate),\n"
+    "            2 usage, 3 no reply (or a garbled one: check the line rate), or the\n"
+    "            device went away (\"the device PORT went away (REASON)\"; no partial\n"
+    "            result is printed),\n"
     "            4 port missing or in use,\n"
     "            5 the target speaks no station commands, or not those this file needs,\n"
     "            6 the station file cannot be read or written; stations diff: 1 when\n"
@@ -111,8 +115,10 @@ const char* const Help =
     "            seq: 1 when the target refused a line or a status condition was not\n"
     "            met in time, 3 when a line got no reply, 6 when the file cannot be read,\n"
     "            is over 10 MB, has an option out of range or has no command;\n"
-    "            130 interrupted (Ctrl+C or SIGTERM: the target is\n"
-    "            sent its stop at once)\n";
+    "            129 SIGHUP, 130 SIGINT (Ctrl+C), 143 SIGTERM: the running command\n"
+    "            ends (a transfer is cancelled, its peer told; a sequence's target is\n"
+    "            sent its stop at once) and the port is closed; a second signal ends\n"
+    "            the program at once\n";
 
 // Waits until the device of the connection's port is there, for a script started while the
 // adapter is being plugged in; says which device it waited for when it does not come.
@@ -125,6 +131,7 @@ bool WaitForDevice(const std::string& connectionString, int seconds) {
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!QFile::exists(QString::fromStdString(device))) {
+        if (SignalHandling::Caught()) return false;
         if (std::chrono::steady_clock::now() >= until) {
             std::fprintf(stderr, "orbiqa-cli: %s did not appear within %d s\n", device.c_str(), seconds);
             return false;
@@ -141,12 +148,22 @@ int Usage(const std::string& message) {
 
 bool ParseCount(const std::string& text, int& value) { return TryStrToInt(text, value) && value >= 0; }
 
+// A run that a signal ended: said, and its exit code (128 + the signal's number).
+int Interrupted() {
+    std::fprintf(stderr, "orbiqa-cli: interrupted by %s%s\n", SignalHandling::Name(SignalHandling::Caught()),
+                 SignalHandling::StopSent() ? ": the target was sent its stop" : "");
+    return SignalHandling::ExitCode();
+}
+
 // Answers the transfer question with Retry a given number of times, then with Abort.
 class CliPrompts : public ConsolePrompts {
 public:
     int RetriesLeft = 0;
+    // The connection whose device loss the command's end reports in the tool's own words.
+    const TConnectionObject* Target = nullptr;
     // Every message with the tool's name in front, as its own messages have it.
     void Message(MsgKind kind, const std::string& text) override {
+        if (Target && IsDeviceLossMessage(*Target, text)) return;
         const char* label = kind == MsgKind::Warning ? "warning: " : "";
         std::string said = text;
         for (size_t at = said.find("\r\n"); at != std::string::npos; at = said.find("\r\n", at)) said.replace(at, 2, "\n");
@@ -227,6 +244,8 @@ public:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // From here on a signal ends the command's work and lets it unwind, the port closed.
+    const SignalHandling signalHandling;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string port, connection, rate, prompt, waitDevice;
     size_t i = 0;
@@ -287,7 +306,11 @@ int main(int argc, char** argv) {
             std::fwrite(out.data(), 1, out.size(), stdout);
         };
         log.Begin();
-        ReadTextLinesFrom(file, [&log](const std::string& line) { return log.Read(line), true; });
+        ReadTextLinesFrom(file, [&log](const std::string& line) { return log.Read(line), SignalHandling::Caught() == 0; });
+        if (SignalHandling::Caught()) {
+            std::fflush(stdout);
+            return Interrupted();
+        }
         log.Finish();
         std::fputs(json ? (number ? "\n]\n" : "[]\n") : "", stdout);
         if (number == 0) {
@@ -377,7 +400,8 @@ int main(int argc, char** argv) {
         connectionString = ConnectionSpec::Serial(port, baud).Format();
     }
 
-    if (waitSeconds > 0 && !WaitForDevice(connectionString, waitSeconds)) return ExitNoPort;
+    if (waitSeconds > 0 && !WaitForDevice(connectionString, waitSeconds))
+        return SignalHandling::Caught() ? Interrupted() : ExitNoPort;
 
     CliPrompts prompts;
     prompts.RetriesLeft = retries;
@@ -402,9 +426,12 @@ int main(int argc, char** argv) {
         // A receiver gives up on a silent sender after about ten seconds (its start time-out);
         // so does this sender on a silent receiver.
         link.SenderStartMs = 10000;
+        const SignalHandling::Watch watch(link);
         progress.ShowProgress(link, -1, command + " " + text, -2);
         const int code = command == "xrecv" ? link.ReceiveFile(text, "") : link.SendFile(text, "");
         progress.HideProgress();
+        if (SignalHandling::Caught()) return Interrupted();
+        if (ReportDeviceLoss(link)) return ExitNoReply;
         if (code == -1) {
             std::fprintf(stderr, "orbiqa-cli: nothing answered on %s: no %s started (%s)\n", link.DevicePath.c_str(),
                          command == "xrecv" ? "sender" : "receiver", link.TransferMessage.Get().c_str());
@@ -424,17 +451,26 @@ int main(int argc, char** argv) {
         return ExitErrorPrompt;
     }
     CliConnection target(connectionString);
+    prompts.Target = &target;
     // A target that says nothing is found with one short exchange, before identification
     // would wait out every one of its questions.
     if (!target.OpenLink()) return ExitNoPort;
+    // Ends before the link closes, whichever way main returns from here.
+    SignalHandling::Watch watch(*target.Link);
     if (!prompt.empty()) target.UsePrompt("\r\n" + prompt);
-    if (!target.Ping()) {
+    const bool answered = target.Ping();
+    if (SignalHandling::Caught()) return Interrupted();
+    if (ReportDeviceLoss(target)) return ExitNoReply;
+    if (!answered) {
         const ConnectReport where = target.DescribeTarget();
         std::fprintf(stderr, "orbiqa-cli: nothing answered on %s at %s bit/s (sent: CR); check the cable, the port and the line rate\n",
                      where.Where().c_str(), where.Rate.c_str());
         return ExitNoReply;
     }
     target.Identify();
+    // An identification cut short is no identity: nothing of it is printed or acted on.
+    if (SignalHandling::Caught()) return Interrupted();
+    if (ReportDeviceLoss(target)) return ExitNoReply;
     if (target.Garbled) {
         std::fprintf(stderr, "orbiqa-cli: garbled reply from %s: check the line rate\n", target.DeviceName().c_str());
         return ExitNoReply;
@@ -444,6 +480,9 @@ int main(int argc, char** argv) {
         return ExitErrorPrompt;
     }
 
+    // A result goes to stdout only when it came whole: not after a signal ended the work, nor
+    // after the device went away (the end of main says which).
+    const auto cut = [&target] { return SignalHandling::Caught() != 0 || target.IsDeviceLost(); };
     int exitCode = ExitOk;
     if (command == "ident") {
         static const char* const robots[] = {"none", "standard", "dual-arm", "yaw"};
@@ -453,17 +492,21 @@ int main(int argc, char** argv) {
                     robot, robots[robot], target.Link->EchoOn ? 1 : 0);
     } else if (command == "exec") {
         const ExecReply reply = target.Execute(text + "\r", chars);
-        // The reply as lines: without the line end that starts every reply, with one at its end.
-        std::string body = reply.Body;
-        if (body.compare(0, 2, "\r\n") == 0) body.erase(0, 2);
-        if (!body.empty() && body.back() != '\n') body += '\n';
-        std::fwrite(body.data(), 1, body.size(), stdout);
-        exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
-        if (exitCode == ExitErrorPrompt && body.empty()) std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
+        if (!cut()) {
+            // The reply as lines: without the line end that starts every reply, with one at its end.
+            std::string body = reply.Body;
+            if (body.compare(0, 2, "\r\n") == 0) body.erase(0, 2);
+            if (!body.empty() && body.back() != '\n') body += '\n';
+            std::fwrite(body.data(), 1, body.size(), stdout);
+            exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
+            if (exitCode == ExitErrorPrompt && body.empty()) std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
+        }
     } else if (command == "query") {
         ExecReply reply;
         const int value = target.QueryValue(text, hex, &reply);
-        if (reply.PromptSeen.empty()) {
+        if (cut()) {
+            // said below
+        } else if (reply.PromptSeen.empty()) {
             exitCode = ExitNoReply;
         } else if (!reply.Accepted) {
             std::fprintf(stderr, "orbiqa-cli: rejected by the target\n");
@@ -473,7 +516,9 @@ int main(int argc, char** argv) {
         }
     } else if (command == "dir") {
         const std::vector<TargetFileRow> rows = target.ListTargetDir();
-        if (jsonForm) {
+        if (cut()) {
+            // said below: part of a folder is not shown as the folder
+        } else if (jsonForm) {
             // For programs: exact sizes and ISO times ("12-13-26 12:04p" is 2026-12-13T12:04).
             std::string out = "[";
             for (const TargetFileRow& row : rows) {
@@ -507,36 +552,48 @@ int main(int argc, char** argv) {
         std::string why;
         // A name the target cannot have is refused as such (by the copy), not looked for.
         const bool nameOk = CheckTargetName(text, why);
-        for (int listing = 0; nameOk && listing < 3 && size < 0 && !wholeListing && !target.NoReply; ++listing) {
+        for (int listing = 0; nameOk && listing < 3 && size < 0 && !wholeListing && !target.NoReply && !cut(); ++listing) {
             TargetListingInfo info;
             for (const TargetFileRow& row : target.ListTargetDir(&info))
                 if (!row.IsFolder() && SameNameIgnoringCase(row.Caption, text)) size = DigitsToInt(row.RawSize);
             wholeListing = info.FreeBytes >= 0;  // the listing came to its end
         }
-        if (size < 0 && wholeListing) {
+        if (cut()) {
+            // said below; no copy is started
+        } else if (size < 0 && wholeListing) {
             std::fprintf(stderr, "orbiqa-cli: %s: no such file on the target\n", text.c_str());
             exitCode = ExitErrorPrompt;
         } else {
             const bool ok = target.UploadFile(text, hostPath, size);
-            if (!ok && target.TargetKind == tkKorvexia)
-                std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to host.\n", text.c_str());
-            exitCode = ReportTransfer(ok, target.Link.get());
+            if (!cut()) {
+                if (!ok && target.TargetKind == tkKorvexia)
+                    std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to host.\n", text.c_str());
+                exitCode = ReportTransfer(ok, target.Link.get());
+            }
         }
     } else if (command == "put") {
         const std::string name = second.empty() ? QFileInfo(QString::fromStdString(text)).fileName().toStdString() : second;
         const bool ok = target.DownloadFile(text, name);
-        if (!ok && target.TargetKind == tkKorvexia)
-            std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to target.\n", text.c_str());
-        exitCode = ReportTransfer(ok, target.Link.get());
+        if (!cut()) {
+            if (!ok && target.TargetKind == tkKorvexia)
+                std::fprintf(stderr, "orbiqa-cli: Unable to transfer %s to target.\n", text.c_str());
+            exitCode = ReportTransfer(ok, target.Link.get());
+        }
     } else if (command == "stations") {
         exitCode = stations->Run(target);
     } else if (command == "seq") {
         exitCode = RunSequence(target, sequence);
     } else if (command == "stop") {
         const ExecReply reply = target.Stop();
-        exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
+        if (!cut()) exitCode = reply.PromptSeen.empty() ? ExitNoReply : reply.Accepted ? ExitOk : ExitErrorPrompt;
     }
+    // A signal decides the exit code whatever the command made of its cut-short work; a
+    // device that went away is said in the same words by every command.
+    if (SignalHandling::Caught()) exitCode = Interrupted();
+    else if (ReportDeviceLoss(target)) exitCode = ExitNoReply;
     std::fflush(stdout);
+    // The port closes (its exclusive mode cleared) after no handler can use its link any more.
+    watch.End();
     target.Close();
     SetPrompts(nullptr);
     SetProgress(nullptr);

@@ -90,6 +90,12 @@ void ControllerSim::SetDisconnectAfterBytes(int64_t bytes) {
     Output.CutAfter(bytes);
 }
 
+void ControllerSim::SetDisconnectInAnswerTo(const std::string& needle, int64_t bytes) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    DisconnectNeedle = needle;
+    DisconnectNeedleBytes = bytes > 0 ? bytes : 0;
+}
+
 bool ControllerSim::Reconnect(std::string* error) {
     std::unique_lock<std::mutex> lock(Mutex);
     if (!Running) {
@@ -274,6 +280,8 @@ void ControllerSim::HandleLine(const std::string& line) {
         DisconnectRequested = true;
         return;
     }
+    const bool cutInAnswer = !DisconnectNeedle.empty() && line.find(DisconnectNeedle) != std::string::npos;
+    if (cutInAnswer) DisconnectNeedle.clear();  // pulled out once
     if (!SilentFrom.empty() && line.find(SilentFrom) != std::string::npos) {
         SilentFrom.clear();
         Silent = true;
@@ -309,6 +317,8 @@ void ControllerSim::HandleLine(const std::string& line) {
         Output.Append(answer.substr(at, len), start + int64_t(k) * ChunkGapMs * 1000);
         at += len;
     }
+    // Counted from here: the host has read every earlier answer before it sent this line.
+    if (cutInAnswer) Output.CutAfter(DisconnectNeedleBytes);
     if (newRate > 0) {
         // The answer goes out at the old rate; then the controller switches and, a moment
         // later, greets the host with a prompt at the new one.

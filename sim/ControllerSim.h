@@ -61,6 +61,10 @@ public:
     // Closes the pseudo-terminal once this many more bytes have gone to the host (negative:
     // never): in the middle of an answer, a listing or streamed output.
     void SetDisconnectAfterBytes(int64_t bytes);
+    // Closes the pseudo-terminal this many bytes into the answer to the first command line
+    // that contains needle (once): the adapter pulled out in the middle of that reply, however
+    // many lines came before it. An empty needle cuts nothing.
+    void SetDisconnectInAnswerTo(const std::string& needle, int64_t bytes);
 
     // Answers the exact command line with this text (prompt included) from now on.
     void SetAnswer(const std::string& line, const std::string& answer);
@@ -136,6 +140,8 @@ private:
     int ChunkGapMs = 0;
     double GarbageRate = 0;
     int DisconnectAfter = 0;
+    std::string DisconnectNeedle;  // SetDisconnectInAnswerTo
+    int64_t DisconnectNeedleBytes = 0;
     bool DisconnectRequested = false;
     bool ReconnectRequested = false;
     bool ReconnectOk = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -224,7 +225,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
     TransferResult.clear();
     TransferMessage.clear();
     // Let the target's answer to the start command pass, then start from a clean line.
-    SleepMs(SettleTicks * 10);
+    SleepMs(int(std::min<int64_t>(int64_t(SettleTicks) * 10, INT_MAX)));
     DiscardInput(BlockTimeout);
     Purge();
     Unread.clear();

@@ -8,8 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/ioctl.h>
+#include <vector>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "../support/SimSupport.h"
 #include "ControllerSim.h"
@@ -656,6 +664,37 @@ TEST_F(StationsCli, ARobotFallingSilentIsNoSuccess) {
     EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
+// An import whose store the robot does not answer in its time, or that gets a station set no
+// robot has, ends as no reply (3), not as refused (1), and says what is known.
+TEST(StationsCliNoReply, AnUnansweredStoreOrASetNoRobotHasIsNoReply) {
+    struct Case {
+        const char* name;
+        std::function<void(ControllerSim&)> prepare;
+        std::vector<std::string> says;
+        bool stores;  // the store was asked
+    } cases[] = {
+        {"the store unanswered", [](ControllerSim& sim) { sim.SetSilentFrom("SSP_"); },
+         {"the robot did not answer \"SSP_\"", "every station was written; whether the robot stored them is not known"},
+         true},
+        {"a set no robot has", [](ControllerSim& sim) { sim.SetAnswer("_CSS_", "\r\n99999999\r\n>"); },
+         {"the robot's answer to \"_CSS_\" is out of range: 99999999 (1 to 4); nothing was written"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRobot run("korvexia-yaw");
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/robot.ini";
+        ASSERT_EQ(run.Cli(run.On({"stations", "export", file})).Exit, 0);
+        c.prepare(run.Sim);
+        run.Sim.ClearReceived();
+        const CliRun r = run.Cli(run.On({"stations", "import", file}));
+        EXPECT_EQ(r.Exit, 3) << r.Err;
+        for (const std::string& text : c.says) EXPECT_NE(r.Err.find(text), std::string::npos) << r.Err;
+        EXPECT_EQ(run.Sim.Received().find("SSP_") != std::string::npos, c.stores) << run.Sim.Received();
+        EXPECT_EQ(r.Err.find("keeps its stored copy"), std::string::npos) << r.Err;
+    }
+}
+
 // Ctrl+C while a line waits for its reply: the stop goes to the robot at once, and the run
 // ends with 130.
 TEST_F(CliTest, InterruptingASequenceStopsTheRobot) {
@@ -672,4 +711,85 @@ TEST_F(CliTest, InterruptingASequenceStopsTheRobot) {
     const std::string sent = Sim.Received();
     EXPECT_NE(sent.find("MOVE_AND_WAIT\rSTP_\r"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("STA_\r"), std::string::npos) << sent;
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a copy: the transfer is cancelled (the controller
+// gets its CAN), no partial file is left, the run ends with 128 + the signal's number, and the
+// port is not left in exclusive mode, which would keep every ordinary user out of it until
+// the pseudo-terminal is made anew (root, as the test runs, is let in all the same: the mode
+// is asked for directly).
+TEST_F(CliTest, ASignalCancelsTheTransferAndLeavesThePortFree) {
+#ifndef TIOCGEXCL
+    GTEST_SKIP() << "this system cannot tell whether a port is in exclusive mode";
+#else
+    QTemporaryDir disk, work;
+    {
+        QFile f(disk.path() + "/BIG.BIN");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(1 << 20));
+    }
+    const struct {
+        const char* name;
+        int signo;
+        int exit;
+    } cases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerSim files("qrx");
+        files.SetDisk(disk.path().toStdString());
+        files.SetLineRate(115200);  // paced: the megabyte takes minutes, so the copy runs when the signal comes
+        ASSERT_TRUE(files.Start());
+        const QString local = work.path() + "/big.bin";
+        QProcess p;
+        Start(p, {"--port", QString::fromStdString(files.DevicePath()), "--baud", "115200", "get", "BIG.BIN", local});
+        // The first block is in: the tool acknowledged it.
+        ASSERT_TRUE(files.WaitReceived(std::string(1, '\x06'), 30000)) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), c.signo);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exit) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(files.WaitReceived(std::string(1, '\x18'), 10000)) << "no CAN reached the controller";
+        EXPECT_FALSE(QFileInfo::exists(local));
+
+        const int fd = ::open(files.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        int exclusive = -1;
+        const int asked = ::ioctl(fd, TIOCGEXCL, &exclusive);
+        ::close(fd);
+        ASSERT_EQ(asked, 0) << std::strerror(errno);
+        EXPECT_EQ(exclusive, 0) << "the port stayed in exclusive mode";
+    }
+#endif
+}
+
+// The device pulled out in the middle of a command's reply: the command names the device that
+// went away, ends with 3, and prints nothing of what it got as if it were the whole result.
+TEST(CliDeviceLoss, EveryCommandNamesTheDeviceAndPrintsNoPartialResult) {
+    QTemporaryDir disk;
+    const struct {
+        const char* personality;
+        QStringList args;
+        const char* cutIn;  // the command line whose answer is cut
+        int bytes;          // this far into it
+    } cases[] = {
+        {"korvexia-dual", {"ident"}, ".ver", 5},
+        {"qrx", {"dir", "--json"}, "dir", 20},
+        {"korvexia-dual", {"exec", "LONGREPLY"}, "LONGREPLY", 20},
+        {"korvexia-dual", {"query", "VALUE_"}, "VALUE_", 4},
+        {"korvexia-dual", {"stop"}, "STP_", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CliRobot robot(c.personality);
+        robot.Sim.SetDisk(disk.path().toStdString());
+        robot.Sim.SetAnswer("LONGREPLY", "\r\n" + std::string(200, 'x') + "\r\n>");
+        robot.Sim.SetAnswer("VALUE_", "\r\n12345\r\n>");
+        robot.Sim.SetDisconnectInAnswerTo(c.cutIn, c.bytes);
+        const std::string device = robot.Sim.DevicePath();
+        const CliRun r = robot.Cli(robot.On(c.args));
+        EXPECT_FALSE(robot.Sim.DeviceOpen()) << "the reply was not cut";
+        EXPECT_EQ(r.Exit, 3) << r.Err;
+        EXPECT_NE(r.Err.find("orbiqa-cli: the device " + device + " went away ("), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
 }
