@@ -62,6 +62,15 @@ int LocalTickNow() {
     return local.tm_min * 60000 + local.tm_sec * 1000 + int(ts.tv_nsec / 1000000);
 }
 
+int64_t SteadyUs() {
+    {
+        std::lock_guard<std::mutex> lock(g_tickMutex);
+        if (g_tickSource) return int64_t(g_tickSource()) * 1000;
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int ElapsedMs(int since) {
     int now;
     {

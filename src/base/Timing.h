@@ -35,6 +35,10 @@ int LocalTickNow();
 // correct across the change of the hour for waits shorter than an hour.
 int ElapsedMs(int since);
 
+// Microseconds of a steady clock, for the time between two events; under a tick source of
+// its own (a virtual clock) that source's milliseconds, in microseconds.
+int64_t SteadyUs();
+
 // Sleeps ms milliseconds without letting events run.
 void SleepMs(int ms);
 // The same to the microsecond (a hook is given whole milliseconds, at least one).

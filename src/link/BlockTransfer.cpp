@@ -31,6 +31,12 @@ constexpr int MaxFailures = 10;
 // QuietFloorUs): a duplicated or inserted byte follows the one before it at once.
 constexpr double QuietChars = 2.0;
 constexpr int QuietFloorUs = 100;
+// The next byte of a burst follows the one before it after one character time.
+constexpr double BurstGapChars = 1.25;
+// A line that paces its bytes as a serial line does cannot bring the answer to a block before
+// the block has crossed it, 132 character times after it was written; 128 leaves room for
+// two ends whose rates are 3% apart. A pseudo-terminal straight to its peer answers sooner.
+constexpr double BlockCrossingChars = 128.0;
 
 constexpr int SOH = 0x01;
 constexpr int EOT = 0x04;
@@ -136,11 +142,13 @@ void TConnection::CancelTransfer() {
 }
 
 int TConnection::WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries,
-                             int timeoutMs) {
+                             int timeoutMs, int64_t dropBeforeUs) {
     int tries = 0;
     for (;;) {
         if (sendByte != 0) WriteString(Byte(sendByte));
         int c = ReadChar(timeoutMs);
+        while (c >= 0 && dropBeforeUs != 0 && SteadyUs() < dropBeforeUs && !CancelRequested)
+            c = ReadChar(timeoutMs);
         if (c > 0 && c == sendByte) c = ReadChar(timeoutMs);  // the target echoed our byte
         if (c >= 0) tries = 0;
         else c = 0;
@@ -187,8 +195,14 @@ int TConnection::QuietUs() const {
     return std::max(QuietFloorUs, int(QuietChars * MsPerChar * 1000.0));
 }
 
-int TConnection::ByteWithinQuiet() {
-    SleepUs(QuietUs());
+int TConnection::BurstGapUs() const {
+    return std::max(QuietFloorUs, int(BurstGapChars * MsPerChar * 1000.0));
+}
+
+int64_t TConnection::BlockCrossingUs() const { return int64_t(BlockCrossingChars * MsPerChar * 1000.0); }
+
+int TConnection::ByteWithinQuiet(int us) {
+    SleepUs(us > 0 ? us : QuietUs());
     const std::string c = ReadString(true);
     return c.empty() ? -1 : uint8_t(c[0]);
 }
@@ -279,7 +293,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
             }
             // A block followed at once by another block or by the end is whole too: a sender
             // that took a stale answer for ours went on without waiting.
-            const int next = b >= 0 ? ByteWithinQuiet() : -1;
+            const int next = b >= 0 ? ByteWithinQuiet(BurstGapUs()) : -1;
             const bool whole = b >= 0 && (next == -1 || next == SOH || next == EOT);
             if (whole && next >= 0) Unread.assign(1, char(next));
             if (!whole) {
@@ -396,6 +410,11 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
     int tries = 0;
     qint64 n = 0;
     uint8_t buffer[BlockSize];
+    // The last block's answer took at least the block's time on the line: the line paces its
+    // bytes, so a byte that comes sooner after the next block cannot answer it and is dropped
+    // as it comes, instead of waiting for the line to fall quiet before each block. A block
+    // that got no such answer (a pseudo-terminal straight to its peer, a fault) waits again.
+    bool paced = false;
     do {
         BlockCount += 1;
         number += 1;
@@ -411,9 +430,12 @@ int TConnection::SendFileBlocks(const std::string& hostPath) {
         do {
             // An answer that came before this block was sent (a duplicated ACK, a NAK
             // repeated while the receiver waited) must not be taken for its answer.
-            DropStaleInput();
+            if (paced) Drain();
+            else DropStaleInput();
+            const int64_t sent = SteadyUs();
             SendBlock(number, buffer);
-            r = WaitForChar(0, {ACK, NAK, CAN}, Retries, 5 * CharTimeout);
+            r = WaitForChar(0, {ACK, NAK, CAN}, Retries, 5 * CharTimeout, paced ? sent + BlockCrossingUs() : 0);
+            paced = r == ACK && SteadyUs() - sent >= BlockCrossingUs();
             tries += 1;
             if (CancelRequested) {
                 TransferMessage = "User canceled transfer";

@@ -112,7 +112,11 @@ public:
     int64_t TransferredBytes() const override { return int64_t(BlockCount) * 128; }
     std::string TransferStatusText() const override { return TransferMessage.Get(); }
     void RequestCancel() override { CancelTransfer(); }
-    int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs);
+    // Sends sendByte (0: nothing) and reads until a byte of acceptSet comes; -1 after maxTries
+    // silent waits of timeoutMs, or on a cancel. A byte read before the steady time
+    // dropBeforeUs (SteadyUs) is no answer: it is dropped.
+    int WaitForChar(int sendByte, std::initializer_list<int> acceptSet, int maxTries, int timeoutMs,
+                    int64_t dropBeforeUs = 0);
     int ReceiveBlock(uint8_t* buffer);
     int SendBlock(int number, const uint8_t* data);
     int ReceiveFileBlocks(const std::string& hostPath, int64_t expectedSize = -1);
@@ -145,8 +149,13 @@ private:
     void DiscardInput(int timeoutMs);
     // A few character times: how long the line must say nothing to count as quiet.
     int QuietUs() const;
-    // Waits QuietUs and reads the first byte that arrived meanwhile; -1 when none did.
-    int ByteWithinQuiet();
+    // Waits us (QuietUs by default) and reads the first byte that arrived meanwhile; -1 when
+    // none did.
+    int ByteWithinQuiet(int us = 0);
+    // The time in which the next byte of a burst arrives, with a quarter to spare.
+    int BurstGapUs() const;
+    // The time a block needs on a line that paces its bytes, less 3% for rates apart.
+    int64_t BlockCrossingUs() const;
     // Drops what arrived, until the line has been quiet for QuietUs.
     void DropStaleInput();
     // The first byte after our answer (skipping its echo); a NAK after each long silence;
