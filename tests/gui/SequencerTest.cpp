@@ -15,6 +15,8 @@
 #include "../support/ShellSupport.h"
 #include "ControllerSim.h"
 #include "base/ScopedOverride.h"
+#include "connections/ConnectionSpec.h"
+#include "connections/TConnectionObject.h"
 #include "terminal/ui/TTerminal.h"
 #include "tools/ui/TSequencer.h"
 
@@ -84,6 +86,30 @@ TEST(Sequencer, RunsAFileOnceAndStopsWithTheMarkerOnTheFirstRow) {
 
 // A file the sequencer cannot run is refused with a message saying why, and the file loaded
 // before stays loaded.
+// A run that the unplugged adapter ended stays ended when the connection reopens by itself:
+// nothing of the sequence goes to the robot behind the technician's back.
+TEST(Sequencer, ARunTheUnplugEndedStaysEndedAfterTheReplug) {
+    SequencerShell s;
+    const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
+    ASSERT_TRUE(s.Sim.SetLinkPath(link));
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
+    ConnectionList()->RefreshConnections();
+    TSequencer* w = s.Open("STA_\r\n", true);
+    TConnectionObject* c = w->Connection();
+    ASSERT_NE(c, nullptr);
+    w->btRun->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Sim.Received().find("STA_") != std::string::npos; }, 5000));
+    s.Sim.Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsRunning() && c->WaitingForDevice(); }, 5000));
+    EXPECT_EQ(w->PanelText(1), "Stopped");
+    ASSERT_TRUE(s.Sim.Reconnect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->ReconnectedAt.empty(); }, 10000));
+    s.Sim.ClearReceived();
+    QTest::qWait(300);  // several of the run's ticks, had it gone on
+    EXPECT_FALSE(w->IsRunning());
+    EXPECT_EQ(s.Sim.Received(), "");
+}
+
 TEST(Sequencer, ARefusedFileSaysWhyAndTheLoadedOneStays) {
     SequencerShell s;
     TSequencer* w = s.Open("STA_\r\n.info\r\n");
