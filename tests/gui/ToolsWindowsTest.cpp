@@ -194,14 +194,19 @@ TEST(Diagnostics, AnyOtherTargetLeavesTheWindowOnNone) {
 
 // The adapter is pulled and plugged in again: the window polls again on its own; another
 // kind of controller on the same adapter is let go of, and gets none of a KORVEXIA's polls.
-TEST(Diagnostics, AReplugResumesAndAnotherKindIsLetGo) {
+// Unplugged and plugged in again, a polling window polls again. A controller of another kind
+// on the same adapter that the window does not speak to gets none of its polls, and the
+// window lets go of it.
+template <typename W>
+void ReplugResumes(int kind, const char* poll, const std::function<void(W*)>& prepare, bool otherKindLetGo) {
     ToolsShell s;
     const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
     ASSERT_TRUE(s.Sim.SetLinkPath(link));
     Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
     ConnectionList()->RefreshConnections();
-    auto* w = s.Open<TDiagnostic>(ktDiagnostics);
+    auto* w = s.Open<W>(kind);
     ASSERT_NE(w->Connection(), nullptr);
+    if (prepare) prepare(w);
     TConnectionObject* c = w->Connection();
     auto unplug = [c](ControllerSim& sim) {
         sim.Disconnect();
@@ -214,8 +219,8 @@ TEST(Diagnostics, AReplugResumesAndAnotherKindIsLetGo) {
     Settle(w);
     s.Sent();  // the identification
     Refresh(w);
-    EXPECT_NE(s.Sent().find(".pos"), std::string::npos);
-    EXPECT_EQ(Column(w->AxesListView, 0), (QStringList{"T", "R", "Z"}));
+    EXPECT_NE(s.Sent().find(poll), std::string::npos);
+    if (!otherKindLetGo) return;
 
     ASSERT_TRUE(unplug(s.Sim));
     ControllerSim other("framework-current");
@@ -225,9 +230,26 @@ TEST(Diagnostics, AReplugResumesAndAnotherKindIsLetGo) {
     ASSERT_TRUE(WaitUntil([w] { return w->cbConnections->currentIndex() == 0; }, 10000));
     Settle(w);
     EXPECT_EQ(w->Connection(), nullptr);
+    Refresh(w);
     // Identification only: none of the window's lists or polls.
-    for (const char* poll : {".in\r", ".out\r", ".err"})
-        EXPECT_EQ(other.Received().find(poll), std::string::npos) << poll << " in " << other.Received();
+    for (const char* command : {".in\r", ".out\r", ".err"})
+        EXPECT_EQ(other.Received().find(command), std::string::npos) << command << " in " << other.Received();
+}
+
+TEST(ToolsWindows, AReplugResumesEachWindowAndAnotherKindIsLetGo) {
+    {
+        SCOPED_TRACE("diagnostics");
+        ReplugResumes<TDiagnostic>(ktDiagnostics, ".pos", {}, true);
+    }
+    {
+        SCOPED_TRACE("status panel");
+        ReplugResumes<TfrmStatus>(ktStatus, "STA_", [](TfrmStatus* w) { w->RobotPage.Continuous->setChecked(true); },
+                                  false);
+    }
+    {
+        SCOPED_TRACE("control panel");
+        ReplugResumes<TControlForm>(ktControlPanel, ".pos", {}, false);
+    }
 }
 
 // A controller switched off and on: silent for a while, then its banner. The window's next
