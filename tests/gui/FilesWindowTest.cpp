@@ -23,6 +23,7 @@
 #include "ControllerSim.h"
 #include "base/ScopedOverride.h"
 #include "connections/Progress.h"
+#include "connections/ConnectionSpec.h"
 #include "connections/TConnectionObject.h"
 #include "errors/ui/TErrorBrowse.h"
 #include "files/TFileTransfers.h"
@@ -267,6 +268,27 @@ TEST(FilesWindow, ListsBothSidesInTheirOrder) {
 
 // A click on a column's header sorts the pane by it, a second click the other way; folders
 // stay first both ways.
+// The adapter unplugged and plugged in again: the target's disk is listed again, with what
+// changed on it meanwhile.
+TEST(FilesWindow, AReplugListsTheTargetAgain) {
+    FilesShell s;
+    const std::string link = (s.Docs.path() + "/ttyROBOT").toStdString();
+    ASSERT_TRUE(s.Sim.SetLinkPath(link));
+    Settings()->WriteString("Connections", "robot", ConnectionSpec::Serial(link, 115200).Format());
+    ConnectionList()->RefreshConnections();
+    ASSERT_TRUE(WriteAll(s.Disk("PROG.TXT"), "p"));
+    TFilesWindow* w = s.Open();
+    TConnectionObject* c = w->Connection();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(Captions(w->TargetListView).contains("PROG.TXT"));
+    s.Sim.Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->WaitingForDevice(); }, 5000));
+    ASSERT_TRUE(WriteAll(s.Disk("NEW.TXT"), "n"));
+    ASSERT_TRUE(s.Sim.Reconnect());
+    EXPECT_TRUE(QTest::qWaitFor([w] { return Captions(w->TargetListView).contains("NEW.TXT"); }, 10000))
+        << Captions(w->TargetListView).join(", ").toStdString();
+}
+
 TEST(FilesWindow, ColumnsSortByAClickOnTheirHeaderFoldersFirst) {
     FilesShell s;
     const std::pair<const char*, size_t> files[] = {{"A.TXT", 3000}, {"B.TXT", 10}, {"C.TXT", 20000}};
