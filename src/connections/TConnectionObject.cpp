@@ -679,9 +679,14 @@ bool TConnectionObject::Acquire() {
 }
 
 ExecReply TConnectionObject::Exchange(const std::string& command, const std::string* expected,
-                                      int charCount) {
+                                      int charCount, bool stopping) {
     ExecReply result;
     if (!Link) return result;
+    // A target that answers again after a long silence may have restarted, or be another
+    // one: it is known again before a command goes to it, and one of another kind gets none
+    // of the old kind's commands. A stop is never held back for that. Asked before the
+    // command lock is taken: the identification's own commands take it.
+    if (Silence.Ended && !stopping && !Connecting && !IdentifyingAgain && !IdentifyAfterSilence()) return result;
     Lock lock(*this);
     if (!lock || !Link) return result;
     const std::unique_lock<std::recursive_mutex> use(LinkUse, std::try_to_lock);
@@ -694,10 +699,6 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
         bool Was;
         ~Restore() { Flag = Was; }
     } restore{Exchanging, wasExchanging};
-    // A target that answers again after a long silence may have restarted, or be another
-    // one: it is known again before a command goes to it, and one of another kind gets none
-    // of the old kind's commands.
-    if (Silence.Ended && !Connecting && !IdentifyingAgain && !IdentifyAfterSilence()) return result;
     if (Connecting) ConnectSent.push_back(command == "\r" ? "CR" : TrimCrLf(command));
     Link->WriteString(command);
     const std::string reply = expected ? Link->ReadReplyUntil(*expected, charCount)
@@ -727,6 +728,10 @@ ExecReply TConnectionObject::Exchange(const std::string& command, const std::str
 
 ExecReply TConnectionObject::Execute(const std::string& command, int charCount) {
     return Exchange(command, nullptr, charCount);
+}
+
+ExecReply TConnectionObject::ExecuteStop(const std::string& command, int charCount) {
+    return Exchange(command, nullptr, charCount, true);
 }
 
 ExecReply TConnectionObject::ExecuteLong(const std::string& command, int timeoutMs) {
@@ -781,7 +786,7 @@ std::string TConnectionObject::StopCommand() const { return TargetKind < tkKorve
 
 ExecReply TConnectionObject::Stop() {
     if (!Link) return {};
-    return Execute(StopCommand(), 200);
+    return ExecuteStop(StopCommand(), 200);
 }
 
 bool TConnectionObject::SendStop() {

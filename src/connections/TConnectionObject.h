@@ -186,6 +186,10 @@ public:
     std::atomic<bool> Garbled{false};
 
     ExecReply Execute(const std::string& command, int charCount);
+    // A command that stops motion (a halt, the stop): it goes out at once even to a target
+    // that answers again after a long silence and is not identified again yet; the
+    // identification waits for the next command.
+    ExecReply ExecuteStop(const std::string& command, int charCount);
     // A command whose reply may take long (a move that answers when it ends): waits up to
     // timeoutMs; a stop written meanwhile (SendStop) gets through, and its own prompt then
     // ends the wait.
@@ -431,7 +435,8 @@ private:
     void JudgeAttempt(int code, const std::string& targetName, bool& success, bool& abort);
     void EndAttempt();
     void WatchLinkInput();
-    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount);
+    ExecReply Exchange(const std::string& command, const std::string* expected, int charCount,
+                       bool stopping = false);
     std::atomic<int> StopsSent{0};
     std::atomic<bool> Exchanging{false};  // a command is reading its reply
     void SetKind(uint8_t kind);

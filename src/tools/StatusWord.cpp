@@ -71,7 +71,11 @@ std::string StatusWordText(uint16_t word) {
 
 bool ReadStatusWord(TConnectionObject& c, uint16_t& word) {
     if (!c.Link || c.TargetKind != tkKorvexia) return false;
-    word = uint16_t(uint32_t(c.QueryValue("STA_", true)) & 0xFFFF);
+    const int value = c.QueryValue("STA_", true);
+    // A target that answered again after a silence is identified again before the query: one
+    // of another kind gave no word.
+    if (c.TargetKind != tkKorvexia) return false;
+    word = uint16_t(uint32_t(value) & 0xFFFF);
     return true;
 }
 

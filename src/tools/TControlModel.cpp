@@ -143,7 +143,7 @@ bool TControlModel::StartJog(TConnectionObject& c, int axis, bool forward) {
             return true;
         }
     }
-    c.Execute(HaltCommand(name), 0);
+    c.ExecuteStop(HaltCommand(name), 0);
     return false;
 }
 
@@ -166,7 +166,7 @@ std::vector<int> TControlModel::ReleaseAllJogs() {
 }
 
 void TControlModel::HaltIfJogging(TConnectionObject& c, int axis) {
-    if (axis >= 0 && axis < int(Axes.size()) && MayJog(c, axis)) c.Execute(HaltCommand(Axes[size_t(axis)].Name), 0);
+    if (axis >= 0 && axis < int(Axes.size()) && MayJog(c, axis)) c.ExecuteStop(HaltCommand(Axes[size_t(axis)].Name), 0);
 }
 
 bool TControlModel::AnyJogging() const {
