@@ -62,7 +62,9 @@ std::optional<std::string> IniText::HeaderName(const Line& line) const {
 
 std::optional<std::string> IniText::KeyName(const Line& line) const {
     const size_t eq = line.Text.find('=');
-    if (eq == std::string::npos || IsComment(line.Text) || HeaderName(line)) return std::nullopt;
+    // A line that begins with "[" is a section header, or a broken one: never a key, whose
+    // value written could make it a header.
+    if (eq == std::string::npos || IsComment(line.Text) || Trimmed(line.Text).rfind('[', 0) == 0) return std::nullopt;
     return Trimmed(line.Text.substr(0, eq));
 }
 

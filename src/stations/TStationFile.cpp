@@ -293,7 +293,12 @@ bool TStationFile::PutStation(TStationTable& table, char letter, int set, const 
     const StationFeatures f = table.Features();
     for (const StationField& field : StationFileFields()) {
         const int value = field.Get(record);
-        if (!field.Applies(f) || (field.Optional && value == NoValue)) continue;
+        if (!field.Applies(f)) continue;
+        if (field.Optional && value == NoValue) {
+            // Not given: a value of the station that had the section before goes with it.
+            if (known && out.Loaded(section, field) != NoValue) out.Data.EraseKey(section, field.Key);
+            continue;
+        }
         if (!known || out.Loaded(section, field) != value) out.Write(section, field.Key, value);
     }
     return true;

@@ -290,6 +290,14 @@ TEST(IniText, AWriteChangesItsLineAndNothingElse) {
     ini.EraseKey("B", "k");
     EXPECT_EQ(ini.Text(), "; comment\r\n[B]\nnew=5\r\n");
 
+    // A line that begins with "[" is no key, even when no "]" makes it a header: a value
+    // written to it could.
+    IniText broken("[A]\n[B=1\n");
+    EXPECT_FALSE(broken.Value("A", "[B").has_value());
+    broken.Set("A", "k", "]");
+    EXPECT_EQ(broken.Text(), "[A]\n[B=1\nk=]\n");
+    EXPECT_EQ(IniText(broken.Text()).Value("A", "k"), "]");
+
     // A text of lone CRs, and one without a last line end, get lines of their own kind.
     IniText cr("[A]\rk=1");
     cr.Set("A", "n", "2");
