@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include <QFile>
 
@@ -36,6 +37,18 @@ bool ReadOption(const std::string& text, const char* name, std::optional<int>& v
 }
 
 }  // namespace
+
+std::string SequenceLine::ControlCharacterIn(const std::string& command) {
+    // What goes to the target is one command line: a control character in it (a break, an
+    // escape, a line end) would be a command of its own. A tab is a blank.
+    for (const unsigned char c : command)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            return std::string("the control character ") + code + " cannot be sent in a command";
+        }
+    return {};
+}
 
 SequenceLine SequenceLine::Parse(const std::string& raw) {
     SequenceLine line;
@@ -76,6 +89,8 @@ SequenceLine SequenceLine::Parse(const std::string& raw) {
             for (size_t i = 0; i < 3 && 3 + i < parts.size(); ++i)
                 if (!ReadOption(parts[3 + i], names[i], *options[i], line.Error)) break;
         }
+        for (const std::string* sent : {&line.Send, &line.StatusCommand})
+            if (line.Error.empty()) line.Error = ControlCharacterIn(*sent);
     }
     return line;
 }
@@ -300,6 +315,14 @@ void TSequenceEngine::Wait(TConnectionObject& c, int mode, int period, int timeo
     }
 }
 
+int TSequenceEngine::RefuseLine(const std::string& why) {
+    Stop();
+    EndReason = "The sequence stopped at " + LinePlace(NextLine) + ": " + why;
+    IsBusy = false;
+    if (View) View->NextLineChanged(NextLine);
+    return -1;
+}
+
 int TSequenceEngine::Tick(TConnectionObject* c) {
     if (!c || !c->PollEnabled) {
         Stop();
@@ -325,13 +348,7 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
     }
     // Lines set without Load are not checked beforehand: one that cannot run ends the run
     // there, before anything is sent.
-    if (!line.Error.empty()) {
-        Stop();
-        EndReason = "The sequence stopped at " + LinePlace(NextLine) + ": " + line.Error;
-        IsBusy = false;
-        if (View) View->NextLineChanged(NextLine);
-        return -1;
-    }
+    if (!line.Error.empty()) return RefuseLine(line.Error);
     if (View) View->Echo(line);
     if (line.What == SequenceLine::Command) {
         int mode = Settings.Mode, period = Settings.Period, timeout = Settings.TimeOut;
@@ -344,6 +361,10 @@ int TSequenceEngine::Tick(TConnectionObject* c) {
             if (line.Period) period = *line.Period;
             if (line.TimeOut) timeout = *line.TimeOut;
         }
+        // The preferences' status command, which a file cannot check beforehand.
+        if (const std::string bad = mode == 0 ? std::string() : SequenceLine::ControlCharacterIn(statusCommand);
+            !bad.empty())
+            return RefuseLine("the status command: " + bad);
         ExecReply own;
         std::string lastReply;
         if (mode == 0) {

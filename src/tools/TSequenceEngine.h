@@ -16,8 +16,9 @@ class SettingsStore;
 class TConnectionObject;
 
 // The longest delay, polling period or time-out a sequence line or the preferences may set,
-// in ms: a day.
-constexpr int MaxSequenceMs = 24 * 60 * 60 * 1000;
+// in ms: half an hour, well within the hour in which the program's millisecond tick measures a
+// wait.
+constexpr int MaxSequenceMs = 30 * 60 * 1000;
 // A sequence file larger than this is refused before it is read.
 constexpr int64_t MaxSequenceFileBytes = 10 * 1024 * 1024;
 
@@ -37,6 +38,9 @@ struct SequenceLine {
     std::string Error;
 
     static SequenceLine Parse(const std::string& raw);
+    // Why command cannot go to the target as one command line (a control character in it),
+    // or empty.
+    static std::string ControlCharacterIn(const std::string& command);
 };
 
 // The sequencer's preferences.
@@ -143,6 +147,8 @@ public:
     int Tick(TConnectionObject* c);
 
 private:
+    // Ends the run at the current line, which cannot run (why); nothing of it was sent.
+    int RefuseLine(const std::string& why);
     void PassTiming();
     void Wait(TConnectionObject& c, int mode, int period, int timeout,
               const std::string& statusCommand, const std::string& statusValue, std::string& lastReply);

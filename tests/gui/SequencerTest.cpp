@@ -123,7 +123,7 @@ TEST(Sequencer, ARefusedFileSaysWhyAndTheLoadedOneStays) {
         {"big.seq", "STA_\r\n", MaxSequenceFileBytes + 1,
          " is larger than a sequence file may be (10 MB): it was not read"},
         {"delay.seq", "STA_\r\nGO!STA_!0002!2147483647\r\n", 0,
-         ", line 2: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+         ", line 2: the delay 2147483647 is out of range (0 to 1800000 ms)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,11 +172,15 @@ TEST(Sequence, LoadKeepsTheLinesThatRunAndRefusesAFileThatCannotRun) {
         {"past the size limit", "STA_\r\n", MaxSequenceFileBytes + 1, {},
          " is larger than a sequence file may be (10 MB): it was not read"},
         {"a delay of -1", "STA_\r\n\r\nGO!STA_!0002!-1\r\n", 0, {},
-         ", line 3: the delay -1 is out of range (0 to 86400000 ms)"},
+         ", line 3: the delay -1 is out of range (0 to 1800000 ms)"},
         {"a delay of 2147483647", "GO!STA_!0002!2147483647", 0, {},
-         ", line 1: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+         ", line 1: the delay 2147483647 is out of range (0 to 1800000 ms)"},
         {"a time-out past 32 bits", "// first\nGO!STA_!0002!_!_!99999999999\n", 0, {},
-         ", line 2: the time-out 99999999999 is out of range (0 to 86400000 ms)"},
+         ", line 2: the time-out 99999999999 is out of range (0 to 1800000 ms)"},
+        {"a break inside a command", "STA_\r\nGO\x03 A\r\n", 0, {},
+         ", line 2: the control character 0x03 cannot be sent in a command"},
+        {"an escape in the status command", "GO!STA_\x1B!0002\n", 0, {},
+         ", line 1: the control character 0x1B cannot be sent in a command"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -219,12 +223,12 @@ TEST(Sequence, NoTickOfARunThatGoesOnAsksForANegativeWait) {
         std::vector<int> waits;
         const char* endReason;
     } cases[] = {
-        {"STA_!STA_!0002!86400000", 0, {86400001, -1}, ""},
+        {"STA_!STA_!0002!1800000", 0, {1800001, -1}, ""},
         {"STA_", -5, {0, -1}, ""},
         {"GO!STA_!0002!-2", 0, {-1},
-         "The sequence stopped at line 1 of 2: the delay -2 is out of range (0 to 86400000 ms)"},
+         "The sequence stopped at line 1 of 2: the delay -2 is out of range (0 to 1800000 ms)"},
         {"GO!STA_!0002!2147483647", 0, {-1},
-         "The sequence stopped at line 1 of 2: the delay 2147483647 is out of range (0 to 86400000 ms)"},
+         "The sequence stopped at line 1 of 2: the delay 2147483647 is out of range (0 to 1800000 ms)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
