@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
     bool WriteString(const std::string& text) override {
         if (Lost()) return false;
         Written += text;
+        if (OnWrite) OnWrite(text);
         return true;
     }
     bool WriteBuffer(const uint8_t* buffer, int count) override {
@@ -78,6 +80,9 @@ public:
     // Every byte the script holds, and what the program wrote.
     const std::string& Served() const { return Bytes; }
     std::string Written;
+    // Told of each command as it goes out (WriteString, not what WriteAside writes), before
+    // its reply is read: where a window's click would come in while the line awaits a reply.
+    std::function<void(const std::string&)> OnWrite;
 
 private:
     struct Piece {
@@ -99,5 +104,13 @@ private:
     size_t Read = 0;
     mutable size_t Next = 0;  // the first piece not arrived yet (the clock only goes on)
 };
+
+// What the program wrote is whole command lines: each ends with its one CR, and holds no
+// other control character but a tab (no LF, NUL or escape) that could end it early or split it.
+inline bool WholeCommandLines(const std::string& written) {
+    for (const unsigned char c : written)
+        if ((c < 0x20 && c != '\r' && c != '\t') || c == 0x7F) return false;
+    return written.empty() || written.back() == '\r';
+}
 
 }  // namespace orbiqa::fuzz

@@ -1,6 +1,7 @@
 // What the fuzz targets share: a check that stops the run with its reason, prompts that
-// answer nothing, a scratch folder for the files a target reads, and a reader of the leading
-// bytes of an input that choose a target's settings.
+// answer nothing (for the whole run, or counting for one scope), a scratch folder for the
+// files a target reads, and a reader of the leading bytes of an input that choose a target's
+// settings.
 #pragma once
 
 #include <QDir>
@@ -38,6 +39,26 @@ inline void InstallSilentPrompts() {
     static SilentPrompts silent;
     SetPrompts(&silent);
 }
+
+// Silent prompts for one scope that count the messages given meanwhile; the prompts before
+// come back however the scope ends.
+class ScopedPrompts : public SilentPrompts {
+public:
+    ScopedPrompts() : Before(SetPrompts(this)) {}
+    ~ScopedPrompts() override { SetPrompts(Before); }
+    ScopedPrompts(const ScopedPrompts&) = delete;
+    ScopedPrompts& operator=(const ScopedPrompts&) = delete;
+
+    void Message(MsgKind kind, const std::string&) override {
+        ++Messages;
+        if (kind == MsgKind::Error) ++Errors;
+    }
+    int Messages = 0;
+    int Errors = 0;
+
+private:
+    IPrompts* Before;
+};
 
 // A folder of this process for the files the targets read and write; removed at exit.
 inline const QString& ScratchFolder() {
