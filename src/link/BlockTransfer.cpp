@@ -31,8 +31,6 @@ constexpr int MaxFailures = 10;
 // QuietFloorUs): a duplicated or inserted byte follows the one before it at once.
 constexpr double QuietChars = 2.0;
 constexpr int QuietFloorUs = 100;
-// The next byte of a burst follows the one before it after one character time.
-constexpr double BurstGapChars = 1.25;
 // A line that paces its bytes as a serial line does cannot bring the answer to a block before
 // the block has crossed it, 132 character times after it was written; 128 leaves room for
 // two ends whose rates are 3% apart. A pseudo-terminal straight to its peer answers sooner.
@@ -195,14 +193,10 @@ int TConnection::QuietUs() const {
     return std::max(QuietFloorUs, int(QuietChars * MsPerChar * 1000.0));
 }
 
-int TConnection::BurstGapUs() const {
-    return std::max(QuietFloorUs, int(BurstGapChars * MsPerChar * 1000.0));
-}
-
 int64_t TConnection::BlockCrossingUs() const { return int64_t(BlockCrossingChars * MsPerChar * 1000.0); }
 
-int TConnection::ByteWithinQuiet(int us) {
-    SleepUs(us > 0 ? us : QuietUs());
+int TConnection::ByteWithinQuiet() {
+    SleepUs(QuietUs());
     const std::string c = ReadString(true);
     return c.empty() ? -1 : uint8_t(c[0]);
 }
@@ -293,7 +287,7 @@ int TConnection::ReceiveFileBlocks(const std::string& hostPath, int64_t expected
             }
             // A block followed at once by another block or by the end is whole too: a sender
             // that took a stale answer for ours went on without waiting.
-            const int next = b >= 0 ? ByteWithinQuiet(BurstGapUs()) : -1;
+            const int next = b >= 0 ? ByteWithinQuiet() : -1;
             const bool whole = b >= 0 && (next == -1 || next == SOH || next == EOT);
             if (whole && next >= 0) Unread.assign(1, char(next));
             if (!whole) {

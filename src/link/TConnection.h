@@ -149,11 +149,8 @@ private:
     void DiscardInput(int timeoutMs);
     // A few character times: how long the line must say nothing to count as quiet.
     int QuietUs() const;
-    // Waits us (QuietUs by default) and reads the first byte that arrived meanwhile; -1 when
-    // none did.
-    int ByteWithinQuiet(int us = 0);
-    // The time in which the next byte of a burst arrives, with a quarter to spare.
-    int BurstGapUs() const;
+    // Waits QuietUs and reads the first byte that arrived meanwhile; -1 when none did.
+    int ByteWithinQuiet();
     // The time a block needs on a line that paces its bytes, less 3% for rates apart.
     int64_t BlockCrossingUs() const;
     // Drops what arrived, until the line has been quiet for QuietUs.
