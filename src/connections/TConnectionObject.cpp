@@ -987,7 +987,7 @@ void TConnectionObject::TerminalPoll() {
             if (!self) return;
             // A target that speaks again after a long silence (a restarted controller's
             // banner) is identified again once it has said all it had to say.
-            if (Silence.Ended && TerminalIdle && !Link->HasInput())
+            if (Silence.Ended && TerminalIdle && Link && !Link->HasInput())
                 RunJob(this, [this] {
                     if (Silence.Ended && Link) IdentifyAfterSilence();
                 });
