@@ -708,8 +708,9 @@ TEST_F(CliTest, InterruptingASequenceStopsTheRobot) {
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().toStdString();
+    // The tool may end before the simulator has read the stop it wrote.
+    EXPECT_TRUE(Sim.WaitReceived("MOVE_AND_WAIT\rSTP_\r", 5000)) << Sim.Received();
     const std::string sent = Sim.Received();
-    EXPECT_NE(sent.find("MOVE_AND_WAIT\rSTP_\r"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("STA_\r"), std::string::npos) << sent;
 }
 
