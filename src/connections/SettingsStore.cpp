@@ -117,6 +117,33 @@ namespace {
 
 IniText ParseStore(const std::string& text) { return IniText(text, NameOf); }
 
+// The lock Qt's settings class takes on the same file, for one scope: writers in other
+// processes wait (five seconds at most, then the write goes on without it).
+class StoreLock {
+public:
+    explicit StoreLock(const QString& path) : Lock(path + ".lock") {
+        Lock.setStaleLockTime(10000);
+        Held = Lock.tryLock(5000);
+    }
+    ~StoreLock() {
+        if (Held) Lock.unlock();
+    }
+
+private:
+    QLockFile Lock;
+    bool Held = false;
+};
+
+// The store's whole new text, in place of the file at once; false with the reason in why.
+bool WriteStore(const QString& path, const std::string& text, std::string& why) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        CommitWhole(file, file.write(text.data(), qint64(text.size())) == qint64(text.size()), why))
+        return true;
+    if (why.empty()) why = S(file.errorString());
+    return false;
+}
+
 bool SameStamp(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -265,10 +292,7 @@ void SettingsStore::Change(const std::function<void(IniText&)>& edit) {
         return;
     }
     QDir().mkpath(QFileInfo(Path).absolutePath());
-    // The lock Qt's settings class takes on the same file: writers in other processes wait.
-    QLockFile lock(Path + ".lock");
-    lock.setStaleLockTime(10000);
-    const bool locked = lock.tryLock(5000);
+    const StoreLock lock(Path);
     QFile current(Path);
     if (current.exists() && !current.open(QIODevice::ReadOnly)) {
         // Never a file written from nothing over one that could not be read.
@@ -280,15 +304,9 @@ void SettingsStore::Change(const std::function<void(IniText&)>& edit) {
     const std::string before = text.Text();
     edit(text);
     const std::string after = text.Text();
-    if (after != before) {
-        QSaveFile file(Path);
-        std::string why;
-        if (!file.open(QIODevice::WriteOnly) ||
-            !CommitWhole(file, file.write(after.data(), qint64(after.size())) == qint64(after.size()), why))
-            std::fprintf(stderr, "Cannot write the settings file %s: %s\n", S(Path).c_str(),
-                         why.empty() ? S(file.errorString()).c_str() : why.c_str());
-    }
-    if (locked) lock.unlock();
+    std::string why;
+    if (after != before && !WriteStore(Path, after, why))
+        std::fprintf(stderr, "Cannot write the settings file %s: %s\n", S(Path).c_str(), why.c_str());
     Text->Read = false;
 }
 
@@ -329,18 +347,8 @@ bool SettingsStore::Save(std::string& why) {
         why = "its folder " + S(dir) + " cannot be made";
         return false;
     }
-    QLockFile lock(Path + ".lock");
-    lock.setStaleLockTime(10000);
-    const bool locked = lock.tryLock(5000);
-    const std::string text = Text->Text.Text();
-    QSaveFile file(Path);
-    bool saved = false;
-    if (!file.open(QIODevice::WriteOnly))
-        why = S(file.errorString());
-    else
-        saved = CommitWhole(file, file.write(text.data(), qint64(text.size())) == qint64(text.size()), why);
-    if (locked) lock.unlock();
-    if (!saved) return false;
+    const StoreLock lock(Path);
+    if (!WriteStore(Path, Text->Text.Text(), why)) return false;
     Text->Memory = false;
     Text->Read = false;
     return true;
