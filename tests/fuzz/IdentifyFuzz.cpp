@@ -1,7 +1,7 @@
 // Identification of the firmware and the robot (TConnectionObject::Identify) against a
 // target that answers anything: the first byte chooses the prompts the link has learned, the
 // rest is the script of the fake link. It ends with a known kind and a description.
-#include "FakeLink.h"
+#include "FakeTarget.h"
 #include "FuzzSupport.h"
 #include "connections/TConnectionObject.h"
 
@@ -15,16 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const char* const prompts[][2] = {{"\r\n>", "\r\n?"}, {">", "?"}, {"\r\nOK>", "\r\nERR>"}, {"", ""}};
-    const auto& chosen = prompts[data[0] % 4];
     ScopedVirtualClock clock;
     TConnectionObject target("fuzz");
-    target.PollTimer.stop();  // no terminal polls: nothing but identification reads the link
-    auto link = std::make_unique<FakeLink>(data + 1, size - 1, clock);
-    FakeLink& fake = *link;
-    fake.Prompt = chosen[0];
-    fake.ErrorPrompt = chosen[1];
-    target.Link = std::move(link);
+    FakeLink& fake = AttachFakeLink(target, data + 1, size - 1, clock, data[0]);
 
     const int kind = target.Identify();
     FUZZ_CHECK(kind == target.TargetKind);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeLink.h"
+#include "FakeTarget.h"
 #include "FuzzSupport.h"
 #include "base/TextUtils.h"
 #include "connections/TConnectionObject.h"
@@ -77,7 +77,6 @@ int CountCr(const std::string& text) { return int(std::count(text.begin(), text.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int times[] = {0, 1, 20, 100, 600, 5000, 60000, MaxSequenceMs};
-    static const char* const prompts[][2] = {{"\r\n>", "\r\n?"}, {">", "?"}, {"\r\nOK>", "\r\nERR>"}, {"", ""}};
     InputReader in(data, size);
     const uint8_t flags = in.Byte();
     const uint8_t delay = in.Byte(), period = in.Byte(), timeout = in.Byte();
@@ -91,13 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScopedPrompts quiet;
     ScopedVirtualClock clock;
     TConnectionObject target("fuzz");
-    target.PollTimer.stop();  // no terminal polls: the engine alone reads the link
-    target.SyncDate = false;
-    auto link = std::make_unique<FakeLink>(in.Rest(), in.RestSize(), clock);
-    FakeLink& fake = *link;
-    fake.Prompt = prompts[flags % 4][0];
-    fake.ErrorPrompt = prompts[flags % 4][1];
-    target.Link = std::move(link);
+    FakeLink& fake = AttachFakeLink(target, in.Rest(), in.RestSize(), clock, flags);
 
     if (flags & 0x40) {
         target.ReadAxisNames(nullptr);

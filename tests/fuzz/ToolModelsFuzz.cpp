@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "FakeLink.h"
+#include "FakeTarget.h"
 #include "FuzzSupport.h"
 #include "base/TextUtils.h"
 #include "connections/TConnectionObject.h"
@@ -271,7 +271,6 @@ struct Windows {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* const prompts[][2] = {{"\r\n>", "\r\n?"}, {">", "?"}, {"\r\nOK>", "\r\nERR>"}, {"", ""}};
     InputReader in(data, size);
     const uint8_t choice = in.Byte();
     const int actions = in.Byte() % 16 + 1;
@@ -284,13 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScopedPrompts quiet;
     ScopedVirtualClock clock;
     TConnectionObject target("fuzz");
-    target.PollTimer.stop();  // no terminal polls: only the models read the link
-    target.SyncDate = false;
-    auto link = std::make_unique<FakeLink>(in.Rest(), in.RestSize(), clock);
-    FakeLink& fake = *link;
-    fake.Prompt = prompts[choice % 4][0];
-    fake.ErrorPrompt = prompts[choice % 4][1];
-    target.Link = std::move(link);
+    FakeLink& fake = AttachFakeLink(target, in.Rest(), in.RestSize(), clock, choice);
     CheckReplyReaders(fake.Served());
 
     Windows windows(target);
