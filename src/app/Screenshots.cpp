@@ -94,8 +94,9 @@ const QByteArray ErrorLog =
     "ERR(enc.c): T=2 R=-412 Z=2\r\n"
     "ENC(enc.c): T=998 R=3912 Z=5998\r\n";
 
-// Types a command into a terminal and waits for its answer.
+// Types a command into a terminal, once it is connected, and waits for its answer.
 void Type(TTerminal* terminal, const char* command) {
+    QTest::qWaitFor([terminal] { return !terminal->IsConnecting(); }, 10000);
     QTest::keyClicks(terminal->redTermWin, command);
     QTest::keyClick(terminal->redTermWin, Qt::Key_Return);
     for (int i = 0; i < 50 && terminal->Busy(); ++i) QTest::qWait(10);
